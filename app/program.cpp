@@ -1,0 +1,3 @@
+#include "app/program.h"
+
+int ProgramMain(int, char**) { return 0; }
