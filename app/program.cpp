@@ -1,3 +1,8 @@
 #include "app/program.h"
 
-int ProgramMain(int, char**) { return 0; }
+#include "platform/realmode.h"
+
+int ProgramMain(int, char**) {
+  InitRealModeUnit();
+  return 0;
+}

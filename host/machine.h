@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+
+namespace host {
+
+// Builds the virtual PC for Machine from scratch: memory map, DOS arena, selectors, DPMI
+// state, transfer buffer, vectors, clock, fault plan; every registry (services, stubs, ports,
+// interrupt sources, exit chain) is emptied. Tests call it to get a fresh machine.
+void BuildMachine(const TMachine& machine);
+
+// The machine description in use.
+const TMachine& CurrentMachine();
+
+// Start-up for the executable: parses the host options, builds the machine, installs the
+// signal handlers and gives the program's arguments (argv[0] first). False with Error set on
+// a bad host option; nothing is built then.
+bool StartMachine(int argc, char** argv, std::vector<char*>& programArgs, std::string& error);
+
+// The normal end: runs the exit chain, removes the signal handlers and gives Code back.
+int EndMachine(int code);
+
+}  // namespace host

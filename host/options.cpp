@@ -1,0 +1,319 @@
+#include "host/options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace host {
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Decimal, or hexadecimal with an 'h' suffix as DOS people write it; at most 32 bits.
+bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
+  std::string s = Lower(text);
+  int base = 10;
+  if (!s.empty() && s.back() == 'h') {
+    base = 16;
+    s.pop_back();
+  }
+  if (s.empty() || s.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else return false;
+    v = v * uint64_t(base) + uint64_t(d);
+  }
+  if (v > limit) return false;
+  value = v;
+  return true;
+}
+
+// A byte count with an optional K suffix (kibibytes).
+bool ParseBytes(const std::string& text, uint64_t limit, uint64_t& value) {
+  std::string s = Lower(text);
+  uint64_t scale = 1;
+  if (!s.empty() && s.back() == 'k') {
+    scale = 1024;
+    s.pop_back();
+  }
+  uint64_t v;
+  if (!ParseNumber(s, 0xFFFFFFFFu, v) || v * scale > limit) return false;
+  value = v * scale;
+  return true;
+}
+
+bool ParseBool(const std::string& text, bool& value) {
+  const std::string s = Lower(text);
+  if (s == "on" || s == "yes" || s == "1" || s == "true") return value = true, true;
+  if (s == "off" || s == "no" || s == "0" || s == "false") return value = false, true;
+  return false;
+}
+
+std::string JoinPath(const std::string& base, const std::string& path) {
+  if (base.empty() || path.empty() || path[0] == '/') return path;
+  return base.back() == '/' ? base + path : base + "/" + path;
+}
+
+bool ParseDrive(const std::string& text, const std::string& base, TDriveMapping& drive) {
+  if (text.size() < 3 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  drive.Letter = char(std::toupper(static_cast<unsigned char>(text[0])));
+  drive.Folder = JoinPath(base, text.substr(2));
+  return true;
+}
+
+bool ParseSize(const std::string& text, uint16_t& columns, uint16_t& rows) {
+  const size_t x = Lower(text).find('x');
+  if (x == std::string::npos) return false;
+  uint64_t c, r;
+  if (!ParseNumber(text.substr(0, x), 255, c) || !ParseNumber(text.substr(x + 1), 255, r)) return false;
+  // The whole screen has to fit the 32 KiB of text memory.
+  if (c < 40 || r < 12 || c * r > 16384) return false;
+  columns = uint16_t(c);
+  rows = uint16_t(r);
+  return true;
+}
+
+// One setting, from either source. FromCommandLine limits the keys to the host options;
+// a key that takes no value there has HasValue false.
+enum class TApply { Done, UnknownKey, BadValue, ValueNotAllowed };
+
+TApply ApplySetting(const std::string& key, const std::string& value, bool hasValue, bool fromCommandLine,
+                    const std::string& base, TMachine& m, std::string& detail) {
+  uint64_t n;
+  if (key == "disk" || key == "cdrom" || key == "script" || key == "dump") {
+    if (!hasValue || value.empty()) return detail = "a path is needed", TApply::BadValue;
+    const std::string path = JoinPath(base, value);
+    if (key == "disk") m.Disks.push_back(path);
+    else if (key == "cdrom") m.CdRoms.push_back(path);
+    else if (key == "script") m.Script = path;
+    else m.Dump = path;
+    return TApply::Done;
+  }
+  if (key == "drive") {
+    TDriveMapping d;
+    if (!hasValue || !ParseDrive(value, base, d)) return detail = "expected L:FOLDER", TApply::BadValue;
+    for (TDriveMapping& old : m.Drives) {
+      if (old.Letter == d.Letter) {
+        old.Folder = d.Folder;  // a later mapping of the same letter replaces the earlier one
+        return TApply::Done;
+      }
+    }
+    m.Drives.push_back(d);
+    return TApply::Done;
+  }
+  if (key == "writable" || key == "headless") {
+    bool& flag = key == "writable" ? m.Writable : m.Headless;
+    if (fromCommandLine) {
+      if (hasValue) return TApply::ValueNotAllowed;
+      flag = true;
+      return TApply::Done;
+    }
+    if (!ParseBool(value, flag)) return detail = "expected on or off", TApply::BadValue;
+    return TApply::Done;
+  }
+  if (key == "size") {
+    if (!hasValue || !ParseSize(value, m.Columns, m.Rows))
+      return detail = "expected COLUMNSxROWS, 40..255 by 12..255, at most 16384 cells", TApply::BadValue;
+    return TApply::Done;
+  }
+  if (key == "clock") {
+    const std::string v = Lower(value);
+    if (v == "virtual") m.VirtualClock = true;
+    else if (v == "monotonic" && !fromCommandLine) m.VirtualClock = false;
+    else return detail = fromCommandLine ? "expected virtual" : "expected monotonic or virtual", TApply::BadValue;
+    return TApply::Done;
+  }
+  if (fromCommandLine) return TApply::UnknownKey;
+
+  if (key == "lfn") {
+    if (!ParseBool(value, m.LongNames)) return detail = "expected on or off", TApply::BadValue;
+  } else if (key == "windows") {
+    if (Lower(value) == "none") m.WindowsVersion = 0;
+    else if (ParseNumber(value, 127, n)) m.WindowsVersion = uint8_t(n);
+    else return detail = "expected none or a version 0..127", TApply::BadValue;
+  } else if (key == "mouse") {
+    const std::string v = Lower(value);
+    if (v == "on") m.Mouse = TMouseProfile::Present;
+    else if (v == "off" || v == "none") m.Mouse = TMouseProfile::Absent;
+    else if (v == "nocallback") m.Mouse = TMouseProfile::NoCallback;
+    else return detail = "expected on, off or nocallback", TApply::BadValue;
+  } else if (key == "tb") {
+    if (!ParseBytes(value, kMaxTransferBuffer, n)) return detail = "expected 0..32768 bytes", TApply::BadValue;
+    m.TransferBufferSize = uint32_t(n);
+  } else if (key == "dosfree") {
+    if (!ParseBytes(value, kMaxDosFreeBytes, n))
+      return detail = "expected 0.." + std::to_string(kMaxDosFreeBytes) + " bytes", TApply::BadValue;
+    m.DosFreeBytes = uint32_t(n);
+  } else if (key == "handles") {
+    if (!ParseNumber(value, 255, n) || n < 5) return detail = "expected 5..255", TApply::BadValue;
+    m.Handles = uint16_t(n);
+  } else if (key == "drives") {
+    std::string letters;
+    for (char c : value) {
+      const char u = char(std::toupper(static_cast<unsigned char>(c)));
+      if (u < 'A' || u > 'Z' || letters.find(u) != std::string::npos)
+        return detail = "expected distinct drive letters A..Z", TApply::BadValue;
+      letters += u;
+    }
+    m.DriveLetters = letters;
+  } else if (key == "floppy") {
+    if (!ParseNumber(value, 2, n)) return detail = "expected 0, 1 or 2", TApply::BadValue;
+    m.Floppies = uint8_t(n);
+  } else if (key == "video") {
+    const std::string v = Lower(value);
+    if (v == "vga") m.Video = TVideoProfile::Vga;
+    else if (v == "ega") m.Video = TVideoProfile::Ega;
+    else if (v == "mono") m.Video = TVideoProfile::Mono;
+    else return detail = "expected vga, ega or mono", TApply::BadValue;
+  } else if (key == "fail") {
+    TDpmiFault f;
+    if (!ParseDpmiFault(value, f, detail)) return TApply::BadValue;
+    m.Faults.push_back(f);
+  } else if (key == "ticks") {
+    if (!ParseNumber(value, 0xFFFFFFFFu, n)) return detail = "expected a tick count", TApply::BadValue;
+    m.StartTicks = uint32_t(n);
+    m.StartTicksGiven = true;
+  } else {
+    return TApply::UnknownKey;
+  }
+  return TApply::Done;
+}
+
+const char* const kOptionList =
+    "--disk=PATH, --cdrom=PATH, --drive=L:DIR, --writable, --machine=FILE, --headless, "
+    "--script=FILE, --dump=FILE, --size=CxR, --clock=virtual";
+
+}  // namespace
+
+bool ParseDpmiFault(const std::string& text, TDpmiFault& fault, std::string& error) {
+  static const uint16_t kServed[] = {0x0006, 0x0100, 0x0101, 0x0102, 0x0200, 0x0201, 0x0204,
+                                     0x0205, 0x0300, 0x0301, 0x0303, 0x0600, 0x0601};
+  const std::string s = Trim(text);
+  const size_t at = s.find('@');
+  if (at == std::string::npos) return error = "expected FUNCTION@N, e.g. 0300h@5", false;
+  uint64_t function;
+  if (!ParseNumber(s.substr(0, at), 0xFFFF, function)) return error = "bad DPMI function in \"" + s + "\"", false;
+  bool served = false;
+  for (uint16_t f : kServed) served = served || f == function;
+  if (!served) return error = "DPMI function \"" + s.substr(0, at) + "\" is not one this host serves", false;
+
+  std::string rest = s.substr(at + 1);
+  TDpmiFault f;
+  f.Function = uint16_t(function);
+  const size_t colon = rest.find(':');
+  if (colon != std::string::npos) {
+    uint64_t code;
+    if (!ParseNumber(rest.substr(colon + 1), 0xFFFF, code) || code == 0)
+      return error = "bad error code in \"" + s + "\"", false;
+    f.Code = uint16_t(code);
+    rest = rest.substr(0, colon);
+  }
+  if (!rest.empty() && rest.back() == '+') {
+    f.EveryLater = true;
+    rest.pop_back();
+  }
+  uint64_t nth;
+  if (!ParseNumber(rest, 0xFFFFFFFFu, nth) || nth == 0) return error = "bad call number in \"" + s + "\"", false;
+  f.Nth = uint32_t(nth);
+  fault = f;
+  return true;
+}
+
+bool ParseMachineText(const std::string& text, const std::string& source, const std::string& baseFolder,
+                      TMachine& machine, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string t = Trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    const std::string where = source + ":" + std::to_string(number) + ": ";
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos) return error = where + "expected key=value, got \"" + t + "\"", false;
+    const std::string key = Lower(Trim(t.substr(0, eq)));
+    const std::string value = Trim(t.substr(eq + 1));
+    std::string detail;
+    switch (ApplySetting(key, value, true, false, baseFolder, machine, detail)) {
+      case TApply::Done:
+        break;
+      case TApply::UnknownKey:
+        return error = where + "unknown key \"" + key + "\"", false;
+      case TApply::BadValue:
+      case TApply::ValueNotAllowed:
+        return error = where + "bad value \"" + value + "\" for " + key + ": " + detail, false;
+    }
+  }
+  return true;
+}
+
+bool LoadMachineFile(const std::string& path, TMachine& machine, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return error = "cannot read machine file \"" + path + "\": " + std::strerror(errno), false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return ParseMachineText(text.str(), path, base, machine, error);
+}
+
+bool ParseHostOptions(int argc, char** argv, TMachine& machine, std::vector<char*>& programArgs,
+                      std::string& error) {
+  programArgs.clear();
+  int end = argc;  // index of "--", the end of the host options
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      end = i;
+      break;
+    }
+  }
+  // The machine file first, so that the command line adds to it and overrides it.
+  for (int i = 1; i < end; ++i) {
+    if (std::strncmp(argv[i], "--machine", 9) != 0 || (argv[i][9] != 0 && argv[i][9] != '=')) continue;
+    if (argv[i][9] == 0 || argv[i][10] == 0) return error = "--machine needs a file: --machine=FILE", false;
+    if (!LoadMachineFile(argv[i] + 10, machine, error)) return false;
+  }
+  if (argc > 0) programArgs.push_back(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i > end || arg.compare(0, 2, "--") != 0) {
+      programArgs.push_back(argv[i]);
+      continue;
+    }
+    if (i == end) continue;
+    const size_t eq = arg.find('=');
+    const std::string key = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    if (key == "machine") continue;
+    const bool hasValue = eq != std::string::npos;
+    const std::string value = hasValue ? arg.substr(eq + 1) : std::string();
+    std::string detail;
+    switch (ApplySetting(key, value, hasValue, true, std::string(), machine, detail)) {
+      case TApply::Done:
+        break;
+      case TApply::UnknownKey:
+        return error = "unknown host option \"" + arg + "\" (host options: " + kOptionList + ")", false;
+      case TApply::ValueNotAllowed:
+        return error = "host option --" + key + " takes no value", false;
+      case TApply::BadValue:
+        return error = "bad host option \"" + arg + "\": " + detail, false;
+    }
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace host {
+
+// The port bus. A device claims a range of ports; reads of unclaimed ports give FFh (nothing
+// drives the bus) and writes to them are lost. A device without 16-bit handlers sees a 16-bit
+// access as two byte accesses, low port first, as on an 8-bit device.
+struct TPortDevice {
+  std::function<uint8_t(uint16_t port)> In8;
+  std::function<void(uint16_t port, uint8_t value)> Out8;
+  std::function<uint16_t(uint16_t port)> In16;
+  std::function<void(uint16_t port, uint16_t value)> Out16;
+};
+
+// An id for RemovePortDevice, or 0 when the range overlaps a claimed one or First > Last.
+int AddPortDevice(uint16_t first, uint16_t last, TPortDevice device);
+void RemovePortDevice(int id);
+
+// The processor's IN and OUT; each is a host call (an interrupt point).
+uint8_t In8(uint16_t port);
+uint16_t In16(uint16_t port);
+void Out8(uint16_t port, uint8_t value);
+void Out16(uint16_t port, uint16_t value);
+
+void ResetPorts();
+
+}  // namespace host
