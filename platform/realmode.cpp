@@ -18,9 +18,6 @@ uint16_t LastDpmiError = 0;
 
 namespace {
 
-static_assert(sizeof(TRealModeRegs) == sizeof(host::TRmRegs) && std::is_trivially_copyable_v<TRealModeRegs>,
-              "the program's record and the host's are the same 50 bytes");
-
 constexpr int kMaxCallbacks = 16;
 TRealModeCallback CallbackRoutines[kMaxCallbacks];
 
@@ -34,10 +31,10 @@ bool CallHost(TRealModeRegs& Regs, host::TStatus (*call)(host::TRmRegs&, uint16_
   Regs.SS = 0;
   Regs.SP = 0;
   Regs.Reserved = 0;
-  host::TRmRegs work;
-  std::memcpy(&work, &Regs, sizeof work);
+  // The service works on a copy, so a failed call leaves the caller's record as it was.
+  TRealModeRegs work = Regs;
   const host::TStatus s = call(work, IntNo);
-  if (s.Ok) std::memcpy(&Regs, &work, sizeof work);
+  if (s.Ok) Regs = work;
   return Report(s);
 }
 

@@ -2,44 +2,12 @@
 
 #include <cstdint>
 
-// The DPMI real-mode call structure. Callers fill the registers a service needs; the results
-// come back in the same record.
-#pragma pack(push, 1)
-struct TRealModeRegs {
-  uint32_t EDI, ESI, EBP, Reserved, EBX, EDX, ECX, EAX;
-  uint16_t Flags, ES, DS, FS, GS, IP, CS, SP, SS;
+#include "host/regs.h"
 
-  uint16_t AX() const { return uint16_t(EAX); }
-  uint16_t BX() const { return uint16_t(EBX); }
-  uint16_t CX() const { return uint16_t(ECX); }
-  uint16_t DX() const { return uint16_t(EDX); }
-  uint16_t SI() const { return uint16_t(ESI); }
-  uint16_t DI() const { return uint16_t(EDI); }
-  uint8_t AL() const { return uint8_t(EAX); }
-  uint8_t AH() const { return uint8_t(EAX >> 8); }
-  uint8_t BL() const { return uint8_t(EBX); }
-  uint8_t BH() const { return uint8_t(EBX >> 8); }
-  uint8_t CL() const { return uint8_t(ECX); }
-  uint8_t CH() const { return uint8_t(ECX >> 8); }
-  uint8_t DL() const { return uint8_t(EDX); }
-  uint8_t DH() const { return uint8_t(EDX >> 8); }
-  void SetAX(uint16_t v) { EAX = (EAX & 0xFFFF0000u) | v; }
-  void SetBX(uint16_t v) { EBX = (EBX & 0xFFFF0000u) | v; }
-  void SetCX(uint16_t v) { ECX = (ECX & 0xFFFF0000u) | v; }
-  void SetDX(uint16_t v) { EDX = (EDX & 0xFFFF0000u) | v; }
-  void SetSI(uint16_t v) { ESI = (ESI & 0xFFFF0000u) | v; }
-  void SetDI(uint16_t v) { EDI = (EDI & 0xFFFF0000u) | v; }
-  void SetAL(uint8_t v) { EAX = (EAX & 0xFFFFFF00u) | v; }
-  void SetAH(uint8_t v) { EAX = (EAX & 0xFFFF00FFu) | uint32_t(v) << 8; }
-  void SetBL(uint8_t v) { EBX = (EBX & 0xFFFFFF00u) | v; }
-  void SetBH(uint8_t v) { EBX = (EBX & 0xFFFF00FFu) | uint32_t(v) << 8; }
-  void SetCL(uint8_t v) { ECX = (ECX & 0xFFFFFF00u) | v; }
-  void SetCH(uint8_t v) { ECX = (ECX & 0xFFFF00FFu) | uint32_t(v) << 8; }
-  void SetDL(uint8_t v) { EDX = (EDX & 0xFFFFFF00u) | v; }
-  void SetDH(uint8_t v) { EDX = (EDX & 0xFFFF00FFu) | uint32_t(v) << 8; }
-};
-#pragma pack(pop)
-static_assert(sizeof(TRealModeRegs) == 50, "the DPMI real-mode call structure is 50 bytes");
+// The DPMI real-mode call structure (50 bytes: EDI, ESI, EBP, a reserved dword, EBX, EDX, ECX,
+// EAX, then flags, ES, DS, FS, GS, IP, CS, SP, SS). Callers fill the registers a service needs;
+// the results come back in the same record. It is the record the DPMI host itself takes.
+using TRealModeRegs = host::TRmRegs;
 
 // Bits of TRealModeRegs::Flags.
 constexpr uint16_t rmfCarry = 0x0001;
