@@ -184,6 +184,10 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
     TDpmiFault f;
     if (!ParseDpmiFault(value, f, detail)) return TApply::BadValue;
     m.Faults.push_back(f);
+  } else if (key == "dosfail") {
+    TDosFault f;
+    if (!ParseDosFault(value, f, detail)) return TApply::BadValue;
+    m.DosFaults.push_back(f);
   } else if (key == "ticks") {
     if (!ParseNumber(value, 0xFFFFFFFFu, n)) return detail = "expected a tick count", TApply::BadValue;
     m.StartTicks = uint32_t(n);
@@ -230,6 +234,44 @@ bool ParseDpmiFault(const std::string& text, TDpmiFault& fault, std::string& err
   uint64_t nth;
   if (!ParseNumber(rest, 0xFFFFFFFFu, nth) || nth == 0) return error = "bad call number in \"" + s + "\"", false;
   f.Nth = uint32_t(nth);
+  fault = f;
+  return true;
+}
+
+bool ParseDosFault(const std::string& text, TDosFault& fault, std::string& error) {
+  const std::string s = Lower(Trim(text));
+  const size_t at = s.find('@');
+  if (at == std::string::npos) return error = "expected KIND@write[N] or KIND@read[N], e.g. enospc@write3", false;
+  const std::string kind = s.substr(0, at);
+  std::string rest = s.substr(at + 1);
+  TDosFault f;
+  bool write;
+  if (rest.compare(0, 5, "write") == 0) write = true, rest = rest.substr(5);
+  else if (rest.compare(0, 4, "read") == 0) write = false, rest = rest.substr(4);
+  else return error = "expected write or read after '@' in \"" + s + "\"", false;
+  if (kind == "enospc" && write) f.Kind = TDosFaultKind::DiskFull;
+  else if (kind == "eio") f.Kind = write ? TDosFaultKind::WriteError : TDosFaultKind::ReadError;
+  else return error = "expected enospc@write or eio@write/eio@read, got \"" + s + "\"", false;
+  const size_t colon = rest.find(':');
+  if (colon != std::string::npos) {
+    uint64_t room;
+    if (f.Kind != TDosFaultKind::DiskFull || !ParseNumber(rest.substr(colon + 1), 0xFFFFFFFFu, room))
+      return error = "bad byte count in \"" + s + "\" (only enospc takes one)", false;
+    f.Room = uint32_t(room);
+    rest = rest.substr(0, colon);
+  }
+  if (rest.empty()) {
+    f.Nth = 1;  // no number: from the first transfer on
+    f.EveryLater = true;
+  } else {
+    if (rest.back() == '+') {
+      f.EveryLater = true;
+      rest.pop_back();
+    }
+    uint64_t nth;
+    if (!ParseNumber(rest, 0xFFFFFFFFu, nth) || nth == 0) return error = "bad transfer number in \"" + s + "\"", false;
+    f.Nth = uint32_t(nth);
+  }
   fault = f;
   return true;
 }

@@ -15,6 +15,21 @@ struct TDpmiFault {
   uint16_t Code = 0;  // 0: the natural code of the function (see faults.h)
 };
 
+// One DOS transfer to fail on purpose (tests, machine files). Transfers of a kind are counted
+// from the installation of DOS, 1-based: writes are int 21h 40h calls with CX > 0, reads 3Fh
+// calls. The Nth one fails; with EveryLater each one after it too.
+enum class TDosFaultKind : uint8_t {
+  DiskFull,    // the write stores Room bytes and answers that short count without CF
+  WriteError,  // the write fails with CF; 5900h then gives 29 (write fault)
+  ReadError,   // the read fails with CF; 5900h then gives 30 (read fault)
+};
+struct TDosFault {
+  TDosFaultKind Kind = TDosFaultKind::DiskFull;
+  uint32_t Nth = 1;
+  bool EveryLater = false;  // a full disk stays full: each later write stores nothing
+  uint32_t Room = 0;        // DiskFull only
+};
+
 enum class TMouseProfile { Present, Absent, NoCallback };
 enum class TVideoProfile { Vga, Ega, Mono };
 
@@ -53,6 +68,7 @@ struct TMachine {
   uint8_t Floppies = 0;               // floppy: 0, 1 or 2 diskette drives
   TVideoProfile Video = TVideoProfile::Vga;
   std::vector<TDpmiFault> Faults;     // fail
+  std::vector<TDosFault> DosFaults;   // dosfail
 };
 
 // Limits of the values above.
@@ -69,7 +85,7 @@ bool ParseHostOptions(int argc, char** argv, TMachine& machine, std::vector<char
 
 // The machine-file format: one key=value per line, blanks around both ignored, lines whose
 // first non-blank is '#' and empty lines skipped. Keys: lfn, windows, mouse, tb, dosfree,
-// handles, drives, floppy, video, fail (repeatable), clock, ticks, disk (repeatable), cdrom
+// handles, drives, floppy, video, fail (repeatable), dosfail (repeatable), clock, ticks, disk (repeatable), cdrom
 // (repeatable), drive (repeatable), writable, headless, script, dump, size. Relative paths
 // are taken from BaseFolder. Errors name "source:line".
 bool ParseMachineText(const std::string& text, const std::string& source, const std::string& baseFolder,
@@ -78,5 +94,9 @@ bool LoadMachineFile(const std::string& path, TMachine& machine, std::string& er
 
 // "0300h@5", "0100h@1+", "0300h@2:8021h": one fault of a fail= line.
 bool ParseDpmiFault(const std::string& text, TDpmiFault& fault, std::string& error);
+
+// "enospc@write3", "enospc@write3+:100" (100 bytes still fit), "eio@write2", "eio@read5",
+// "eio@write" (every write): one fault of a dosfail= line.
+bool ParseDosFault(const std::string& text, TDosFault& fault, std::string& error);
 
 }  // namespace host

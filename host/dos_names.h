@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// Names between the DOS side (code page 866 bytes) and the host (UTF-8). 00h-7Fh are ASCII
+// both ways; 80h-FFh are the code page's letters and graphics as glibc's CP866 has them.
+uint32_t Cp866ToUnicode(uint8_t c);
+// False when the code page has no byte for U.
+bool UnicodeToCp866(uint32_t u, uint8_t& c);
+
+// A DOS name component as the host name it stands for. Two DOS bytes that would change what
+// a host path does are mapped to look-alikes that are ordinary name characters: '/' to U+2215
+// (division slash) and NUL to U+2400 (symbol for null). Other bytes map one to one.
+constexpr uint32_t kHostSlash = 0x2215;
+constexpr uint32_t kHostNul = 0x2400;
+std::string DosNameToHost(const std::string& dos);
+
+// The DOS name of a host name: false when code page 866 cannot hold it (invalid UTF-8, a
+// character outside the code page, a '\' or a control character that DOS paths cannot carry,
+// U+2400, or more than 255 bytes); such a name is reached through its alias. U+2215 comes
+// back as '/', so a name created from DOS lists as it was created.
+bool HostNameToDos(const std::string& host, std::string& dos);
+
+// Case folding as DOS compares names: ASCII letters, and the Cyrillic letters of the code
+// page in pairs (the lower of each pair to its upper).
+uint8_t FoldDosChar(uint8_t c);
+std::string FoldDosName(const std::string& dos);
+bool EqualDosNames(const std::string& a, const std::string& b);
+
+// True when Dos is a valid 8.3 name as it stands, in either case ("readme.txt" is one).
+bool IsShortName(const std::string& dos);
+// The NAME~N.EXT form of a long DOS name, N given (1..999999).
+std::string MakeShortName(const std::string& dos, uint32_t n);
+// The 8.3 alias of a host name that DOS cannot hold, N given: a hash of the host name keeps
+// it the same across calls and runs.
+std::string MakeAliasName(const std::string& host, uint32_t n);
+
+// Wildcard matching of a name. Short masks match as DOS does on an 8.3 name (the mask split
+// into 8 + 3 template characters, '*' filling its part with '?'); long masks as the long-name
+// functions do ('*' any run, '?' one character, "*.*" everything, "x.*" also "x").
+bool MatchShortMask(const std::string& mask, const std::string& shortName);
+bool MatchLongMask(const std::string& mask, const std::string& name);
+
+}  // namespace host

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+
+namespace host {
+
+// The drive map: letters DOS reports present (the machine's DriveLetters, or the mapped
+// letters and the diskette drives) and the host folder of each. C: is "/" unless the
+// machine maps it; a letter without a folder (a diskette drive, a listed letter nothing maps)
+// is present but not ready. Drive numbers here count from 0 = A:.
+void ResetDosDrives(const TMachine& machine);
+bool DosDrivePresent(int drive);
+bool DosDriveReady(int drive);
+const std::string& DosDriveRoot(int drive);
+int DosCurrentDrive();
+// Diskette drives: with one, A: and B: are two letters of the same drive.
+int DosFloppies();
+
+// The host names of a drive's current folder below its root. C:'s is the host's current
+// folder when that lies inside C:'s folder (the root otherwise); every other drive's is its root.
+std::vector<std::string> DosCurrentFolder(int drive);
+
+// The host path of Names below the drive's root.
+std::string HostPathOf(int drive, const std::vector<std::string>& names);
+
+struct TDosPath {
+  int Drive = 0;
+  std::vector<std::string> Names;  // host names below the drive's root
+  std::string Host;                // the host path
+  bool Exists = false;             // the last name exists (a dangling link counts)
+  bool IsFolder = false;
+  struct stat Info = {};           // when Exists: stat, or lstat for a dangling link
+};
+
+// A DOS path (code page 866, '\' separators, drive letter optional, relative to the drive's
+// current folder) as a host path. Each name is matched against the host folder's entries
+// as DOS matches names; a name not found there (only the last may be missing) is taken as it
+// stands, through DosNameToHost, so a '/' in it is never a separator. ".." stops at the
+// drive's root. 0, or a DOS error: 3 (a missing or non-folder step, a bad drive, an empty or
+// network path), 21 (the drive has no folder).
+uint16_t ResolveDosPath(const std::string& dos, TDosPath& path);
+
+// Lists the folder a path names, for searches: the folder part of a mask path.
+uint16_t ResolveDosFolder(const std::string& dos, TDosPath& folder, std::string& lastName);
+
+// The DOS text of Names (no drive, no leading backslash, '\' between), in long or 8.3 names.
+std::string DosFolderText(int drive, const std::vector<std::string>& names, bool longNames);
+
+}  // namespace host
