@@ -15,7 +15,9 @@
 namespace host {
 namespace {
 
-// A keyboard of sorts: bytes wait in a queue; each is latched at port 60h and raised as IRQ 1.
+// A keyboard of sorts: bytes wait in a queue; each is latched at a spare port and raised as
+// IRQ 1 (port 60h belongs to the machine's own keyboard).
+constexpr uint16_t kLatchPort = 0x2E0;
 std::deque<uint8_t> Pending;
 uint8_t Latch = 0;
 std::vector<uint8_t> Handled;
@@ -23,7 +25,7 @@ std::vector<bool> HandlerSawInterrupts;
 
 void ProgramKeyboardHandler() {
   HandlerSawInterrupts.push_back(InterruptsEnabled());
-  Handled.push_back(In8(0x60));  // a host call inside the handler: must not re-enter
+  Handled.push_back(In8(kLatchPort));  // a host call inside the handler: must not re-enter
 }
 
 class HostInterrupts : public ::testing::Test {
@@ -33,7 +35,7 @@ class HostInterrupts : public ::testing::Test {
     Pending.clear();
     Handled.clear();
     HandlerSawInterrupts.clear();
-    AddPortDevice(0x60, 0x60, {[](uint16_t) { return Latch; }, nullptr, nullptr, nullptr});
+    AddPortDevice(kLatchPort, kLatchPort, {[](uint16_t) { return Latch; }, nullptr, nullptr, nullptr});
     AddInterruptSource([] {
       while (!Pending.empty() && InterruptsEnabled()) {
         Latch = Pending.front();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "host/options.h"
+
+namespace host {
+
+// The real terminal of an interactive run. Everything below does nothing unless StartTerminal
+// took a terminal; headless runs and runs whose output is no terminal never take one.
+
+// The screen size of a run that gives none (Machine.Columns == 0 after the options: neither
+// --size nor size=): the terminal's size at start-up, cut to 132 columns and to 16384 cells;
+// 80x25 for headless runs or when stdout is no terminal. The size is read once: the virtual
+// screen does not follow later resizes (they are drawn clipped).
+void ChooseScreenSize(TMachine& machine);
+
+// Takes the terminal: raw mode (cfmakeraw) on InFd, and on OutFd the alternate screen, mouse
+// reporting (1000h, 1002h, 1006h), bracketed paste and modifyOtherKeys. Registers the restore
+// in the exit chain and in the crash slots, and an interrupt source that reads the terminal's
+// input without blocking into the keyboard decoder (host/input.h FeedTerminalInput) and draws
+// the screen: at most every 10 ms while the program runs, and within 1 ms once it polls int 16h
+// with nothing pending. A program that spins on an empty keyboard (64 polls within 1 ms) is
+// put to sleep in poll() for up to 10 ms at a time, waking at once on input. False, with
+// nothing done, when OutFd is no terminal.
+bool StartTerminal(int inFd, int outFd);
+// Puts the terminal back as StartTerminal found it; safe to call twice.
+void StopTerminal();
+bool TerminalActive();
+
+// Brings the terminal up to date with text memory and the BIOS cursor now: one write, or none
+// when nothing changed.
+void PresentScreen();
+
+// Draws what changed, then waits up to TimeoutMs for terminal input, which goes to the
+// decoder. True when input came. For a program that has nothing to do until the user acts.
+bool WaitForTerminalInput(int timeoutMs);
+
+// The reset sequence StopTerminal writes (also the crash output): attributes, cursor style
+// and visibility, modifyOtherKeys, bracketed paste and mouse reporting off, the main screen.
+extern const char kTerminalResetSequence[];
+
+}  // namespace host
