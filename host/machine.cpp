@@ -15,6 +15,7 @@
 #include "host/ports.h"
 #include "host/selectors.h"
 #include "host/services.h"
+#include "host/stubs.h"
 #include "host/terminal.h"
 #include "host/video.h"
 
@@ -47,6 +48,7 @@ void BuildMachine(const TMachine& machine) {
   StartClock(machine.VirtualClock, start);
   // The devices and services of later modules are installed here, each over this machine.
   InstallDos();
+  InstallKnownStubs();
   InstallVideo(machine);
   InstallInputDevices(machine);
 }

@@ -59,6 +59,8 @@ void InitRealModeUnit() {
   TransferBufferSelector = 0;
   TransferBufferOffset = 0;
   TransferBufferSize = 0;
+  // A new machine starts with no callbacks.
+  for (TRealModeCallback& routine : CallbackRoutines) routine = nullptr;
 
   const host::TTransferBuffer tb = host::ExtenderTransferBuffer();
   if (tb.Size >= 4096) {
