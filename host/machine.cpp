@@ -1,8 +1,13 @@
 #include "host/machine.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "host/callbacks.h"
 #include "host/clock.h"
 #include "host/dos.h"
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
 #include "host/dosmem.h"
 #include "host/dpmi.h"
 #include "host/exit.h"
@@ -10,6 +15,7 @@
 #include "host/faults.h"
 #include "host/headless.h"
 #include "host/input.h"
+#include "host/input_keys.h"
 #include "host/interrupts.h"
 #include "host/memory.h"
 #include "host/ports.h"
@@ -27,6 +33,53 @@ TMachine Current;
 // The virtual clock's count at start-up unless the description gives one: a fixed, non-zero
 // value (one hour after midnight), so that runs repeat and "0 = not yet set" stamps work.
 constexpr uint32_t kVirtualStartTicks = 65543;
+
+// The program's arguments as DOS passes them, alive for the whole run.
+std::vector<std::string> ProgramArgText;
+
+// A Linux argument (UTF-8) in code page 866, which the program expects. A character the code
+// page cannot hold, and a byte that is not valid UTF-8, becomes '?', as DOS shows what it
+// cannot represent.
+std::string ArgumentToCp866(const char* arg) {
+  std::string out;
+  const auto* text = reinterpret_cast<const uint8_t*>(arg);
+  size_t left = std::char_traits<char>::length(arg);
+  while (left > 0) {
+    uint32_t code = 0;
+    const int used = DecodeUtf8(text, left, code);
+    uint8_t c = '?';
+    if (used <= 0 || !UnicodeToCp866(code, c)) c = '?';
+    const size_t step = used > 0 ? size_t(used) : 1;
+    out += char(c);
+    text += step;
+    left -= step;
+  }
+  return out;
+}
+
+// DOS gives a program its own full path: the executable on the drive whose folder holds it
+// (the deepest such folder), in the names DOS lists. Empty when no drive holds it.
+std::string ProgramDosPath(bool longNames) {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", error);
+  if (error) return {};
+  std::string best;
+  size_t bestDepth = 0;
+  for (int drive = 0; drive < 26; ++drive) {
+    if (!DosDrivePresent(drive) || !DosDriveReady(drive)) continue;
+    const std::filesystem::path root = std::filesystem::canonical(DosDriveRoot(drive), error);
+    if (error) continue;
+    const std::filesystem::path below = exe.lexically_relative(root);
+    if (below.empty() || *below.begin() == "..") continue;
+    std::vector<std::string> names;
+    for (const auto& part : below) names.push_back(part.string());
+    const size_t depth = size_t(std::distance(root.begin(), root.end()));
+    if (!best.empty() && depth <= bestDepth) continue;
+    best = std::string(1, char('A' + drive)) + ":\\" + DosFolderText(drive, names, longNames);
+    bestDepth = depth;
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -61,6 +114,13 @@ bool StartMachine(int argc, char** argv, std::vector<char*>& programArgs, std::s
   if (!ParseHostOptions(argc, argv, machine, programArgs, error)) return false;
   ChooseScreenSize(machine);
   BuildMachine(machine);
+  // The drive map stands now: the arguments become what DOS would pass.
+  ProgramArgText.clear();
+  for (size_t i = 0; i < programArgs.size(); ++i) {
+    std::string dosPath = i == 0 ? ProgramDosPath(machine.LongNames) : std::string();
+    ProgramArgText.push_back(dosPath.empty() ? ArgumentToCp866(programArgs[i]) : dosPath);
+  }
+  for (size_t i = 0; i < programArgs.size(); ++i) programArgs[i] = ProgramArgText[i].data();
   InstallSignalHandlers();
   // Registered first, so they run last: the final screen and the terminal outlive the
   // program's own exit handlers.

@@ -155,6 +155,8 @@ int ProgramArgCount = 0;
 char* const* ProgramArgs = nullptr;
 }  // namespace
 
+int GetProgramArgCount() { return ProgramArgCount; }
+
 void SetProgramArgs(int Count, char* const* Args) {
   ProgramArgCount = Args && Count > 0 ? Count : 0;
   ProgramArgs = Args;

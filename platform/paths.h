@@ -32,6 +32,8 @@ const char* MatchMaskList(const char* List, const char* Name);
 // The program's arguments as the entry received them (Args[0] its own path, Count of them in
 // all); CopyProgramArg reads them.
 void SetProgramArgs(int Count, char* const* Args);
+// How many arguments there are, the program's path included.
+int GetProgramArgCount();
 // Argument Index (0: the program's path) in at most Max characters and a NUL (Buffer holds
 // Max + 1 bytes); the empty text for an index beyond the arguments. Returns Buffer.
 char* CopyProgramArg(char* Buffer, int Index, int Max);

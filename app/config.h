@@ -1,0 +1,38 @@
+// The configuration: the command line and the configuration file, read once at start-up into
+// the values below. Nothing is ever written back, and no configuration error is reported: a
+// value that does not parse keeps what it had.
+#pragma once
+
+#include <cstdint>
+
+#include "app/device_spec.h"
+#include "platform/paths.h"
+#include "platform/video_config.h"  // cfgFont and cfgPalette, which the screen takes over
+
+// The language is the message table in use (option e/E, "lang="): this names the same pointer.
+extern const char* const*& cfgLanguage;
+// The start-up device: -1 none, 0 a device (kind, access, number), 1 the image cfgStartupImage.
+extern int32_t cfgStartupMode;
+extern char cfgStartupImage[PathBufferSize];
+extern int32_t cfgStartupKind;    // the Select drive dialog's remembered interface
+extern int32_t cfgStartupAccess;  // -1 none, 0 for letter L, 1 for letter X
+extern int32_t cfgStartupNumber;  // -1 none
+extern TExcludeSets cfgExclude;
+extern int32_t cfgRetries;    // 1..64 attempts per failing sector
+extern int32_t cfgDiskCache;  // a power of two 4096..4194304
+extern int32_t cfgBuffer;     // a power of two 4096..1048576
+extern bool cfgDetectCpuSpeed;
+
+constexpr int32_t kDefaultRetries = 16;
+constexpr int32_t kDefaultDiskCache = 524288;
+constexpr int32_t kDefaultBuffer = 32768;
+// Command-line arguments and configuration lines are read in at most this many characters.
+constexpr int32_t kConfigLineMax = 275;
+
+// Every value back to its default (Russian texts, BIOS interface, no start-up device, nothing
+// excluded, 16 retries, 512 KiB cache, 32 KiB buffer, no font, no palette); a configured font
+// block is freed.
+void ResetConfiguration();
+// Starts from the defaults, then reads the program's arguments (SetProgramArgs) and the
+// configuration file they name, or the one named after the program.
+void ReadConfiguration();
