@@ -3,13 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "host/cp866.h"
+
 namespace host {
 
-// Names between the DOS side (code page 866 bytes) and the host (UTF-8). 00h-7Fh are ASCII
-// both ways; 80h-FFh are the code page's letters and graphics as glibc's CP866 has them.
-uint32_t Cp866ToUnicode(uint8_t c);
-// False when the code page has no byte for U.
-bool UnicodeToCp866(uint32_t u, uint8_t& c);
+// Names between the DOS side (code page 866 bytes) and the host (UTF-8).
 
 // A DOS name component as the host name it stands for. Two DOS bytes that would change what
 // a host path does are mapped to look-alikes that are ordinary name characters: '/' to U+2215

@@ -63,7 +63,7 @@ void CodeKey(int code, uint8_t mods, std::vector<TTerminalInput>& out) {
     default: break;
   }
   uint8_t ch;
-  if (code < 0x20 || !CodePointToCp866(uint32_t(code), ch) || ch < 0x20) return;
+  if (code < 0x20 || !UnicodeToCp866(uint32_t(code), ch) || ch < 0x20) return;
   uint8_t scan;
   bool shifted;
   if (mods & (kmCtrl | kmAlt)) {
@@ -199,7 +199,7 @@ bool TTerminalDecoder::DecodeOne(const std::vector<uint8_t>& buffer, size_t& pos
   }
   pos += size_t(n);
   uint8_t ch;
-  if (CodePointToCp866(code, ch)) PushStroke(out, CharStroke(ch));
+  if (UnicodeToCp866(code, ch)) PushStroke(out, CharStroke(ch));
   return true;
 }
 
@@ -327,7 +327,7 @@ bool TTerminalDecoder::DecodeEscape(const std::vector<uint8_t>& buffer, size_t& 
     return true;
   }
   uint8_t ch;
-  if (CodePointToCp866(code, ch) && AltStroke(ch, stroke)) PushStroke(out, stroke);
+  if (UnicodeToCp866(code, ch) && AltStroke(ch, stroke)) PushStroke(out, stroke);
   pos += 1 + size_t(n);
   return true;
 }
@@ -377,7 +377,7 @@ bool TTerminalDecoder::DecodePaste(const std::vector<uint8_t>& buffer, size_t& p
   }
   pos += size_t(n);
   uint8_t ch;
-  if (CodePointToCp866(code, ch)) PushStroke(out, CharStroke(ch));
+  if (UnicodeToCp866(code, ch)) PushStroke(out, CharStroke(ch));
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "host/cp866.h"
+
 namespace host {
 namespace {
 
@@ -174,42 +176,6 @@ int DecodeUtf8(const uint8_t* text, size_t count, uint32_t& code) {
   return length;
 }
 
-bool CodePointToCp866(uint32_t code, uint8_t& ch) {
-  if (code < 0x80) {
-    ch = uint8_t(code);
-    return true;
-  }
-  if (code >= 0x0410 && code <= 0x043F) {
-    ch = uint8_t(0x80 + (code - 0x0410));
-    return true;
-  }
-  if (code >= 0x0440 && code <= 0x044F) {
-    ch = uint8_t(0xE0 + (code - 0x0440));
-    return true;
-  }
-  // B0h-DFh (shades and box drawing) and F0h-FFh.
-  static constexpr uint16_t kUpper[] = {
-      0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-      0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-      0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-      0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580};
-  static constexpr uint16_t kSigns[] = {0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
-                                        0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0};
-  for (size_t i = 0; i < sizeof kUpper / sizeof kUpper[0]; ++i) {
-    if (kUpper[i] == code) {
-      ch = uint8_t(0xB0 + i);
-      return true;
-    }
-  }
-  for (size_t i = 0; i < sizeof kSigns / sizeof kSigns[0]; ++i) {
-    if (kSigns[i] == code) {
-      ch = uint8_t(0xF0 + i);
-      return true;
-    }
-  }
-  return false;
-}
-
 bool StrokeForTextChar(uint8_t ch, TKeyStroke& stroke) {
   switch (ch) {
     case 0x00: return false;
@@ -265,7 +231,7 @@ void TextToStrokes(const std::string& utf8, std::vector<TKeyStroke>& out) {
       continue;
     }
     afterCr = code == 0x0D;
-    if (CodePointToCp866(code, ch) && StrokeForTextChar(ch, stroke)) out.push_back(stroke);
+    if (UnicodeToCp866(code, ch) && StrokeForTextChar(ch, stroke)) out.push_back(stroke);
   }
 }
 
@@ -313,7 +279,7 @@ bool ParseKeyName(const std::string& name, TKeyStroke& stroke, std::string& erro
   uint32_t code = 0;
   const auto* text = reinterpret_cast<const uint8_t*>(rest.data());
   uint8_t ch = 0;
-  if (DecodeUtf8(text, rest.size(), code) == int(rest.size()) && !rest.empty() && CodePointToCp866(code, ch) &&
+  if (DecodeUtf8(text, rest.size(), code) == int(rest.size()) && !rest.empty() && UnicodeToCp866(code, ch) &&
       ch >= 0x20) {
     if (modifiers == 0) {
       stroke = CharStroke(ch);

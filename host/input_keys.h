@@ -7,6 +7,8 @@
 
 #include "host/input_atoms.h"
 
+#include "host/cp866.h"
+
 namespace host {
 
 // The characters of the keys 01h..39h by layout (0 Latin, 1 Russian in code page 866), shift
@@ -26,8 +28,6 @@ bool IsLetterChar(uint8_t ch);
 // One UTF-8 character at Text: the bytes it takes (Code set), 0 when Text ends inside it, -1
 // when the first byte starts no valid character (overlong forms and surrogates included).
 int DecodeUtf8(const uint8_t* text, size_t count, uint32_t& code);
-// False when code page 866 has no such character.
-bool CodePointToCp866(uint32_t code, uint8_t& ch);
 
 // The stroke that types a character of text: CR and LF are Enter, Tab, Esc and Backspace
 // their keys, the other control codes Ctrl with their letter. False for NUL.
