@@ -36,6 +36,11 @@ uint32_t Eois = 0;
 uint64_t Polls = 0;
 uint64_t NoKeyTotal = 0;
 uint32_t NoKeyRun = 0;
+// A program waiting only for the mouse (a button held in a tracking loop) never asks int 16h;
+// so many interrupt points without a key poll count as one poll that found no key, else the
+// headless runner and the mouse pacing, which wait for such polls, would wait for ever.
+constexpr uint32_t kPointsPerSilentPoll = 64;
+uint32_t PointsSincePoll = 0;
 TLayoutMirror Mirror;
 
 bool ProgramHandlerInstalled() { return GetPmVectorEntry(IrqVector(1)).Selector != kHostCodeSelector; }
@@ -147,6 +152,12 @@ void StartAtom(const TKeyAtom& atom) {
 
 void PumpKeyboard() {
   while (TakeBreakRequest()) Urgent.push_back({false, BreakStroke(), {}});
+  uint16_t waiting;
+  if (++PointsSincePoll >= kPointsPerSilentPoll && BurstPos >= Burst.size() && !PeekBiosKey(waiting)) {
+    PointsSincePoll = 0;
+    ++NoKeyTotal;
+    ++NoKeyRun;
+  }
   while (InterruptsEnabled()) {
     if (BurstPos < Burst.size()) {
       const uint8_t b = Burst[BurstPos++];
@@ -190,6 +201,7 @@ void KeyboardService(TRmRegs& r, uint8_t*) {
     case 0x01:
     case 0x11: {
       ++Polls;
+      PointsSincePoll = 0;
       uint16_t word;
       if (PeekBiosKey(word)) {
         r.SetAX(r.AH() == 0x01 ? ForOldFunctions(word) : word);
@@ -228,6 +240,7 @@ void InstallKeyboard(const TMachine&) {
   Polls = 0;
   NoKeyTotal = 0;
   NoKeyRun = 0;
+  PointsSincePoll = 0;
   Mirror = TLayoutMirror();
 
   TPortDevice data;

@@ -236,3 +236,28 @@ TEST_F(HostKeyboard, NoKeyPollsAreCountedForTheRunner) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// A program in a mouse-tracking loop asks no key: its interrupt points still count as polls
+// that found none, so the headless runner and the mouse pacing see it waiting.
+TEST(HostKeyboardPolls, InterruptPointsWithoutKeyPollsCountAsSilentPolls) {
+  BuildMachine(TMachine{});
+  const uint64_t before = NoKeyPollCount();
+  for (int i = 0; i < 64 * 3; ++i) In8(0x64);
+  EXPECT_EQ(NoKeyPollCount() - before, 3u);
+  EXPECT_GE(ConsecutiveNoKeyPolls(), 3u);
+
+  // A key waiting in the BIOS buffer is no silent poll.
+  InjectText("a");
+  TRmRegs r{};
+  r.SetAH(0x01);
+  ASSERT_TRUE(PassThroughInt(0x16, r).Ok);  // the program asks once: the key is delivered
+  const uint64_t withKey = NoKeyPollCount();
+  for (int i = 0; i < 64 * 3; ++i) In8(0x64);
+  EXPECT_EQ(NoKeyPollCount(), withKey);
+}
+
+}  // namespace
+}  // namespace host
