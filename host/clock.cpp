@@ -6,15 +6,16 @@
 #include "host/memory.h"
 
 namespace host {
-namespace {
 
-uint64_t ReadMonotonic() {
+uint64_t ReadMonotonicClock() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
-TClockSource Source = ReadMonotonic;
+namespace {
+
+TClockSource Source = ReadMonotonicClock;
 bool Virtual = false;
 uint64_t StartNs = 0;
 uint64_t StartTicks = 0;
@@ -30,7 +31,7 @@ uint64_t TicksToNs(uint64_t ticks) {
 
 }  // namespace
 
-void SetClockSource(TClockSource source) { Source = source ? source : ReadMonotonic; }
+void SetClockSource(TClockSource source) { Source = source ? source : ReadMonotonicClock; }
 
 void StartClock(bool virtualClock, uint32_t startTicks) {
   Virtual = virtualClock;

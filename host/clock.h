@@ -14,6 +14,8 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // Monotonic nanoseconds. The default reads CLOCK_MONOTONIC; tests put a fake in its place.
 using TClockSource = uint64_t (*)();
+// CLOCK_MONOTONIC in nanoseconds, whatever source the BIOS ticks follow.
+uint64_t ReadMonotonicClock();
 void SetClockSource(TClockSource source);  // nullptr: CLOCK_MONOTONIC
 
 // Starts the clock at StartTicks. A virtual clock moves only through AdvanceTicks.

@@ -13,6 +13,7 @@
 #include "host/interrupts.h"
 #include "host/memory.h"
 #include "host/render.h"
+#include "host/strings.h"
 #include "host/vga.h"
 
 namespace host {
@@ -44,17 +45,6 @@ TRunner Run;
 
 // --- Script text ---
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Splits Rest into words; a word in double quotes may hold blanks and the escapes \" \\ \n \t.
 // Quoted tells which words were quoted.
@@ -128,7 +118,7 @@ bool ParseHexByte(std::string text, uint8_t& value) {
 }
 
 bool ParseButton(const std::string& word, TMouseButton& button) {
-  const std::string w = Lower(word);
+  const std::string w = LowerAscii(word);
   if (w == "left") button = TMouseButton::Left;
   else if (w == "right") button = TMouseButton::Right;
   else if (w == "middle") button = TMouseButton::Middle;
@@ -161,7 +151,7 @@ bool ParseStep(const std::string& command, const std::vector<std::string>& w, co
     }
   } else if (command == "mouse") {
     s.Kind = TStepKind::Mouse;
-    const std::string action = n > 0 ? Lower(w[0]) : std::string();
+    const std::string action = n > 0 ? LowerAscii(w[0]) : std::string();
     size_t at = 1;
     if (action == "press") s.Action = TMouseAction::Press;
     else if (action == "release") s.Action = TMouseAction::Release;
@@ -202,7 +192,7 @@ bool ParseStep(const std::string& command, const std::vector<std::string>& w, co
     if (n == 1) s.Text = w[0];
   } else if (command == "signal") {
     s.Kind = TStepKind::Signal;
-    const std::string name = n == 1 ? Lower(w[0]) : std::string();
+    const std::string name = n == 1 ? LowerAscii(w[0]) : std::string();
     if (name == "term") s.Signal = SIGTERM;
     else if (name == "hup") s.Signal = SIGHUP;
     else if (name == "int") s.Signal = SIGINT;
@@ -409,11 +399,11 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    const std::string t = Trim(line);
+    const std::string t = TrimBlanks(line);
     if (t.empty() || t[0] == '#') continue;
     size_t space = 0;
     while (space < t.size() && !std::isspace(static_cast<unsigned char>(t[space]))) ++space;
-    const std::string command = Lower(t.substr(0, space));
+    const std::string command = LowerAscii(t.substr(0, space));
     std::vector<std::string> words;
     std::vector<bool> quoted;
     TScriptStep step;

@@ -6,18 +6,13 @@
 #include "host/input_keys.h"
 #include "host/interrupts.h"
 #include "host/keyboard.h"
+#include "host/clock.h"
 #include "host/mouse.h"
 
 namespace host {
 namespace {
 
-uint64_t ReadMonotonic() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
-}
-
-TClockSource InputClock = ReadMonotonic;
+TClockSource InputClock = ReadMonotonicClock;
 TTerminalDecoder Decoder;
 
 void QueueDecoded(const std::vector<TTerminalInput>& items) {
@@ -34,7 +29,7 @@ void QueueMouse(TMouseAtomKind kind, TMouseButton button, int column, int row) {
 }  // namespace
 
 uint64_t InputNowNs() { return InputClock(); }
-void SetInputClockSource(TClockSource source) { InputClock = source ? source : ReadMonotonic; }
+void SetInputClockSource(TClockSource source) { InputClock = source ? source : ReadMonotonicClock; }
 
 void InstallInputDevices(const TMachine& machine) {
   Decoder = TTerminalDecoder();

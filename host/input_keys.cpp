@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "host/cp866.h"
+#include "host/strings.h"
 
 namespace host {
 namespace {
@@ -61,12 +62,6 @@ uint8_t LetterScan(char lower) {
   bool shifted = false;
   FindKeyForChar(uint8_t(lower), scan, shifted);
   return scan;
-}
-
-std::string Lower(const std::string& s) {
-  std::string r = s;
-  for (char& c : r) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return r;
 }
 
 struct TKeyName {
@@ -246,14 +241,14 @@ bool ParseKeyName(const std::string& name, TKeyStroke& stroke, std::string& erro
     found = false;
     for (const auto& p : kPrefixes) {
       const std::string prefix = p.Prefix;
-      if (rest.size() > prefix.size() && Lower(rest.substr(0, prefix.size())) == prefix) {
+      if (rest.size() > prefix.size() && LowerAscii(rest.substr(0, prefix.size())) == prefix) {
         modifiers |= p.Modifier;
         rest = rest.substr(prefix.size());
         found = true;
       }
     }
   }
-  const std::string lower = Lower(rest);
+  const std::string lower = LowerAscii(rest);
   if (lower == "break") {
     if ((modifiers & ~kmCtrl) != 0) {
       error = "Break takes no modifier but Ctrl: \"" + name + "\"";

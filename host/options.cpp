@@ -6,24 +6,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/strings.h"
+
 namespace host {
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Decimal, or hexadecimal with an 'h' suffix as DOS people write it; at most 32 bits.
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
-  std::string s = Lower(text);
+  std::string s = LowerAscii(text);
   int base = 10;
   if (!s.empty() && s.back() == 'h') {
     base = 16;
@@ -45,7 +36,7 @@ bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
 
 // A byte count with an optional K suffix (kibibytes).
 bool ParseBytes(const std::string& text, uint64_t limit, uint64_t& value) {
-  std::string s = Lower(text);
+  std::string s = LowerAscii(text);
   uint64_t scale = 1;
   if (!s.empty() && s.back() == 'k') {
     scale = 1024;
@@ -58,7 +49,7 @@ bool ParseBytes(const std::string& text, uint64_t limit, uint64_t& value) {
 }
 
 bool ParseBool(const std::string& text, bool& value) {
-  const std::string s = Lower(text);
+  const std::string s = LowerAscii(text);
   if (s == "on" || s == "yes" || s == "1" || s == "true") return value = true, true;
   if (s == "off" || s == "no" || s == "0" || s == "false") return value = false, true;
   return false;
@@ -77,7 +68,7 @@ bool ParseDrive(const std::string& text, const std::string& base, TDriveMapping&
 }
 
 bool ParseSize(const std::string& text, uint16_t& columns, uint16_t& rows) {
-  const size_t x = Lower(text).find('x');
+  const size_t x = LowerAscii(text).find('x');
   if (x == std::string::npos) return false;
   uint64_t c, r;
   if (!ParseNumber(text.substr(0, x), 255, c) || !ParseNumber(text.substr(x + 1), 255, r)) return false;
@@ -132,7 +123,7 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
     return TApply::Done;
   }
   if (key == "clock") {
-    const std::string v = Lower(value);
+    const std::string v = LowerAscii(value);
     if (v == "virtual") m.VirtualClock = true;
     else if (v == "monotonic" && !fromCommandLine) m.VirtualClock = false;
     else return detail = fromCommandLine ? "expected virtual" : "expected monotonic or virtual", TApply::BadValue;
@@ -143,11 +134,11 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
   if (key == "lfn") {
     if (!ParseBool(value, m.LongNames)) return detail = "expected on or off", TApply::BadValue;
   } else if (key == "windows") {
-    if (Lower(value) == "none") m.WindowsVersion = 0;
+    if (LowerAscii(value) == "none") m.WindowsVersion = 0;
     else if (ParseNumber(value, 127, n)) m.WindowsVersion = uint8_t(n);
     else return detail = "expected none or a version 0..127", TApply::BadValue;
   } else if (key == "mouse") {
-    const std::string v = Lower(value);
+    const std::string v = LowerAscii(value);
     if (v == "on") m.Mouse = TMouseProfile::Present;
     else if (v == "off" || v == "none") m.Mouse = TMouseProfile::Absent;
     else if (v == "nocallback") m.Mouse = TMouseProfile::NoCallback;
@@ -175,7 +166,7 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
     if (!ParseNumber(value, 2, n)) return detail = "expected 0, 1 or 2", TApply::BadValue;
     m.Floppies = uint8_t(n);
   } else if (key == "video") {
-    const std::string v = Lower(value);
+    const std::string v = LowerAscii(value);
     if (v == "vga") m.Video = TVideoProfile::Vga;
     else if (v == "ega") m.Video = TVideoProfile::Ega;
     else if (v == "mono") m.Video = TVideoProfile::Mono;
@@ -207,7 +198,7 @@ const char* const kOptionList =
 bool ParseDpmiFault(const std::string& text, TDpmiFault& fault, std::string& error) {
   static const uint16_t kServed[] = {0x0006, 0x0100, 0x0101, 0x0102, 0x0200, 0x0201, 0x0204,
                                      0x0205, 0x0300, 0x0301, 0x0303, 0x0600, 0x0601};
-  const std::string s = Trim(text);
+  const std::string s = TrimBlanks(text);
   const size_t at = s.find('@');
   if (at == std::string::npos) return error = "expected FUNCTION@N, e.g. 0300h@5", false;
   uint64_t function;
@@ -239,7 +230,7 @@ bool ParseDpmiFault(const std::string& text, TDpmiFault& fault, std::string& err
 }
 
 bool ParseDosFault(const std::string& text, TDosFault& fault, std::string& error) {
-  const std::string s = Lower(Trim(text));
+  const std::string s = LowerAscii(TrimBlanks(text));
   const size_t at = s.find('@');
   if (at == std::string::npos) return error = "expected KIND@write[N] or KIND@read[N], e.g. enospc@write3", false;
   const std::string kind = s.substr(0, at);
@@ -283,13 +274,13 @@ bool ParseMachineText(const std::string& text, const std::string& source, const 
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    const std::string t = Trim(line);
+    const std::string t = TrimBlanks(line);
     if (t.empty() || t[0] == '#') continue;
     const std::string where = source + ":" + std::to_string(number) + ": ";
     const size_t eq = t.find('=');
     if (eq == std::string::npos) return error = where + "expected key=value, got \"" + t + "\"", false;
-    const std::string key = Lower(Trim(t.substr(0, eq)));
-    const std::string value = Trim(t.substr(eq + 1));
+    const std::string key = LowerAscii(TrimBlanks(t.substr(0, eq)));
+    const std::string value = TrimBlanks(t.substr(eq + 1));
     std::string detail;
     switch (ApplySetting(key, value, true, false, baseFolder, machine, detail)) {
       case TApply::Done:
