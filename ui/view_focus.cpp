@@ -10,6 +10,9 @@ bool Eligible(const TView* Child) {
   return (Child->SelectOptions & soSelectable) != 0 && (Child->State & vsDisabled) == 0;
 }
 
+// The focus walk passes over hidden children too: keys must not go to a view nobody sees.
+bool ReachableByFocusWalk(const TView* Child) { return Eligible(Child) && (Child->State & vsVisible) != 0; }
+
 }  // namespace
 
 bool TView::SetCurrent(TView* Child) {
@@ -46,12 +49,12 @@ void TView::FocusNext(bool Backward) {
     } else {
       Index = Index <= 0 ? ChildCount - 1 : Index - 1;
     }
-    if (Eligible(Children[Index])) {
+    if (ReachableByFocusWalk(Children[Index])) {
       SetCurrent(Children[Index]);
       return;
     }
   }
-  if (Current != nullptr && !Eligible(Current)) {
+  if (Current != nullptr && !ReachableByFocusWalk(Current)) {
     TView* Old = Current;
     Current = nullptr;
     Old->SetState(vsSelected | vsFocused, false);

@@ -90,6 +90,18 @@ TEST_F(ViewTree, FocusNextSkipsIneligibleChildrenAndDropsACurrentThatBecameIneli
   EXPECT_FALSE(Only->HasState(vsSelected));
 }
 
+TEST_F(ViewTree, FocusNextPassesOverHiddenChildren) {
+  TProbeView* First = AddSelectable();
+  TProbeView* Hidden = AddSelectable();
+  TProbeView* Third = AddSelectable();
+  Hidden->State &= uint16_t(~vsVisible);  // without Hide, so that only FocusNext acts
+  Root->SetCurrent(First);
+  Root->FocusNext(false);
+  EXPECT_EQ(Root->Current, Third) << "the hidden child in between is passed over";
+  Root->FocusNext(true);
+  EXPECT_EQ(Root->Current, First);
+}
+
 TEST_F(ViewTree, DisablingTheSelectedViewMovesTheFocusAway) {
   TProbeView* First = AddSelectable();
   TProbeView* Second = AddSelectable();
