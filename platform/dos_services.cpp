@@ -1,5 +1,5 @@
 // DOS services the program offers without a caller yet: path forms, handle duplication,
-// volume and free-space queries.
+// volume and free-space queries, program start, the Windows clipboard.
 #include <cstring>
 
 #include "platform/dosfiles.h"
@@ -37,7 +37,10 @@ bool Direct(uint16_t AX, uint16_t BX, uint16_t CX, uint16_t DX, TDosDirectRegs* 
 
 bool GetVolumeInfo(const char* RootPath, TVolumeInfo& Info) {
   std::memset(&Info, 0, sizeof Info);
-  if (!PutDosPath(tbSecondPath, RootPath)) return false;
+  if (!PutDosPath(tbSecondPath, RootPath)) {
+    LastDosError = deLongNames;
+    return false;
+  }
   TRealModeRegs regs{};
   regs.EAX = 0x71A0;
   regs.ECX = sizeof Info.FileSystemName;
@@ -188,10 +191,16 @@ bool GetDiskFree(uint8_t Drive, TDiskFreeInfo& Info) {
     LastDosError = deInvalidDrive;
     return false;
   }
-  if (Drive != 0) {
-    // The FAT32 call first: it takes the drive's root path and a 45-byte structure whose
-    // version word must be 0 on entry.
-    const char root[4] = {char('A' + Drive - 1), ':', '\\', 0};
+  // The FAT32 call first, also for the current drive (36h cannot count past 2 GiB): it takes
+  // the drive's root path and a 45-byte structure whose version word must be 0 on entry.
+  uint8_t letter = Drive;
+  if (letter == 0) {
+    TDosDirectRegs current{};
+    current.AX = 0x1900;
+    if (CallDosDirect(current)) letter = uint8_t((current.AX & 0xFF) + 1);
+  }
+  if (letter >= 1 && letter <= 26) {
+    const char root[4] = {char('A' + letter - 1), ':', '\\', 0};
     uint8_t block[45] = {};
     if (PutDosPath(tbSecondPath, root) && CopyToDosBuffer(tbResult, block, sizeof block)) {
       TRealModeRegs regs{};
@@ -220,4 +229,117 @@ bool GetDiskFree(uint8_t Drive, TDiskFreeInfo& Info) {
   Info.TotalClusters = regs.DX;
   LastDosError = 0;
   return true;
+}
+
+namespace {
+
+// Places of an exec request beyond the two paths: its parameter block and two empty FCBs.
+constexpr uint32_t tbExecBlock = 0x300;
+constexpr uint32_t tbExecFcbs = 0x320;
+constexpr uint32_t kExecFcbsSize = 0x50;
+
+void StoreLe16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+// A real-mode address of the transfer buffer as a far pointer (offset, then segment).
+void StoreBufferPointer(uint8_t* p, uint32_t BufferOffset) {
+  uint16_t segment = 0;
+  uint32_t offset = 0;
+  SetBufferAddress(segment, offset, BufferOffset);
+  StoreLe16(p, offset);
+  StoreLe16(p + 2, segment);
+}
+
+}  // namespace
+
+bool ExecProgram(const char* Path, const char* CommandTail) {
+  const size_t length = CommandTail == nullptr ? 0 : strnlen(CommandTail, kCommandTailMaxChars + 1);
+  // A cut tail would run the program on other arguments.
+  if (length > size_t(kCommandTailMaxChars)) {
+    LastDosError = deInvalidFormat;
+    return false;
+  }
+  if (!PutDosPath(tbResult, Path)) return false;
+  uint8_t tail[kCommandTailMaxChars + 2] = {};
+  tail[0] = uint8_t(length);
+  if (length != 0) std::memcpy(tail + 1, CommandTail, length);
+  tail[length + 1] = '\r';
+  uint8_t block[14] = {};  // environment 0: the program's own
+  StoreBufferPointer(block + 2, tbSecondPath);
+  StoreBufferPointer(block + 6, tbExecFcbs);
+  StoreBufferPointer(block + 10, tbExecFcbs + kExecFcbsSize / 2);
+  const uint8_t fcbs[kExecFcbsSize] = {};
+  if (!CopyToDosBuffer(tbSecondPath, tail, uint32_t(length + 2)) || !CopyToDosBuffer(tbExecBlock, block, sizeof block) ||
+      !CopyToDosBuffer(tbExecFcbs, fcbs, sizeof fcbs)) {
+    LastDosError = deDpmiCallFailed;
+    return false;
+  }
+  TRealModeRegs regs{};
+  regs.EAX = 0x4B00;
+  SetBufferAddress(regs.DS, regs.EDX, tbResult);
+  SetBufferAddress(regs.ES, regs.EBX, tbExecBlock);
+  return CallDos(regs);
+}
+
+namespace {
+
+// Int 2Fh of the clipboard; Regs come back with the answer. False only when the call itself
+// failed.
+bool CallClipboard(TRealModeRegs& Regs) {
+  if (!CallRealModeInt(0x2F, Regs)) {
+    LastDosError = deDpmiCallFailed;
+    return false;
+  }
+  LastDosError = 0;
+  return true;
+}
+
+// The calls that answer AX = 0 for a refusal.
+bool ClipboardCall(uint16_t AX) {
+  TRealModeRegs regs{};
+  regs.EAX = AX;
+  if (!CallClipboard(regs)) return false;
+  if (regs.AX() != 0) return true;
+  LastDosError = deInvalidFunction;
+  return false;
+}
+
+uint32_t ClipboardSize(TRealModeRegs& Regs) {
+  if (!CallClipboard(Regs)) return 0;
+  const uint32_t size = uint32_t(Regs.DX()) << 16 | Regs.AX();
+  if (size == 0) LastDosError = deInvalidFunction;
+  return size;
+}
+
+}  // namespace
+
+bool ClipboardAvailable() {
+  TRealModeRegs regs{};
+  regs.EAX = 0x1700;
+  if (!CallClipboard(regs)) return false;
+  // Without the clipboard nothing answers and AX comes back as it went.
+  if (regs.AX() != 0x1700) return true;
+  LastDosError = deInvalidFunction;
+  return false;
+}
+
+bool OpenClipboard() { return ClipboardCall(0x1701); }
+bool EmptyClipboard() { return ClipboardCall(0x1702); }
+bool CloseClipboard() { return ClipboardCall(0x1708); }
+
+uint32_t GetClipboardDataSize(uint16_t Format) {
+  TRealModeRegs regs{};
+  regs.EAX = 0x1704;
+  regs.EDX = Format;
+  return ClipboardSize(regs);
+}
+
+uint32_t CompactClipboard(uint32_t Wanted) {
+  TRealModeRegs regs{};
+  regs.EAX = 0x1709;
+  regs.ESI = Wanted >> 16;
+  regs.ECX = Wanted & 0xFFFF;
+  return ClipboardSize(regs);
 }

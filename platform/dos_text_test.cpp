@@ -66,6 +66,48 @@ TEST_P(DosText, WrittenLinesEndInCrLf) {
   EXPECT_EQ(ReadHostFile("out.txt"), "first\r\n\r\nlast\r\ncu");
 }
 
+// Length-prefixed lines follow the same rules and end after 255 characters at most.
+TEST_P(DosText, ShortLinesCarryTheirLength) {
+  using TLines = std::vector<std::string>;
+  const std::string longLine(300, 'x');
+  struct {
+    std::string Data;
+    int32_t Size;
+    TLines Lines;
+  } kCases[] = {
+      {"a\r\nb", 512, {"a", "b"}},
+      {"", 512, {}},
+      {"a\nb\r\n\r\n", 512, {"a\nb", ""}},
+      {longLine + "\r\nz", 512, {longLine.substr(0, 255), longLine.substr(255), "z"}},
+      {"abcdef\r\n", 4, {"abcd", "ef"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Data.substr(0, 20) + " size " + std::to_string(c.Size));
+    WriteHostFile("short.txt", c.Data);
+    const uint16_t h = OpenExistingFile(Dos("short.txt").c_str(), omRead);
+    ASSERT_NE(h, kNoDosHandle);
+    std::vector<uint8_t> buffer(size_t(c.Size));
+    uint8_t line[257];
+    line[256] = 0xCC;
+    int32_t remaining = 0;
+    TLines lines;
+    while (ReadTextLineShort(h, line, c.Size, buffer.data(), remaining) && lines.size() < 10)
+      lines.emplace_back(reinterpret_cast<const char*>(line + 1), line[0]);
+    EXPECT_EQ(lines, c.Lines);
+    EXPECT_EQ(line[256], 0xCC) << "written past the 256-byte line";
+    CloseFileHandle(h);
+  }
+
+  const uint16_t h = CreateOrTruncateFile(Dos("out.txt").c_str(), faArchive, LongNameFlags);
+  ASSERT_NE(h, kNoDosHandle);
+  const uint8_t first[] = {3, 'o', 'n', 'e', 'X'};  // the length, not a NUL, ends the text
+  const uint8_t empty[] = {0};
+  EXPECT_TRUE(WriteTextLineShort(h, first));
+  EXPECT_TRUE(WriteTextLineShort(h, empty));
+  CloseFileHandle(h);
+  EXPECT_EQ(ReadHostFile("out.txt"), "one\r\n\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, DosText, ::testing::Bool(), dostest::ProfileName);
 
 }  // namespace

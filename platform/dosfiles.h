@@ -191,6 +191,10 @@ bool WriteTextLine(uint16_t Handle, const char* Text);
 // first call). Line holds Size + 1 bytes. A line ends at CR, NUL, CR LF, NUL LF, 1Ah or after
 // Size characters; a lone LF belongs to the line. False when no line is left.
 bool ReadTextLine(uint16_t Handle, char* Line, int32_t Size, uint8_t* ReadBuffer, int32_t& Remaining);
+// The same for length-prefixed lines (Line[0] the length, 256 bytes): a line ends after
+// min(Size, 255) characters.
+bool ReadTextLineShort(uint16_t Handle, uint8_t* Line, int32_t Size, uint8_t* ReadBuffer, int32_t& Remaining);
+bool WriteTextLineShort(uint16_t Handle, const uint8_t* Line);
 
 // Interrupt vectors. Real-mode addresses are segment shl 16 + offset, 0 on failure.
 struct TFarPointer48 {
@@ -249,3 +253,17 @@ uint8_t GetOutputStatus(uint16_t Handle);
 bool ResizeDosBlock(uint16_t Segment, uint16_t Paragraphs);
 // Drive 0 = current, 1 = A:.
 bool GetDiskFree(uint8_t Drive, TDiskFreeInfo& Info);
+// Runs Path (4B00h) with CommandTail (at most 126 characters; a longer one is refused with
+// deInvalidFormat rather than cut) and the program's own environment.
+constexpr uint16_t deInvalidFormat = 11;
+constexpr int kCommandTailMaxChars = 126;
+bool ExecProgram(const char* Path, const char* CommandTail);
+// The Windows clipboard (int 2Fh 17xxh). A refusal gives false (0 for the sizes) with
+// deInvalidFunction.
+bool ClipboardAvailable();
+bool OpenClipboard();
+bool EmptyClipboard();
+uint32_t GetClipboardDataSize(uint16_t Format);
+bool CloseClipboard();
+// The size of the largest free block after compacting towards Wanted bytes.
+uint32_t CompactClipboard(uint32_t Wanted);
