@@ -37,8 +37,12 @@ void StartInput() {
   InstallKeyboardIrq();
   InstallDriveSwapStub();
   InputStarted = true;
-  SavedExitHandler = ExitHandler;
-  ExitHandler = InputExitHandler;
+  // Started again after a StopInput: ours is still registered, and taking it as the one it
+  // replaced would lose the handler before it from the chain.
+  if (ExitHandler != InputExitHandler) {
+    SavedExitHandler = ExitHandler;
+    ExitHandler = InputExitHandler;
+  }
   HookExitChain();
 }
 

@@ -218,6 +218,18 @@ TEST_F(Events, AbnormalEndStopsTheInputAndGoesOnWithTheChain) {
       ::testing::ExitedWithCode(7), "earlier handler: input stopped, int 9 given back");
 }
 
+TEST_F(Events, InputStartedAgainKeepsTheEarlierHandlerInTheChain) {
+  EXPECT_EXIT(
+      {
+        ExitHandler = [] { std::fputs("earlier handler ran\n", stderr); };
+        StartInput();
+        StopInput();
+        StartInput();
+        host::AbnormalEnd(7);
+      },
+      ::testing::ExitedWithCode(7), "earlier handler ran");
+}
+
 TEST_F(Events, NormalEndAfterStopInputOnlyRestoresTheChain) {
   const TExitHandler earlier = [] {};
   ExitHandler = earlier;

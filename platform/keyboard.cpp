@@ -110,6 +110,9 @@ uint8_t KeyChar(uint8_t ScanCode) {
 }
 
 uint8_t ScanCodeForChar(uint8_t Char) {
+  // A 0 entry is a key without a character (Ctrl, Shift, Alt), not a key that gives NUL: a hot
+  // letter that is missing must match no key rather than Ctrl.
+  if (Char == 0) return 0;
   for (int layout = 0; layout < 2; ++layout) {
     for (int shifted = 0; shifted < 2; ++shifted) {
       for (int i = 0; i < kLayoutKeys; ++i) {

@@ -38,6 +38,9 @@ constexpr uint32_t kStubParagraphs = 3;
 
 void InstallDriveSwapStub() {
   SavedMultiplexVector = GetDosVector(kMultiplexInt);
+  // The stub passes every other call on to this vector: without one it would send them to
+  // 0000:0000.
+  if (SavedMultiplexVector == 0) return;
   uint8_t stub[kDriveSwapStubSize];
   for (int i = 0; i < kDriveSwapStubSize; ++i) stub[i] = DriveSwapStub[i];
   // The far pointer in memory order: offset, then segment.

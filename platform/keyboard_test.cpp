@@ -92,6 +92,10 @@ TEST_F(Keyboard, LayoutsHoldTheKeysInCodePage866) {
       {1, 1, 0x10, 0x1B, "ЙЦУКЕНГШЩЗХЪ"}, {1, 0, 0x1E, 0x29, "фывапролджэё"},
       {1, 1, 0x1E, 0x29, "ФЫВАПРОЛДЖЭЁ"}, {1, 0, 0x2B, 0x35, "\\ячсмитьбю."},
       {1, 1, 0x2B, 0x35, "/ЯЧСМИТЬБЮ,"},  {1, 1, 0x02, 0x0B, "!\"№;%:?*()"},
+      {0, 0, 0x02, 0x0D, "1234567890-="}, {0, 0, 0x1E, 0x29, "asdfghjkl;'`"},
+      {0, 0, 0x2B, 0x35, "\\zxcvbnm,./"},  {0, 1, 0x10, 0x1B, "QWERTYUIOP{}"},
+      {0, 1, 0x2B, 0x35, "|ZXCVBNM<>?"},  {1, 0, 0x02, 0x0D, "1234567890-="},
+      {1, 1, 0x0C, 0x0D, "_+"},
   };
   for (const auto& r : kRows) {
     SCOPED_TRACE(r.Utf8);
@@ -110,6 +114,8 @@ TEST_F(Keyboard, LayoutsHoldTheKeysInCodePage866) {
     for (int shifted = 0; shifted < 2; ++shifted) {
       for (uint8_t scan : {0x1D, 0x2A, 0x36, 0x37, 0x38}) EXPECT_EQ(KeyLayouts[layout][shifted][scan - 1], 0);
       EXPECT_EQ(KeyLayouts[layout][shifted][0x01 - 1], 0x1B);
+      EXPECT_EQ(KeyLayouts[layout][shifted][0x0E - 1], 0x08);
+      EXPECT_EQ(KeyLayouts[layout][shifted][0x0F - 1], 0x09);
       EXPECT_EQ(KeyLayouts[layout][shifted][0x1C - 1], 0x0D);
       EXPECT_EQ(KeyLayouts[layout][shifted][0x39 - 1], ' ');
     }
@@ -122,7 +128,7 @@ TEST_F(Keyboard, ScanCodeForCharSearchesBothLayouts) {
   EXPECT_EQ(ScanCodeForChar(0x94), 0x1E) << "Ф";
   EXPECT_EQ(ScanCodeForChar('.'), 0x34) << "the Latin full stop comes first";
   EXPECT_EQ(ScanCodeForChar(0xC4), 0) << "a box character is on no key";
-  EXPECT_EQ(ScanCodeForChar(0), 0x1D) << "0 is the first key without a character";
+  EXPECT_EQ(ScanCodeForChar(0), 0) << "no key gives NUL: Ctrl, which has no character, is no match";
 }
 
 TEST_F(Keyboard, ScanCodesBecomeEvents) {
@@ -307,6 +313,18 @@ TEST_F(Keyboard, DriveSwapStubWithoutDosMemoryLeavesTheVector) {
   const uint32_t original = GetRealModeVector(0x2F);
   InstallDriveSwapStub();
   EXPECT_EQ(GetRealModeVector(0x2F), original);
+  RemoveDriveSwapStub();
+  EXPECT_EQ(GetRealModeVector(0x2F), original);
+}
+
+TEST_F(Keyboard, DriveSwapStubIsNotInstalledWithoutAVectorToPassCallsOn) {
+  host::TMachine m;
+  m.Faults.push_back({0x0300, 1, false, 0});  // the int 21h 3500h that reads the vector
+  Build(m);
+  const uint32_t original = GetRealModeVector(0x2F);
+  InstallDriveSwapStub();
+  ASSERT_EQ(SavedMultiplexVector, 0u) << "the fault did not hit the vector read";
+  EXPECT_EQ(GetRealModeVector(0x2F), original) << "a stub that would chain to 0000:0000";
   RemoveDriveSwapStub();
   EXPECT_EQ(GetRealModeVector(0x2F), original);
 }
