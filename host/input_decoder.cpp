@@ -148,6 +148,22 @@ void SgrMouse(const std::vector<int>& p, uint8_t final, std::vector<TTerminalInp
   }
 }
 
+// One UTF-8 character typed or pasted: its key, or nothing when code page 866 lacks it. False
+// when the character is not complete yet; a byte that starts no character is skipped.
+bool DecodeTypedChar(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out) {
+  uint32_t code = 0;
+  const int n = DecodeUtf8(buffer.data() + pos, buffer.size() - pos, code);
+  if (n == 0) return false;
+  if (n < 0) {
+    ++pos;
+    return true;
+  }
+  pos += size_t(n);
+  uint8_t ch;
+  if (UnicodeToCp866(code, ch)) PushStroke(out, CharStroke(ch));
+  return true;
+}
+
 }  // namespace
 
 void TTerminalDecoder::Feed(const uint8_t* bytes, size_t count, uint64_t nowNs, std::vector<TTerminalInput>& out) {
@@ -190,17 +206,7 @@ bool TTerminalDecoder::DecodeOne(const std::vector<uint8_t>& buffer, size_t& pos
     ++pos;
     return true;
   }
-  uint32_t code = 0;
-  const int n = DecodeUtf8(buffer.data() + pos, buffer.size() - pos, code);
-  if (n == 0) return false;
-  if (n < 0) {
-    ++pos;
-    return true;
-  }
-  pos += size_t(n);
-  uint8_t ch;
-  if (UnicodeToCp866(code, ch)) PushStroke(out, CharStroke(ch));
-  return true;
+  return DecodeTypedChar(buffer, pos, out);
 }
 
 bool TTerminalDecoder::DecodeEscape(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out) {
@@ -365,20 +371,9 @@ bool TTerminalDecoder::DecodePaste(const std::vector<uint8_t>& buffer, size_t& p
     ++pos;
     return true;
   }
-  uint32_t code = 0;
-  const int n = DecodeUtf8(buffer.data() + pos, buffer.size() - pos, code);
-  if (n == 0) {
-    PasteAfterCr = afterCr;
-    return false;
-  }
-  if (n < 0) {
-    ++pos;
-    return true;
-  }
-  pos += size_t(n);
-  uint8_t ch;
-  if (UnicodeToCp866(code, ch)) PushStroke(out, CharStroke(ch));
-  return true;
+  if (DecodeTypedChar(buffer, pos, out)) return true;
+  PasteAfterCr = afterCr;
+  return false;
 }
 
 }  // namespace host

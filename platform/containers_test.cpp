@@ -20,15 +20,20 @@ struct TPair {
 
 int CompareU32(uint32_t A, uint32_t B) { return A < B ? -1 : A > B ? 1 : 0; }
 
+// Records keyed by their first 32 bits.
+int CompareFirstU32(const void* Key, const void* ItemKey, bool Descending) {
+  uint32_t A, B;
+  std::memcpy(&A, Key, 4);
+  std::memcpy(&B, ItemKey, 4);
+  return Descending ? CompareU32(B, A) : CompareU32(A, B);
+}
+
 // Records of 8 bytes keyed by their first 32 bits; Descending flips the order for Resort.
 class TPairCollection : public TSortedRecordCollection {
 public:
   bool Descending = false;
   int CompareKeys(const void* Key, void*, const void* ItemKey) const override {
-    uint32_t A, B;
-    std::memcpy(&A, Key, 4);
-    std::memcpy(&B, ItemKey, 4);
-    return Descending ? CompareU32(B, A) : CompareU32(A, B);
+    return CompareFirstU32(Key, ItemKey, Descending);
   }
   const void* KeyOfItem(const void* Record) const override { return Record; }
   bool InsertItemAt(int32_t Index, const void* Item) override { return Records.InsertCopy(Index, Item); }
@@ -38,10 +43,7 @@ class TPairOwner : public TOwnedRecordCollection {
 public:
   bool Descending = false;
   int CompareKeys(const void* Key, void*, const void* ItemKey) const override {
-    uint32_t A, B;
-    std::memcpy(&A, Key, 4);
-    std::memcpy(&B, ItemKey, 4);
-    return Descending ? CompareU32(B, A) : CompareU32(A, B);
+    return CompareFirstU32(Key, ItemKey, Descending);
   }
 };
 

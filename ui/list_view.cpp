@@ -25,8 +25,9 @@ int32_t Height(const TCellRect& Rect) { return std::max(Rect.B.Y - Rect.A.Y, 0);
 
 }  // namespace
 
-TClientOnly::TClientOnly(TDrawRegion& Painting, const TCellRect& Extent, const TCellRect& Client)
-    : Region(Painting), Saved(Painting.Mark()) {
+TClientOnly::TClientOnly(TView& Painted, TDrawRegion& Painting) : Region(Painting), Saved(Painting.Mark()) {
+  Painted.GetClientRect(Client);
+  const TCellRect Extent = Painted.GetExtent();
   const TCellRect Around[4] = {
       {Extent.A, {Extent.B.X, Client.A.Y}},
       {{Extent.A.X, Client.B.Y}, Extent.B},
@@ -39,6 +40,8 @@ TClientOnly::TClientOnly(TDrawRegion& Painting, const TCellRect& Extent, const T
   }
   Changed = Region.CoveredCount != Saved.CoveredCount;
   if (Changed) Region.BuildVisibleList();
+  Painted.GetVisibleRect(&Region, Area);
+  Area.Intersect(Client);
 }
 
 TClientOnly::~TClientOnly() {
@@ -148,12 +151,9 @@ int32_t TListView::ItemAt(TCellPoint Point) {
 // --- Drawing ---
 
 void TListView::Draw(TDrawRegion& Region) {
-  TCellRect Client;
-  GetClientRect(Client);
-  TClientOnly Only(Region, GetExtent(), Client);
-  TCellRect Area;
-  GetVisibleRect(&Region, Area);
-  Area.Intersect(Client);
+  const TClientOnly Only(*this, Region);
+  const TCellRect& Client = Only.Client;
+  const TCellRect& Area = Only.Area;
   if (Area.Empty()) return;
   const int64_t Step = ColumnStep();
   const int64_t FirstColumn = FloorDiv(int64_t(ScrollX) + Area.A.X - Client.A.X, Step);

@@ -21,14 +21,17 @@ constexpr uint32_t ListNormalColour = 0x8F;
 constexpr int32_t MaxItemText = 255;
 
 // Items paint only inside the client area: for its lifetime whatever lies around the area (a
-// frame, a title row) is covered, and the region is put back afterwards. Extent and Client in
-// the painting view's coordinates.
+// frame, a title row) is covered, and the region is put back afterwards. Client is the view's
+// client area and Area the part of it the region shows, both in the view's coordinates.
 class TClientOnly {
 public:
-  TClientOnly(TDrawRegion& Painting, const TCellRect& Extent, const TCellRect& Client);
+  TClientOnly(TView& Painted, TDrawRegion& Painting);
   ~TClientOnly();
   TClientOnly(const TClientOnly&) = delete;
   TClientOnly& operator=(const TClientOnly&) = delete;
+
+  TCellRect Client;
+  TCellRect Area;
 
 private:
   TDrawRegion& Region;

@@ -113,12 +113,9 @@ int32_t TTreeView::CountSubtreeRows(int32_t Row, TTreePath& Path, int32_t Limit)
 // --- Drawing ---
 
 void TTreeView::Draw(TDrawRegion& Region) {
-  TCellRect Client;
-  GetClientRect(Client);
-  TClientOnly Only(Region, GetExtent(), Client);
-  TCellRect Area;
-  GetVisibleRect(&Region, Area);
-  Area.Intersect(Client);
+  const TClientOnly Only(*this, Region);
+  const TCellRect& Client = Only.Client;
+  const TCellRect& Area = Only.Area;
   if (Area.Empty()) return;
   const int64_t FirstRow = int64_t(ScrollY) + Area.A.Y - Client.A.Y;
   const int64_t EndRow = int64_t(ScrollY) + Area.B.Y - Client.A.Y;
