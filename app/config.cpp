@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "platform/dosfiles.h"
-#include "platform/format.h"
+#include "platform/dos/dosfiles.h"
 #include "platform/memblock.h"
-#include "platform/messages.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
+#include "platform/text/format.h"
+#include "platform/text/messages.h"
 
 const char* const*& cfgLanguage = Messages;
 int32_t cfgStartupMode = -1;

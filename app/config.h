@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "app/device_spec.h"
-#include "platform/paths.h"
-#include "platform/video_config.h"  // cfgFont and cfgPalette, which the screen takes over
+#include "platform/dos/paths.h"
+#include "platform/screen/video_config.h"  // cfgFont and cfgPalette, which the screen takes over
 
 // The language is the message table in use (option e/E, "lang="): this names the same pointer.
 extern const char* const*& cfgLanguage;

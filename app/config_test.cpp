@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_testing.h"
+#include "platform/dos/dos_testing.h"
 #include "platform/memblock.h"
-#include "platform/messages.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
+#include "platform/text/messages.h"
 
 namespace {
 

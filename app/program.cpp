@@ -1,8 +1,8 @@
 #include "app/program.h"
 
 #include "app/config.h"
-#include "platform/paths.h"
-#include "platform/realmode.h"
+#include "platform/dos/paths.h"
+#include "platform/dos/realmode.h"
 
 int ProgramMain(int argc, char** argv) {
   InitRealModeUnit();

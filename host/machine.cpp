@@ -3,27 +3,27 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/callbacks.h"
-#include "host/clock.h"
-#include "host/dos.h"
-#include "host/dos_names.h"
-#include "host/dos_paths.h"
-#include "host/dosmem.h"
-#include "host/dpmi.h"
-#include "host/exit.h"
-#include "host/extender.h"
-#include "host/faults.h"
-#include "host/headless.h"
-#include "host/input.h"
-#include "host/input_keys.h"
-#include "host/interrupts.h"
-#include "host/memory.h"
-#include "host/ports.h"
-#include "host/selectors.h"
-#include "host/services.h"
-#include "host/stubs.h"
-#include "host/terminal.h"
-#include "host/video.h"
+#include "host/bios/input.h"
+#include "host/bios/video.h"
+#include "host/console/headless.h"
+#include "host/console/input_keys.h"
+#include "host/console/terminal.h"
+#include "host/cpu/callbacks.h"
+#include "host/cpu/clock.h"
+#include "host/cpu/dosmem.h"
+#include "host/cpu/dpmi.h"
+#include "host/cpu/exit.h"
+#include "host/cpu/extender.h"
+#include "host/cpu/faults.h"
+#include "host/cpu/interrupts.h"
+#include "host/cpu/memory.h"
+#include "host/cpu/ports.h"
+#include "host/cpu/selectors.h"
+#include "host/cpu/services.h"
+#include "host/dos/dos.h"
+#include "host/dos/dos_names.h"
+#include "host/dos/dos_paths.h"
+#include "host/dos/drive_swap_stub.h"
 
 namespace host {
 namespace {
@@ -101,7 +101,7 @@ void BuildMachine(const TMachine& machine) {
   StartClock(machine.VirtualClock, start);
   // The devices and services of later modules are installed here, each over this machine.
   InstallDos();
-  InstallKnownStubs();
+  InstallDriveSwapStub();
   InstallVideo(machine);
   InstallInputDevices(machine);
 }

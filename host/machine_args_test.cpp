@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_paths.h"
+#include "host/dos/dos_paths.h"
 #include "host/machine.h"
 
 namespace {

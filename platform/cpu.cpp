@@ -1,9 +1,9 @@
 #include "platform/cpu.h"
 
-#include "host/clock.h"
-#include "host/extender.h"
-#include "host/interrupts.h"
-#include "host/ports.h"
+#include "host/cpu/clock.h"
+#include "host/cpu/extender.h"
+#include "host/cpu/interrupts.h"
+#include "host/cpu/ports.h"
 
 void DisableInterrupts() { host::Cli(); }
 

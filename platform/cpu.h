@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/realmode.h"
+#include "platform/dos/realmode.h"
 
 // What a protected-mode program does with the processor itself: the interrupt flag, port
 // I/O, the time-stamp counter and plain protected-mode interrupts. Enabling interrupts and

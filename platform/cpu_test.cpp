@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/interrupts.h"
+#include "host/cpu/interrupts.h"
+#include "host/cpu/services.h"
 #include "host/machine.h"
-#include "host/services.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "ui/dispatch.h"
 #include "ui/draw_region.h"
 

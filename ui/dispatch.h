@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/events.h"
+#include "platform/input/events.h"
 
 class TView;
 

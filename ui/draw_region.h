@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "platform/base_object.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 // Capacities of the region's lists. They are checked: a full list never overflows; what
 // cannot be recorded makes painting do less rather than paint over a view in front.

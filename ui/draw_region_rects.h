@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/screen_rect.h"
+#include "platform/screen/screen_rect.h"
 
 // Inner is non-empty and lies wholly inside Outer.
 inline bool RectInside(const TCellRect& Inner, const TCellRect& Outer) {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/screen_rect.h"
+#include "platform/screen/screen_rect.h"
 #include "ui/draw_region.h"
 #include "ui/scroll_view.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/mouse.h"
+#include "platform/input/mouse.h"
 #include "ui/view_testing.h"
 
 namespace {

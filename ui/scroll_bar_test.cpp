@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/mouse.h"
+#include "platform/input/mouse.h"
 #include "ui/view_testing.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/screen_rect.h"
+#include "platform/screen/screen_rect.h"
 #include "ui/scroll_bar.h"
 #include "ui/view.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/screen_rect.h"
+#include "platform/screen/screen_rect.h"
 #include "ui/view.h"
 
 constexpr uint8_t SplitterAttr = 0x70;

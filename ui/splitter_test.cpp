@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/mouse.h"
+#include "platform/input/mouse.h"
 #include "ui/view_testing.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/screen_rect.h"
+#include "platform/screen/screen_rect.h"
 #include "ui/list_view.h"
 
 // Node states.

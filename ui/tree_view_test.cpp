@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mouse.h"
+#include "platform/input/mouse.h"
 #include "ui/view_testing.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "platform/base_object.h"
-#include "platform/events.h"
-#include "platform/screen_rect.h"
+#include "platform/input/events.h"
+#include "platform/screen/screen_rect.h"
 #include "ui/view_commands.h"
 
 class TDrawRegion;

@@ -2,7 +2,7 @@
 // down, and the state changes that go with them.
 #include "ui/view.h"
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace {
 

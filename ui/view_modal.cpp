@@ -1,5 +1,5 @@
 // Modal runs, the event helpers of views, and the disposal of views.
-#include "platform/mouse.h"
+#include "platform/input/mouse.h"
 #include "ui/dispatch.h"
 #include "ui/view.h"
 

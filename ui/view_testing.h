@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/events.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/screen_testing.h"
+#include "platform/input/events.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/screen_testing.h"
 #include "ui/desktop.h"
 #include "ui/draw_region.h"
 #include "ui/view.h"

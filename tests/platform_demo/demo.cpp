@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "host/machine.h"
-#include "platform/events.h"
-#include "platform/realmode.h"
-#include "platform/screen.h"
+#include "platform/dos/realmode.h"
+#include "platform/input/events.h"
+#include "platform/screen/screen.h"
 
 namespace {
 

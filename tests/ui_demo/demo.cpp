@@ -16,9 +16,9 @@
 
 #include "host/machine.h"
 #include "platform/cpu.h"
-#include "platform/events.h"
-#include "platform/realmode.h"
-#include "platform/screen.h"
+#include "platform/dos/realmode.h"
+#include "platform/input/events.h"
+#include "platform/screen/screen.h"
 #include "tests/ui_demo/demo_views.h"
 #include "ui/desktop.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "ui/desktop.h"
 #include "ui/draw_region.h"
 

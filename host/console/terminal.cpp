@@ -1,0 +1,230 @@
+#include "host/console/terminal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "host/bios/input.h"
+#include "host/console/render.h"
+#include "host/cpu/exit.h"
+#include "host/cpu/interrupts.h"
+
+namespace host {
+
+const char kTerminalResetSequence[] =
+    "\x1b[0m\x1b[0 q\x1b[?25h\x1b[>4;0m\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1049l";
+
+namespace {
+
+const char kSetupSequence[] = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h\x1b[>4;2m";
+
+constexpr uint16_t kMaxColumns = 132;
+constexpr uint32_t kMaxCells = 16384;
+constexpr uint64_t kFrameIntervalNs = 10000000;  // at most 100 frames a second while busy
+constexpr uint64_t kWaitFrameNs = 1000000;       // soon after the program starts to wait
+// A program that polls the keyboard this often with nothing to do is waiting for the user;
+// it then sleeps in poll() a little between its polls instead of spinning.
+constexpr uint32_t kSpinPolls = 64;
+constexpr uint64_t kSpinWindowNs = 1000000;
+constexpr int kSpinSleepMs = 10;
+
+struct TTerminal {
+  bool Active = false;
+  int InFd = -1, OutFd = -1;
+  bool ModesSaved = false;
+  termios Saved;
+  int CrashOutputSlot = -1, CrashModesSlot = -1;
+  int SourceId = 0;
+  bool InputOpen = true;
+  TRenderer Renderer;
+  TScreenFrame Frame;
+  std::string Output;
+  uint64_t LastFrameNs = 0;
+  uint64_t LastPolls = 0;
+  uint64_t SpinWindowNs = 0;
+  uint64_t SpinWindowPolls = 0;
+  struct sigaction OldWinch;
+};
+
+TTerminal Term;
+volatile sig_atomic_t Resized = 0;
+bool AtExitRegistered = false;
+
+uint64_t NowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+void OnWinch(int) { Resized = 1; }
+
+bool TerminalSize(int fd, uint16_t& columns, uint16_t& rows) {
+  winsize ws;
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+  columns = ws.ws_col;
+  rows = ws.ws_row;
+  return true;
+}
+
+void WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= size_t(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p = {fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;  // the terminal is gone; nothing sensible is left to do with the frame
+    }
+  }
+}
+
+// Everything the terminal has sent so far, to the decoder.
+bool ReadInput(int timeoutMs) {
+  if (!Term.InputOpen) return false;
+  bool got = false;
+  for (int round = 0; round < 16; ++round) {
+    pollfd p = {Term.InFd, POLLIN, 0};
+    const int ready = poll(&p, 1, round == 0 ? timeoutMs : 0);
+    if (ready <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) break;
+    uint8_t buffer[4096];
+    const ssize_t n = read(Term.InFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Term.InputOpen = false;  // hung up: SIGHUP ends the run
+      break;
+    }
+    FeedTerminalInput(buffer, size_t(n));
+    got = true;
+  }
+  return got;
+}
+
+void Pump() {
+  if (!Term.Active) return;
+  if (Resized) {
+    Resized = 0;
+    uint16_t columns, rows;
+    if (TerminalSize(Term.OutFd, columns, rows)) Term.Renderer.SetViewport(columns, rows);
+  }
+  ReadInput(0);
+  FlushTerminalInput(false);
+
+  const uint64_t now = NowNs();
+  const uint64_t polls = NoKeyPollCount();
+  const bool waiting = polls != Term.LastPolls;
+  Term.LastPolls = polls;
+  if (now - Term.LastFrameNs >= (waiting ? kWaitFrameNs : kFrameIntervalNs)) PresentScreen();
+
+  // Spinning on an empty keyboard: sleep until input comes or a little time has passed.
+  const uint32_t run = ConsecutiveNoKeyPolls();
+  if (run == 0 || polls < Term.SpinWindowPolls) {
+    Term.SpinWindowPolls = polls;
+    Term.SpinWindowNs = now;
+  } else if (polls - Term.SpinWindowPolls >= kSpinPolls) {
+    if (now - Term.SpinWindowNs < kSpinWindowNs && !InputPending()) WaitForTerminalInput(kSpinSleepMs);
+    Term.SpinWindowPolls = polls;
+    Term.SpinWindowNs = NowNs();
+  }
+}
+
+void StopAtProcessExit() { StopTerminal(); }
+
+}  // namespace
+
+void ChooseScreenSize(TMachine& machine) {
+  if (machine.Columns != 0 && machine.Rows != 0) return;
+  uint16_t columns = 80, rows = 25;
+  if (!machine.Headless && isatty(STDOUT_FILENO) && TerminalSize(STDOUT_FILENO, columns, rows)) {
+    columns = std::min(columns, kMaxColumns);
+    rows = std::min<uint16_t>(rows, 255);
+    if (uint32_t(columns) * rows > kMaxCells) rows = uint16_t(kMaxCells / columns);
+  }
+  machine.Columns = columns;
+  machine.Rows = rows;
+}
+
+bool StartTerminal(int inFd, int outFd) {
+  if (Term.Active || !isatty(outFd)) return false;
+  Term.InFd = inFd;
+  Term.OutFd = outFd;
+  Term.InputOpen = true;
+  Term.ModesSaved = isatty(inFd) && tcgetattr(inFd, &Term.Saved) == 0;
+  // The crash path first: from here on any way out puts the terminal back.
+  Term.CrashOutputSlot = SetCrashOutput(kTerminalResetSequence, sizeof kTerminalResetSequence - 1);
+  if (Term.ModesSaved) {
+    Term.CrashModesSlot = SetCrashTermios(inFd, Term.Saved);
+    termios raw = Term.Saved;
+    cfmakeraw(&raw);
+    tcsetattr(inFd, TCSANOW, &raw);
+  }
+  Term.Active = true;
+  WriteAll(outFd, kSetupSequence, sizeof kSetupSequence - 1);
+
+  Term.Renderer = TRenderer(ColourModeFromEnvironment());
+  uint16_t columns = 0, rows = 0;
+  TerminalSize(outFd, columns, rows);
+  Term.Renderer.SetViewport(columns, rows);
+  Term.LastFrameNs = 0;
+  Term.LastPolls = NoKeyPollCount();
+  Term.SpinWindowPolls = Term.LastPolls;
+  Term.SpinWindowNs = NowNs();
+
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnWinch;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, &Term.OldWinch);
+
+  Term.SourceId = AddInterruptSource(Pump);
+  AddExitHandler(StopTerminal);
+  if (!AtExitRegistered) {
+    AtExitRegistered = true;
+    std::atexit(StopAtProcessExit);
+  }
+  return true;
+}
+
+void StopTerminal() {
+  if (!Term.Active) return;
+  Term.Active = false;
+  RemoveInterruptSource(Term.SourceId);
+  sigaction(SIGWINCH, &Term.OldWinch, nullptr);
+  WriteAll(Term.OutFd, kTerminalResetSequence, sizeof kTerminalResetSequence - 1);
+  if (Term.ModesSaved) tcsetattr(Term.InFd, TCSANOW, &Term.Saved);
+  ClearCrashOutput(Term.CrashOutputSlot);
+  ClearCrashTermios(Term.CrashModesSlot);
+  Term.CrashOutputSlot = Term.CrashModesSlot = -1;
+}
+
+bool TerminalActive() { return Term.Active; }
+
+void PresentScreen() {
+  if (!Term.Active) return;
+  Term.LastFrameNs = NowNs();
+  CaptureScreen(Term.Frame);
+  Term.Output.clear();
+  Term.Renderer.Render(Term.Frame, Term.Output);
+  if (!Term.Output.empty()) WriteAll(Term.OutFd, Term.Output.data(), Term.Output.size());
+}
+
+bool WaitForTerminalInput(int timeoutMs) {
+  if (!Term.Active) return false;
+  PresentScreen();
+  return ReadInput(timeoutMs);
+}
+
+}  // namespace host

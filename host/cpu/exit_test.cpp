@@ -1,0 +1,99 @@
+#include "host/cpu/exit.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include "host/machine.h"
+
+namespace host {
+namespace {
+
+class HostExit : public ::testing::Test {
+ protected:
+  void SetUp() override { BuildMachine(TMachine{}); }
+  void TearDown() override { RemoveSignalHandlers(); }
+};
+
+TEST_F(HostExit, ChainRunsInReverseOrderOnce) {
+  std::string order;
+  AddExitHandler([&] { order += 'a'; });
+  AddExitHandler([&] { order += 'b'; });
+  AddExitHandler([&] {
+    order += 'c';
+    RunExitChain();  // a handler that ends again does not run the rest twice
+  });
+  EXPECT_EQ(EndMachine(3), 3);
+  EXPECT_EQ(order, "cba");
+  RunExitChain();
+  EXPECT_EQ(order, "cba");
+}
+
+TEST_F(HostExit, AbnormalEndRunsTheChainAndExitsWithTheCode) {
+  EXPECT_EXIT(
+      {
+        AddExitHandler([] { std::fputs("first\n", stderr); });
+        AddExitHandler([] { std::fputs("second\n", stderr); });
+        AbnormalEnd(7);
+      },
+      ::testing::ExitedWithCode(7), "second\nfirst\n$");
+}
+
+TEST_F(HostExit, InterruptSignalBecomesABreakRequest) {
+  InstallSignalHandlers();
+  EXPECT_FALSE(TakeBreakRequest());
+  raise(SIGINT);
+  raise(SIGINT);
+  EXPECT_TRUE(TakeBreakRequest());
+  EXPECT_TRUE(TakeBreakRequest());
+  EXPECT_FALSE(TakeBreakRequest());
+}
+
+TEST_F(HostExit, CrashWritesTheRestoreBytesAndDiesOfTheSignal) {
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);  // the crash output goes to fd 1; the death test reads fd 2
+        const char restore[] = "\x1b[?1049lrestored\n";
+        SetCrashOutput(restore, sizeof restore - 1);
+        InstallSignalHandlers();
+        raise(SIGSEGV);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "restored");
+}
+
+TEST_F(HostExit, CrashRestoresTheTerminalModes) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios cooked;
+  ASSERT_EQ(tcgetattr(slave, &cooked), 0);
+  ASSERT_TRUE(cooked.c_lflag & ICANON);
+
+  EXPECT_EXIT(
+      {
+        SetCrashTermios(slave, cooked);
+        termios raw = cooked;
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        InstallSignalHandlers();
+        std::abort();
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  termios after;
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  close(slave);
+  close(master);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,76 @@
+#include "host/cpu/ports.h"
+
+#include <map>
+
+#include "host/cpu/interrupts.h"
+
+namespace host {
+namespace {
+
+struct TClaim {
+  uint16_t First, Last;
+  TPortDevice Device;
+};
+
+std::map<int, TClaim> Claims;
+int NextId = 1;
+
+const TPortDevice* Find(uint16_t port) {
+  for (const auto& [id, c] : Claims) {
+    if (port >= c.First && port <= c.Last) return &c.Device;
+  }
+  return nullptr;
+}
+
+uint8_t Read8(uint16_t port) {
+  const TPortDevice* d = Find(port);
+  return d && d->In8 ? d->In8(port) : 0xFF;
+}
+
+void Write8(uint16_t port, uint8_t value) {
+  const TPortDevice* d = Find(port);
+  if (d && d->Out8) d->Out8(port, value);
+}
+
+}  // namespace
+
+int AddPortDevice(uint16_t first, uint16_t last, TPortDevice device) {
+  if (first > last) return 0;
+  for (const auto& [id, c] : Claims) {
+    if (first <= c.Last && last >= c.First) return 0;
+  }
+  const int id = NextId++;
+  Claims[id] = {first, last, std::move(device)};
+  return id;
+}
+
+void RemovePortDevice(int id) { Claims.erase(id); }
+
+uint8_t In8(uint16_t port) {
+  InterruptPoint();
+  return Read8(port);
+}
+
+uint16_t In16(uint16_t port) {
+  InterruptPoint();
+  const TPortDevice* d = Find(port);
+  if (d && d->In16) return d->In16(port);
+  return uint16_t(Read8(port) | Read8(uint16_t(port + 1)) << 8);
+}
+
+void Out8(uint16_t port, uint8_t value) {
+  InterruptPoint();
+  Write8(port, value);
+}
+
+void Out16(uint16_t port, uint16_t value) {
+  InterruptPoint();
+  const TPortDevice* d = Find(port);
+  if (d && d->Out16) return d->Out16(port, value);
+  Write8(port, uint8_t(value));
+  Write8(uint16_t(port + 1), uint8_t(value >> 8));
+}
+
+void ResetPorts() { Claims.clear(); }
+
+}  // namespace host

@@ -1,0 +1,119 @@
+#include "host/dos/dos.h"
+
+#include "host/cpu/memory.h"
+#include "host/cpu/services.h"
+#include "host/dos/dos_call.h"
+#include "host/dos/dos_errors.h"
+#include "host/dos/dos_files.h"
+#include "host/dos/dos_find.h"
+#include "host/dos/dos_folders.h"
+#include "host/dos/dos_paths.h"
+#include "host/dos/dos_times.h"
+#include "host/dos/mux.h"
+#include "host/machine.h"
+
+namespace host {
+namespace {
+
+bool LongNames = true;
+
+void ServeVector(TRmRegs& regs, bool set) {
+  const uint32_t entry = kIvtAddress + regs.AL() * 4u;
+  if (set) {
+    WriteWord(entry, regs.DX());
+    WriteWord(entry + 2, regs.DS);
+  } else {
+    regs.SetBX(ReadWord(entry));
+    regs.ES = ReadWord(entry + 2);
+  }
+}
+
+void ServeDosTimeToFileTime(TRmRegs& regs) {
+  if (regs.BL() != 1) return DosFail(regs, deInvalidFunction);
+  uint64_t fileTime;
+  if (!FileTimeOfDosDateTime(regs.DX(), regs.CX(), regs.BH(), fileTime)) return DosFail(regs, deInvalidData);
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(fileTime >> (8 * i));
+  if (!WriteDosBytes(Physical(regs.ES, regs.DI()), bytes, sizeof bytes)) return DosFail(regs, deGeneralFailure);
+  DosSucceed(regs);
+}
+
+void ServeLongName(TRmRegs& regs) {
+  if (!LongNames) {
+    // A DOS without long names leaves 7100h in AX and the carry as the caller set it.
+    regs.SetAX(deNoLongNames);
+    return;
+  }
+  switch (regs.AL()) {
+    case 0x39: return ServeMakeFolder(regs);
+    case 0x41:
+      if (regs.SI() != 0) return DosFail(regs, deInvalidFunction);  // wildcard deletes have no caller
+      return ServeRemoveFile(regs);
+    case 0x43: return ServeAttributes(regs, true);
+    case 0x47: return ServeCurrentFolder(regs, true);
+    case 0x4E: return ServeFindFirstLong(regs);
+    case 0x4F: return ServeFindNextLong(regs);
+    case 0x60:
+      return ServePathForm(regs);
+    case 0x6C: {
+      // The same registers as 6C00h (mode in BX, attributes CX, action DX, path DS:SI).
+      return ServeExtendedOpen(regs);
+    }
+    case 0xA1: return ServeFindCloseLong(regs);
+    case 0xA7: return ServeDosTimeToFileTime(regs);
+    default: return DosFail(regs, deInvalidFunction);
+  }
+}
+
+void ServeDos(TRmRegs& regs, uint8_t*) {
+  const uint8_t ah = regs.AH(), al = regs.AL();
+  switch (ah) {
+    case 0x19: return ServeCurrentDrive(regs);
+    case 0x1A: return ServeSetDta(regs);
+    case 0x25: return ServeVector(regs, true);
+    case 0x35: return ServeVector(regs, false);
+    case 0x39: return al == 0 ? ServeMakeFolder(regs) : DosFail(regs, deInvalidFunction);
+    case 0x3D: return ServeOpenFile(regs);
+    case 0x3E: return ServeCloseFile(regs);
+    case 0x3F: return ServeReadFile(regs);
+    case 0x40: return ServeWriteFile(regs);
+    case 0x41: return al == 0 ? ServeRemoveFile(regs) : DosFail(regs, deInvalidFunction);
+    case 0x42: return ServeSeekFile(regs);
+    case 0x43:
+      if (al <= 1) return ServeAttributes(regs, false);
+      // The long-path folder creation of DOS 7.10, which a DOS without long names lacks.
+      if (al == 0xFF && regs.BP() == 0x5053 && regs.CL() == 0x39 && LongNames) return ServeMakeFolder(regs);
+      return DosFail(regs, deInvalidFunction);
+    case 0x44:
+      if (al == 0x09) return ServeDriveRemote(regs);
+      if (al == 0x0E) return ServeLogicalDrive(regs);
+      return DosFail(regs, deInvalidFunction);
+    case 0x47: return al == 0 ? ServeCurrentFolder(regs, false) : DosFail(regs, deInvalidFunction);
+    case 0x4E: return al == 0 ? ServeFindFirst(regs) : DosFail(regs, deInvalidFunction);
+    case 0x4F: return al == 0 ? ServeFindNext(regs) : DosFail(regs, deInvalidFunction);
+    case 0x57: return ServeFileTimes(regs);
+    case 0x59: return regs.BX() == 0 ? ServeExtendedError(regs) : DosFail(regs, deInvalidFunction);
+    case 0x67: return ServeHandleCount(regs);
+    case 0x6C: return al == 0 ? ServeExtendedOpen(regs) : DosFail(regs, deInvalidFunction);
+    case 0x71: return ServeLongName(regs);
+    default:
+      // Everything else has no caller in the program: "invalid function".
+      return DosFail(regs, deInvalidFunction);
+  }
+}
+
+}  // namespace
+
+void InstallDos() {
+  const TMachine& machine = CurrentMachine();
+  LongNames = machine.LongNames;
+  SetExtendedError(0);
+  ResetDosDrives(machine);
+  ResetDosFiles(machine.Handles);
+  ResetDosFind();
+  SetDosFaults(machine.DosFaults);
+  SetRealModeService(0x21, ServeDos);
+  InstallMultiplex(machine.WindowsVersion);
+}
+
+}  // namespace host

@@ -1,0 +1,310 @@
+#include "host/dos/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "host/cpu/memory.h"
+#include "host/dos/dos.h"
+#include "host/dos/dos_call.h"
+#include "host/dos/dos_errors.h"
+#include "host/dos/dos_paths.h"
+#include "host/dos/dos_times.h"
+
+namespace host {
+namespace {
+
+constexpr uint16_t kFirstFileHandle = 5;
+constexpr uint32_t kLastPosition = 0xFFFFFFFEu;
+constexpr uint32_t kMaxHandleTable = 0xFFFE;
+constexpr uint16_t kDefaultSystemFiles = 255;
+
+struct TOpenFile {
+  int Fd = -1;
+  uint8_t Access = 0;  // 0 read, 1 write, 2 both
+  // Times set through 5701h/5705h are set again at the close, so that writes after them do
+  // not move them (DOS keeps them the same way).
+  bool WriteTimeSet = false, AccessTimeSet = false;
+  struct timespec WriteTime = {}, AccessTime = {};
+};
+
+std::vector<TOpenFile> Table;
+uint16_t SystemFiles = kDefaultSystemFiles;
+std::vector<TDosFault> Faults;
+uint32_t Writes = 0, Reads = 0;
+
+size_t OpenCount() {
+  size_t n = 0;
+  for (const TOpenFile& f : Table) n += f.Fd >= 0;
+  return n;
+}
+
+// The free handle for a new file, or 0 with the DOS error in Error.
+uint16_t FreeHandle(uint16_t& error) {
+  if (OpenCount() >= SystemFiles) return error = deTooManyFiles, 0;
+  for (size_t h = kFirstFileHandle; h < Table.size(); ++h) {
+    if (Table[h].Fd < 0) return uint16_t(h);
+  }
+  return error = deTooManyFiles, 0;
+}
+
+TOpenFile* FileOf(uint16_t handle) {
+  if (handle < kFirstFileHandle || handle >= Table.size() || Table[handle].Fd < 0) return nullptr;
+  return &Table[handle];
+}
+
+bool ReadOnlyAttribute(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+// Opens Path for Access into Handle; Create makes a new file (its read-only attribute from
+// Attributes), Truncate empties an existing one.
+uint16_t OpenHostFile(const TDosPath& path, uint8_t access, bool create, bool truncate, uint16_t attributes,
+                      uint16_t handle) {
+  if (path.Exists) {
+    if (path.IsFolder || S_ISFIFO(path.Info.st_mode) || S_ISSOCK(path.Info.st_mode)) return deAccessDenied;
+    // DOS refuses to write a read-only file even to the administrator.
+    if ((access != 0 || truncate) && ReadOnlyAttribute(path.Info)) return deAccessDenied;
+  }
+  int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (create) flags |= O_CREAT | O_EXCL;
+  if (truncate) flags |= O_TRUNC;
+  const int fd = open(path.Host.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (create && errno == EEXIST) return deFileExists;
+    return DosErrorFromErrno(errno, TDosOp::Other);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    return DosErrorFromErrno(error, TDosOp::Other);
+  }
+  if (create && (attributes & 1)) fchmod(fd, info.st_mode & ~mode_t(0222));
+  TOpenFile& f = Table[handle];
+  f = {};
+  f.Fd = fd;
+  f.Access = access;
+  return 0;
+}
+
+uint32_t Position(int fd) {
+  const off_t p = lseek(fd, 0, SEEK_CUR);
+  return p < 0 ? 0 : p > off_t(kLastPosition) ? kLastPosition : uint32_t(p);
+}
+
+// How many of Count bytes a transfer may move without passing the last 32-bit position.
+uint32_t RoomBeforeLimit(int fd, uint32_t count) {
+  const off_t p = lseek(fd, 0, SEEK_CUR);
+  if (p < 0) return count;  // not seekable: no position to keep in range
+  if (p >= off_t(kLastPosition)) return 0;
+  const uint64_t room = uint64_t(kLastPosition) - uint64_t(p);
+  return count < room ? count : uint32_t(room);
+}
+
+// The fault, if any, that hits this transfer; Later says whether it is a repeat.
+const TDosFault* TakeFault(bool write, uint32_t count, bool& later) {
+  for (const TDosFault& f : Faults) {
+    const bool isWrite = f.Kind != TDosFaultKind::ReadError;
+    if (isWrite != write) continue;
+    if (count == f.Nth || (f.EveryLater && count > f.Nth)) {
+      later = count != f.Nth;
+      return &f;
+    }
+  }
+  return nullptr;
+}
+
+void SetTimes(const TOpenFile& f) {
+  struct timespec times[2];
+  times[0] = f.AccessTimeSet ? f.AccessTime : timespec{0, UTIME_OMIT};
+  times[1] = f.WriteTimeSet ? f.WriteTime : timespec{0, UTIME_OMIT};
+  futimens(f.Fd, times);
+}
+
+}  // namespace
+
+void ResetDosFiles(uint16_t handles) {
+  for (TOpenFile& f : Table) {
+    if (f.Fd >= 0) close(f.Fd);
+  }
+  Table.assign(handles < kFirstFileHandle ? kFirstFileHandle : handles, TOpenFile{});
+  SystemFiles = kDefaultSystemFiles;
+  Faults.clear();
+  Writes = Reads = 0;
+}
+
+void SetDosSystemFiles(uint16_t files) { SystemFiles = files; }
+void SetDosFaults(const std::vector<TDosFault>& faults) { Faults = faults; }
+void AddDosFault(const TDosFault& fault) { Faults.push_back(fault); }
+
+void ServeOpenFile(TRmRegs& regs) {
+  const uint8_t access = regs.AL() & 7;
+  if (access > 2) return DosFail(regs, deInvalidAccess);
+  std::string dos;
+  if (!ReadDosText(Physical(regs.DS, regs.DX()), kDosMaxPath - 1, dos)) return DosFail(regs, dePathNotFound);
+  uint16_t error = 0;
+  const uint16_t handle = FreeHandle(error);
+  if (handle == 0) return DosFail(regs, error);
+  TDosPath path;
+  if ((error = ResolveDosPath(dos, path)) != 0) return DosFail(regs, error);
+  if (!path.Exists) return DosFail(regs, deFileNotFound);
+  if ((error = OpenHostFile(path, access, false, false, 0, handle)) != 0) return DosFail(regs, error);
+  regs.SetAX(handle);
+  DosSucceed(regs);
+}
+
+void ServeExtendedOpen(TRmRegs& regs) {
+  const uint8_t access = regs.BX() & 7;
+  const uint16_t action = regs.DX(), attributes = regs.CX();
+  const uint8_t ifExists = action & 15, ifMissing = (action >> 4) & 15;
+  if (access > 2) return DosFail(regs, deInvalidAccess);
+  if (ifExists > 2 || ifMissing > 1 || action > 0xFF || (ifExists == 0 && ifMissing == 0))
+    return DosFail(regs, deInvalidFunction);
+  if (attributes & 0x18) return DosFail(regs, deAccessDenied);  // no folders or labels through an open
+  std::string dos;
+  if (!ReadDosText(Physical(regs.DS, regs.SI()), kDosMaxPath - 1, dos)) return DosFail(regs, dePathNotFound);
+  uint16_t error = 0;
+  const uint16_t handle = FreeHandle(error);
+  if (handle == 0) return DosFail(regs, error);
+  TDosPath path;
+  if ((error = ResolveDosPath(dos, path)) != 0) return DosFail(regs, error);
+  uint16_t taken;
+  if (path.Exists) {
+    if (path.IsFolder) return DosFail(regs, deAccessDenied);
+    if (ifExists == 0) return DosFail(regs, deFileExists);
+    taken = ifExists == 1 ? 1 : 3;
+    error = OpenHostFile(path, access, false, ifExists == 2, attributes, handle);
+  } else {
+    if (ifMissing == 0) return DosFail(regs, deFileNotFound);
+    taken = 2;
+    error = OpenHostFile(path, access, true, false, attributes, handle);
+  }
+  if (error != 0) return DosFail(regs, error);
+  regs.SetAX(handle);
+  regs.SetCX(taken);
+  DosSucceed(regs);
+}
+
+void ServeCloseFile(TRmRegs& regs) {
+  TOpenFile* f = FileOf(regs.BX());
+  if (!f) return DosFail(regs, deInvalidHandle);
+  if (f->WriteTimeSet || f->AccessTimeSet) SetTimes(*f);
+  const int result = close(f->Fd);
+  const int error = errno;
+  *f = {};
+  if (result != 0 && error != EINTR) return DosFail(regs, DosErrorFromErrno(error, TDosOp::Write));
+  DosSucceed(regs);
+}
+
+void ServeReadFile(TRmRegs& regs) {
+  TOpenFile* f = FileOf(regs.BX());
+  if (!f) return DosFail(regs, deInvalidHandle);
+  if (f->Access == 1) return DosFail(regs, deAccessDenied);
+  bool later;
+  if (TakeFault(false, ++Reads, later)) return DosFail(regs, deReadFault);
+  const uint32_t address = Physical(regs.DS, regs.DX());
+  const uint32_t want = RoomBeforeLimit(f->Fd, uint32_t(DosBytesInReach(address, regs.CX())));
+  uint8_t* target = DosMemoryAt(address);
+  uint32_t got = 0;
+  while (got < want) {
+    const ssize_t n = read(f->Fd, target + got, want - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Read));
+    if (n == 0) break;
+    got += uint32_t(n);
+  }
+  regs.SetAX(uint16_t(got));
+  DosSucceed(regs);
+}
+
+void ServeWriteFile(TRmRegs& regs) {
+  TOpenFile* f = FileOf(regs.BX());
+  if (!f) return DosFail(regs, deInvalidHandle);
+  if (f->Access == 0) return DosFail(regs, deAccessDenied);
+  if (regs.CX() == 0) {
+    // CX = 0 sets the end of the file at the position, shorter or longer.
+    if (ftruncate(f->Fd, off_t(Position(f->Fd))) != 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Write));
+    regs.SetAX(0);
+    return DosSucceed(regs);
+  }
+  const uint32_t address = Physical(regs.DS, regs.DX());
+  uint32_t want = RoomBeforeLimit(f->Fd, uint32_t(DosBytesInReach(address, regs.CX())));
+  bool later = false;
+  if (const TDosFault* fault = TakeFault(true, ++Writes, later)) {
+    if (fault->Kind == TDosFaultKind::WriteError) return DosFail(regs, deWriteFault);
+    const uint32_t room = later ? 0 : fault->Room;
+    if (room < want) want = room;
+  }
+  const uint8_t* source = DosMemoryAt(address);
+  uint32_t put = 0;
+  while (put < want) {
+    const ssize_t n = write(f->Fd, source + put, want - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;  // a full disk: a short count
+    if (n < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Write));
+    if (n == 0) break;
+    put += uint32_t(n);
+  }
+  regs.SetAX(uint16_t(put));
+  DosSucceed(regs);
+}
+
+void ServeSeekFile(TRmRegs& regs) {
+  TOpenFile* f = FileOf(regs.BX());
+  if (!f) return DosFail(regs, deInvalidHandle);
+  const uint32_t raw = uint32_t(regs.CX()) << 16 | regs.DX();
+  int64_t base;
+  int64_t offset = int32_t(raw);
+  switch (regs.AL()) {
+    case 0:
+      base = 0;
+      offset = raw;
+      break;
+    case 1:
+      base = lseek(f->Fd, 0, SEEK_CUR);
+      break;
+    case 2: {
+      const off_t here = lseek(f->Fd, 0, SEEK_CUR);
+      base = lseek(f->Fd, 0, SEEK_END);  // lseek rather than fstat: block devices have a size too
+      if (here >= 0) lseek(f->Fd, here, SEEK_SET);
+      if (base > int64_t(kLastPosition)) base = kLastPosition;  // the file looks FFFFFFFEh long
+      break;
+    }
+    default:
+      return DosFail(regs, deInvalidFunction);
+  }
+  if (base < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
+  const int64_t target = base + offset;
+  // A position outside 0..FFFFFFFEh would wrap in 32 bits onto another place of the file.
+  if (target < 0 || target > int64_t(kLastPosition)) return DosFail(regs, deSeek);
+  if (lseek(f->Fd, off_t(target), SEEK_SET) < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
+  regs.SetAX(uint16_t(target));
+  regs.SetDX(uint16_t(uint64_t(target) >> 16));
+  DosSucceed(regs);
+}
+
+void ServeFileTimes(TRmRegs& regs) {
+  TOpenFile* f = FileOf(regs.BX());
+  const uint8_t sub = regs.AL();
+  if (sub != 1 && sub != 5 && sub != 7) return DosFail(regs, deInvalidFunction);
+  if (!f) return DosFail(regs, deInvalidHandle);
+  if (sub == 7) return DosSucceed(regs);  // the host keeps no creation time to set
+  const timespec t = {TimeOfDosDateTime(regs.DX(), sub == 1 ? regs.CX() : 0), 0};
+  if (t.tv_sec == time_t(-1)) return DosFail(regs, deInvalidData);
+  if (sub == 1) f->WriteTimeSet = true, f->WriteTime = t;
+  else f->AccessTimeSet = true, f->AccessTime = t;
+  SetTimes(*f);
+  DosSucceed(regs);
+}
+
+void ServeHandleCount(TRmRegs& regs) {
+  const uint32_t wanted = regs.BX();
+  if (wanted > kMaxHandleTable) return DosFail(regs, deNoMemory);
+  if (wanted > Table.size()) Table.resize(wanted);  // DOS keeps a larger table when asked for less
+  DosSucceed(regs);
+}
+
+}  // namespace host

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "host/cpu/regs.h"
+
+namespace host {
+
+// DOS file handles over host file descriptors. Handles 0-4 are the standard devices, which
+// are no files here: every call on them answers 6. Files get the lowest free handle from 5
+// up to the handle table size (the machine's Handles, raised by 6700h); positions are 32-bit,
+// never past FFFFFFFEh (FFFFFFFFh is what a failed seek looks like to the program).
+void ResetDosFiles(uint16_t handles);
+
+void ServeOpenFile(TRmRegs& regs);      // 3Dh
+void ServeExtendedOpen(TRmRegs& regs);  // 6C00h, 716Ch
+void ServeCloseFile(TRmRegs& regs);     // 3Eh
+void ServeReadFile(TRmRegs& regs);      // 3Fh
+void ServeWriteFile(TRmRegs& regs);     // 40h
+void ServeSeekFile(TRmRegs& regs);      // 42h
+void ServeFileTimes(TRmRegs& regs);     // 5701h, 5705h, 5707h
+void ServeHandleCount(TRmRegs& regs);   // 6700h
+
+}  // namespace host

@@ -1,0 +1,118 @@
+#include "host/dos/dos_folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/cpu/memory.h"
+#include "host/dos/dos_call.h"
+#include "host/dos/dos_errors.h"
+#include "host/dos/dos_paths.h"
+
+namespace host {
+namespace {
+
+// The drive number of BL or DL: 0 = the current drive, 1 = A:; -1 when absent.
+int DriveOf(uint8_t number) {
+  const int drive = number == 0 ? DosCurrentDrive() : number - 1;
+  return DosDrivePresent(drive) ? drive : -1;
+}
+
+bool ReadPath(uint32_t address, std::string& dos) { return ReadDosText(address, kDosMaxPath - 1, dos); }
+
+}  // namespace
+
+void ServeCurrentDrive(TRmRegs& regs) { regs.SetAL(uint8_t(DosCurrentDrive())); }
+
+void ServeMakeFolder(TRmRegs& regs) {
+  std::string dos;
+  if (!ReadPath(Physical(regs.DS, regs.DX()), dos)) return DosFail(regs, dePathNotFound);
+  TDosPath path;
+  if (const uint16_t error = ResolveDosPath(dos, path); error != 0) return DosFail(regs, error);
+  if (path.Exists) return DosFail(regs, deAccessDenied);
+  if (mkdir(path.Host.c_str(), 0777) != 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
+  DosSucceed(regs);
+}
+
+void ServeRemoveFile(TRmRegs& regs) {
+  std::string dos;
+  if (!ReadPath(Physical(regs.DS, regs.DX()), dos)) return DosFail(regs, dePathNotFound);
+  TDosPath path;
+  if (const uint16_t error = ResolveDosPath(dos, path); error != 0) return DosFail(regs, error);
+  if (!path.Exists) return DosFail(regs, deFileNotFound);
+  if (path.IsFolder) return DosFail(regs, deAccessDenied);
+  // A read-only file stays, as on DOS, even for the administrator (who could unlink it).
+  struct stat own;
+  if (lstat(path.Host.c_str(), &own) == 0 && !S_ISLNK(own.st_mode) && (own.st_mode & S_IWUSR) == 0)
+    return DosFail(regs, deAccessDenied);
+  if (unlink(path.Host.c_str()) != 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
+  DosSucceed(regs);
+}
+
+void ServeAttributes(TRmRegs& regs, bool longCall) {
+  const uint8_t sub = longCall ? regs.BL() : regs.AL();
+  if (sub > 1) return DosFail(regs, deInvalidFunction);
+  std::string dos;
+  if (!ReadPath(Physical(regs.DS, regs.DX()), dos)) return DosFail(regs, dePathNotFound);
+  TDosPath path;
+  if (const uint16_t error = ResolveDosPath(dos, path); error != 0) return DosFail(regs, error);
+  if (!path.Exists) return DosFail(regs, deFileNotFound);
+  if (sub == 0) {
+    const bool readOnly = !path.IsFolder && (path.Info.st_mode & S_IWUSR) == 0;
+    regs.SetCX(uint16_t(path.IsFolder ? 0x10 : 0x20 | (readOnly ? 0x01 : 0)));
+    return DosSucceed(regs);
+  }
+  const uint16_t attributes = regs.CX();
+  if (attributes & 0x18) return DosFail(regs, deAccessDenied);  // folder and label bits cannot be set
+  // Only read-only has a host meaning; on a folder DOS does not enforce it, so neither do we.
+  if (!path.IsFolder) {
+    const mode_t mode = path.Info.st_mode & 07777;
+    const mode_t wanted = (attributes & 1) ? mode & ~mode_t(0222) : mode | S_IWUSR;
+    if (wanted != mode && chmod(path.Host.c_str(), wanted) != 0)
+      return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
+  }
+  DosSucceed(regs);
+}
+
+void ServeDriveRemote(TRmRegs& regs) {
+  if (DriveOf(regs.BL()) < 0) return DosFail(regs, deInvalidDrive);
+  // Bit 11: the drive answers the logical-drive calls (440Eh); bit 12 (remote) stays clear.
+  regs.SetDX(0x0800);
+  DosSucceed(regs);
+}
+
+void ServeLogicalDrive(TRmRegs& regs) {
+  const int drive = DriveOf(regs.BL());
+  if (drive < 0) return DosFail(regs, deInvalidDrive);
+  // One diskette drive answers to A: and B:; A: is the active letter.
+  regs.SetAL(DosFloppies() == 1 && drive <= 1 ? 1 : 0);
+  DosSucceed(regs);
+}
+
+void ServeCurrentFolder(TRmRegs& regs, bool longNames) {
+  const int drive = DriveOf(regs.DL());
+  if (drive < 0) return DosFail(regs, deInvalidDrive);
+  const std::string text = DosFolderText(drive, DosCurrentFolder(drive), longNames);
+  // DOS keeps at most 64 bytes for a current folder, the long-name DOS 260; a text that does
+  // not fit is refused rather than cut, since a cut folder is another folder.
+  if (text.size() + 1 > (longNames ? kDosMaxPath : 64)) return DosFail(regs, dePathNotFound);
+  if (!WriteDosText(Physical(regs.DS, regs.SI()), text)) return DosFail(regs, deGeneralFailure);
+  regs.SetAX(0x0100);  // what DOS leaves in AX
+  DosSucceed(regs);
+}
+
+void ServePathForm(TRmRegs& regs) {
+  if (regs.CL() != 2 || (regs.CH() != 0 && regs.CH() != 0x80)) return DosFail(regs, deInvalidFunction);
+  std::string dos;
+  if (!ReadPath(Physical(regs.DS, regs.SI()), dos)) return DosFail(regs, dePathNotFound);
+  TDosPath path;
+  if (const uint16_t error = ResolveDosPath(dos, path); error != 0) return DosFail(regs, error);
+  if (!path.Exists) return DosFail(regs, deFileNotFound);
+  const std::string text = std::string(1, char('A' + path.Drive)) + ":\\" + DosFolderText(path.Drive, path.Names, true);
+  if (text.size() + 1 > kDosMaxPath) return DosFail(regs, dePathNotFound);
+  if (!WriteDosText(Physical(regs.ES, regs.DI()), text)) return DosFail(regs, deGeneralFailure);
+  DosSucceed(regs);
+}
+
+}  // namespace host

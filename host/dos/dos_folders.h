@@ -1,0 +1,17 @@
+#pragma once
+
+#include "host/cpu/regs.h"
+
+namespace host {
+
+// The path calls that need no handle: drives, folders, attributes, deleting.
+void ServeCurrentDrive(TRmRegs& regs);     // 19h
+void ServeMakeFolder(TRmRegs& regs);       // 3900h, 7139h, 43FFh BP=5053h CL=39h
+void ServeRemoveFile(TRmRegs& regs);       // 4100h, 7141h SI=0
+void ServeAttributes(TRmRegs& regs, bool longCall);  // 4300h/4301h, 7143h BL=0/1
+void ServeDriveRemote(TRmRegs& regs);      // 4409h
+void ServeLogicalDrive(TRmRegs& regs);     // 440Eh
+void ServeCurrentFolder(TRmRegs& regs, bool longNames);  // 4700h, 7147h
+void ServePathForm(TRmRegs& regs);         // 7160h CX=8002h (or 0002h)
+
+}  // namespace host

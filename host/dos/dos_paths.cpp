@@ -1,0 +1,206 @@
+#include "host/dos/dos_paths.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "host/dos/dos_folder.h"
+#include "host/dos/dos_names.h"
+
+namespace host {
+namespace {
+
+struct TDrive {
+  bool Present = false;
+  std::string Root;      // "" = no folder
+  std::string RealRoot;  // Root with its links resolved, to place the host's current folder
+};
+
+TDrive Drives[26];
+int Floppies = 0;
+
+std::string AbsoluteFolder(const std::string& folder) {
+  std::string f = folder;
+  if (f.empty() || f[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) f = std::string(cwd) + "/" + f;
+  }
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f;
+}
+
+bool StatEntry(const std::string& host, struct stat& info) {
+  return stat(host.c_str(), &info) == 0 || lstat(host.c_str(), &info) == 0;
+}
+
+// The host name a DOS name stands for in Folder; false when it names nothing there.
+bool LookUpName(const std::string& folder, const std::string& dosName, std::string& hostName) {
+  const std::string direct = DosNameToHost(dosName);
+  struct stat info;
+  if (lstat((folder == "/" ? "/" + direct : folder + "/" + direct).c_str(), &info) == 0) {
+    hostName = direct;  // the exact name is preferred to any other that differs in case only
+    return true;
+  }
+  std::vector<TDosEntry> view;
+  if (ReadFolderView(folder, view) != 0) return false;
+  const int i = FindFolderEntry(view, dosName);
+  if (i < 0) return false;
+  hostName = view[size_t(i)].Host;
+  return true;
+}
+
+std::vector<std::string> SplitHostPath(const std::string& path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
+void ResetDosDrives(const TMachine& machine) {
+  for (TDrive& d : Drives) d = {};
+  Floppies = machine.Floppies;
+  Drives[2].Root = "/";
+  for (const TDriveMapping& m : machine.Drives) {
+    if (m.Letter >= 'A' && m.Letter <= 'Z') Drives[m.Letter - 'A'].Root = AbsoluteFolder(m.Folder);
+  }
+  if (Floppies == 1 && Drives[1].Root.empty()) Drives[1].Root = Drives[0].Root;  // B: is A:
+  if (!machine.DriveLetters.empty()) {
+    for (char c : machine.DriveLetters) {
+      if (c >= 'A' && c <= 'Z') Drives[c - 'A'].Present = true;
+    }
+  } else {
+    for (TDrive& d : Drives) d.Present = !d.Root.empty();
+    if (Floppies >= 1) Drives[0].Present = Drives[1].Present = true;
+  }
+  for (TDrive& d : Drives) {
+    if (!d.Present) d.Root.clear();
+    if (d.Root.empty()) continue;
+    char real[PATH_MAX];
+    d.RealRoot = realpath(d.Root.c_str(), real) ? real : d.Root;
+  }
+}
+
+bool DosDrivePresent(int drive) { return drive >= 0 && drive < 26 && Drives[drive].Present; }
+bool DosDriveReady(int drive) { return DosDrivePresent(drive) && !Drives[drive].Root.empty(); }
+const std::string& DosDriveRoot(int drive) { return Drives[drive].Root; }
+int DosFloppies() { return Floppies; }
+
+int DosCurrentDrive() {
+  if (DosDriveReady(2)) return 2;
+  for (int d = 0; d < 26; ++d) {
+    if (DosDriveReady(d)) return d;
+  }
+  return 2;
+}
+
+std::vector<std::string> DosCurrentFolder(int drive) {
+  if (drive != 2 || !DosDriveReady(drive)) return {};
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return {};
+  const std::string here = cwd, root = Drives[drive].RealRoot;
+  if (root == "/") return SplitHostPath(here);
+  if (here == root) return {};
+  if (here.compare(0, root.size(), root) != 0 || here[root.size()] != '/') return {};
+  return SplitHostPath(here.substr(root.size()));
+}
+
+std::string HostPathOf(int drive, const std::vector<std::string>& names) {
+  std::string path = Drives[drive].Root;
+  for (const std::string& n : names) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += n;
+  }
+  return path;
+}
+
+uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
+  path = {};
+  std::string rest = dos;
+  int drive = DosCurrentDrive();
+  if (rest.size() >= 2 && rest[1] == ':') {
+    const char letter = char(FoldDosChar(uint8_t(rest[0])));
+    if (letter < 'A' || letter > 'Z') return 3;
+    drive = letter - 'A';
+    rest = rest.substr(2);
+  }
+  if (!DosDrivePresent(drive)) return 3;
+  if (!DosDriveReady(drive)) return 21;
+  if (dos.empty() || rest.compare(0, 2, "\\\\") == 0) return 3;
+  path.Drive = drive;
+  if (rest.empty() || rest[0] != '\\') path.Names = DosCurrentFolder(drive);
+
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= rest.size();) {
+    size_t end = rest.find('\\', start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    if (parts[i] == "..") {
+      if (!path.Names.empty()) path.Names.pop_back();  // DOS stops at the root, and so do we
+      continue;
+    }
+    const std::string folder = HostPathOf(drive, path.Names);
+    std::string hostName;
+    if (!LookUpName(folder, parts[i], hostName)) {
+      if (!last) return 3;
+      path.Names.push_back(DosNameToHost(parts[i]));
+      path.Host = HostPathOf(drive, path.Names);
+      return 0;
+    }
+    path.Names.push_back(hostName);
+    if (!last) {
+      struct stat info;
+      if (stat(HostPathOf(drive, path.Names).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 3;
+    }
+  }
+  path.Host = HostPathOf(drive, path.Names);
+  path.Exists = StatEntry(path.Host, path.Info);
+  path.IsFolder = path.Exists && S_ISDIR(path.Info.st_mode);
+  return 0;
+}
+
+uint16_t ResolveDosFolder(const std::string& dos, TDosPath& folder, std::string& lastName) {
+  size_t cut = dos.rfind('\\');
+  if (cut == std::string::npos && dos.size() >= 2 && dos[1] == ':') cut = 1;
+  std::string folderPart = cut == std::string::npos ? std::string() : dos.substr(0, cut + 1);
+  lastName = cut == std::string::npos ? dos : dos.substr(cut + 1);
+  if (folderPart.empty()) folderPart = ".";
+  else if (folderPart.size() == 2 && folderPart[1] == ':') folderPart += ".";
+  const uint16_t error = ResolveDosPath(folderPart, folder);
+  if (error != 0) return error;
+  if (!folder.IsFolder) return 3;
+  return 0;
+}
+
+std::string DosFolderText(int drive, const std::vector<std::string>& names, bool longNames) {
+  std::string text;
+  std::vector<std::string> above;
+  for (const std::string& n : names) {
+    std::vector<TDosEntry> view;
+    std::string dosName;
+    if (ReadFolderView(HostPathOf(drive, above), view) == 0) {
+      for (const TDosEntry& e : view) {
+        if (e.Host == n) dosName = longNames ? e.Long : e.Short;
+      }
+    }
+    if (dosName.empty() && !HostNameToDos(n, dosName)) dosName = MakeAliasName(n, 1);
+    if (!text.empty()) text += '\\';
+    text += dosName;
+    above.push_back(n);
+  }
+  return text;
+}
+
+}  // namespace host

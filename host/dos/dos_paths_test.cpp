@@ -1,0 +1,121 @@
+// Paths through int 21h against a real host folder: how DOS names find host files, and the
+// rules that keep a DOS name from changing what a host path does.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "host/dos/dos_testing.h"
+
+namespace host {
+namespace {
+
+using DosPathsTest = TDosTest;
+
+TEST_F(DosPathsTest, NamesIgnoreCaseAndPreferTheExactOne) {
+  WriteHostFile("Mixed Case Name.TXT", "mixed");
+  WriteHostFile("Отчёт за год.txt", "cyrillic");
+  WriteHostFile("abc", "lower");
+  WriteHostFile("ABC", "upper");
+  ASSERT_EQ(mkdir(HostPath("Sub Folder").c_str(), 0777), 0);
+  WriteHostFile("Sub Folder/Inner.dat", "inner");
+  struct TCase {
+    std::string Path, Contents;
+  };
+  const TCase cases[] = {
+      {"D:\\mixed case name.txt", "mixed"},
+      {"d:\\MIXED CASE NAME.TXT", "mixed"},
+      {"D:\\" + Oem("ОТЧЁТ ЗА ГОД.TXT"), "cyrillic"},
+      {"D:\\abc", "lower"},
+      {"D:\\ABC", "upper"},
+      {"D:\\sub folder\\INNER.DAT", "inner"},
+      {"D:\\SUBFOL~1\\inner.dat", "inner"},
+      {"D:\\Sub Folder\\.\\..\\Sub Folder\\Inner.dat", "inner"},
+      {"D:\\missing.txt", "error 2"},
+      {"D:\\No Folder\\Inner.dat", "error 3"},
+      {"D:\\abc\\Inner.dat", "error 3"},  // a file is no folder
+      {"Q:\\abc", "error 3"},             // no such drive
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Contents(c.Path), c.Contents) << c.Path;
+}
+
+TEST_F(DosPathsTest, HostNamesDosCannotHoldAreReachedByTheirAlias) {
+  WriteHostFile("日本語のファイル.txt", "alias");
+  PutText(0x140, "D:\\*.*");
+  TRmRegs r = Regs(0x714E);
+  r.ECX = 0x16;
+  r.ESI = 1;
+  r.EDX = uint16_t(Tb.RmOffset + 0x140);
+  r.EDI = Tb.RmOffset;
+  r = Call(r);
+  ASSERT_FALSE(r.Carry());
+  const std::string name = reinterpret_cast<const char*>(TbBytes(0x2C));
+  TRmRegs close = Regs(0x71A1);
+  close.EBX = r.AX();
+  Call(close);
+  EXPECT_EQ(Contents("D:\\" + name), "alias") << name;
+  EXPECT_EQ(Contents("D:\\" + name, false), "alias") << name;
+}
+
+TEST_F(DosPathsTest, SlashInADosNameIsNoSeparator) {
+  // Were '/' a separator, these would land in the folder "a" that is there to catch them.
+  ASSERT_EQ(mkdir(HostPath("a").c_str(), 0777), 0);
+  EXPECT_EQ(CreateWith("D:\\a/b.txt", "slash"), 0);
+  EXPECT_FALSE(HostExists("a/b.txt"));
+  EXPECT_EQ(ReadHostFile("a\u2215b.txt"), "slash");
+  EXPECT_EQ(Contents("D:\\a/b.txt"), "slash");
+  EXPECT_FALSE(PathCall(0x7139, "D:\\a/c").Carry());
+  EXPECT_FALSE(HostExists("a/c"));
+  EXPECT_TRUE(HostExists("a\u2215c"));
+  // The name lists as it was made.
+  PutText(0x140, "D:\\a?b.txt");
+  TRmRegs r = Regs(0x714E);
+  r.ESI = 1;
+  r.EDX = uint16_t(Tb.RmOffset + 0x140);
+  r.EDI = Tb.RmOffset;
+  r = Call(r);
+  ASSERT_FALSE(r.Carry());
+  EXPECT_STREQ(reinterpret_cast<const char*>(TbBytes(0x2C)), "a/b.txt");
+}
+
+TEST_F(DosPathsTest, DotDotStopsAtTheDriveFolder) {
+  ASSERT_EQ(mkdir(HostPath("drive").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(HostPath("drive/inner").c_str(), 0777), 0);
+  Machine.Drives = {{'E', HostPath("drive")}};
+  Build();
+  WriteHostFile("secret.txt", "outside");
+  EXPECT_EQ(CreateWith("E:\\..\\..\\escape.txt", "x"), 0);
+  EXPECT_EQ(CreateWith("E:\\inner\\..\\..\\..\\up.txt", "y"), 0);
+  EXPECT_EQ(CreateWith("E:..\\rel.txt", "z"), 0);
+  EXPECT_TRUE(HostExists("drive/escape.txt"));
+  EXPECT_TRUE(HostExists("drive/up.txt"));
+  EXPECT_TRUE(HostExists("drive/rel.txt"));
+  EXPECT_FALSE(HostExists("escape.txt"));
+  EXPECT_FALSE(HostExists("up.txt"));
+  EXPECT_EQ(Contents("E:\\..\\secret.txt"), "error 2");
+}
+
+TEST_F(DosPathsTest, DeviceNamesAreOrdinaryFiles) {
+  for (const std::string name : {"nul.txt", "NUL", "CON", "aux.dat", "PRN", "COM1", "lpt1.log", "clock$"}) {
+    EXPECT_EQ(CreateWith("D:\\" + name, "data of " + name), 0) << name;
+    EXPECT_EQ(ReadHostFile(name), "data of " + name);
+    EXPECT_EQ(Contents("D:\\" + name, false), "data of " + name);
+  }
+}
+
+TEST_F(DosPathsTest, DriveCLeadsToTheHostsOwnFolders) {
+  WriteHostFile("on c.txt", "via c");
+  std::string dosRoot = Root;
+  for (char& c : dosRoot) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(Contents("C:" + dosRoot + "\\on c.txt"), "via c");
+  // Relative names start from the host's current folder.
+  char here[PATH_MAX];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(Root.c_str()), 0);
+  const std::string relative = Contents("on c.txt"), withDrive = Contents("c:ON C.TXT");
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_EQ(relative, "via c");
+  EXPECT_EQ(withDrive, "via c");
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,131 @@
+#include <sys/stat.h>
+
+#include "platform/dos/dos_testing.h"
+
+namespace {
+
+using dostest::Oem;
+using dostest::TDosSandbox;
+
+class DosFolders : public TDosSandbox {};
+
+TEST_P(DosFolders, FoldersAreMadeInEitherProfile) {
+  ASSERT_TRUE(MakeDosFolder(Dos("NEWDIR").c_str())) << LastDosError;
+  EXPECT_TRUE(std::filesystem::is_directory(HostPath("NEWDIR")));
+  if (LongNames()) {
+    ASSERT_TRUE(MakeDosFolder(Dos("Новая папка с длинным именем").c_str())) << LastDosError;
+    EXPECT_TRUE(std::filesystem::is_directory(HostPath("Новая папка с длинным именем")));
+  }
+  // An existing folder keeps DOS's own answer, whatever the last-resort call says.
+  EXPECT_FALSE(MakeDosFolder(Dos("NEWDIR").c_str()));
+  EXPECT_EQ(LastDosError, deAccessDenied);
+  EXPECT_FALSE(MakeDosFolder(Dos("no/such/parent").c_str()));
+  EXPECT_EQ(LastDosError, dePathNotFound);
+}
+
+TEST_P(DosFolders, AttributesKeepOnlyTheFileBits) {
+  WriteHostFile("attr.txt", "a");
+  const std::string path = Dos("attr.txt");
+  ASSERT_TRUE(SetFileAttr(path.c_str(), faReadOnly | faFolder | faVolumeLabel)) << LastDosError;
+  uint16_t attr = 0xFFFF;
+  ASSERT_TRUE(GetFileAttr(path.c_str(), attr));
+  EXPECT_EQ(attr & (faFolder | faVolumeLabel), 0);
+  EXPECT_TRUE(attr & faReadOnly);
+  struct stat st {};
+  ASSERT_EQ(stat(HostPath("attr.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only reaches the host";
+  EXPECT_TRUE(SetFileAttr(path.c_str(), faArchive));
+
+  attr = 0xFFFF;
+  EXPECT_FALSE(GetFileAttr(Dos("gone.txt").c_str(), attr));
+  EXPECT_EQ(attr, 0) << "cleared before the call";
+  EXPECT_EQ(LastDosError, deFileNotFound);
+}
+
+TEST_P(DosFolders, RemoveFileMakesOneCall) {
+  WriteHostFile("del.txt", "d");
+  for (bool shortCall : {true, false}) {
+    const uint32_t before = RealModeCalls();
+    const bool removed = RemoveFile(Dos("del.txt").c_str(), shortCall);
+    EXPECT_EQ(RealModeCalls() - before, 1u);
+    // The long call without long names is refused; the short one always works.
+    if (shortCall || LongNames()) {
+      EXPECT_TRUE(removed) << LastDosError;
+      EXPECT_FALSE(std::filesystem::exists(HostPath("del.txt")));
+    } else {
+      EXPECT_FALSE(removed);
+      EXPECT_EQ(LastDosError, deNoLongNameCalls);
+    }
+    WriteHostFile("del.txt", "d");
+  }
+}
+
+TEST_P(DosFolders, LongCallsFailWithoutLongNames) {
+  TRealModeRegs regs{};
+  regs.EAX = 0x7147;  // any 71xxh
+  regs.EDX = 4;
+  SetBufferAddress(regs.DS, regs.ESI, tbResult);
+  EXPECT_EQ(CallDos(regs), LongNames());
+  if (!LongNames()) {
+    EXPECT_EQ(LastDosError, deNoLongNameCalls);
+  }
+  // Other calls start with the carry clear, whatever the record held.
+  regs = {};
+  regs.EAX = 0x1900;
+  regs.Flags = rmfCarry;
+  EXPECT_TRUE(CallDos(regs));
+  TDosDirectRegs direct{0x71A1, 0x4321, 0, 0, 0, 0};  // closes a search that does not exist
+  EXPECT_FALSE(CallDosDirect(direct));
+  if (!LongNames()) {
+    EXPECT_EQ(LastDosError, deNoLongNameCalls);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, DosFolders, ::testing::Bool(), dostest::ProfileName);
+
+// C: is the sandbox, and C:'s current folder is the host's: the test moves into it.
+class DosCurrentFolder : public TDosSandbox {
+protected:
+  std::filesystem::path Saved;
+  void Adjust(host::TMachine& machine) override { machine.Drives.push_back({'C', Root.string()}); }
+  void SetUp() override {
+    Saved = std::filesystem::current_path();
+    TDosSandbox::SetUp();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(Saved);
+    TDosSandbox::TearDown();
+  }
+};
+
+TEST_P(DosCurrentFolder, EndsInOneBackslash) {
+  std::filesystem::current_path(Root);
+  char buffer[260];
+  ASSERT_TRUE(GetCurrentFolder(0, buffer)) << LastDosError;
+  EXPECT_STREQ(buffer, "C:\\") << "a root is letter, colon and one backslash";
+
+  const std::string name = LongNames() ? "Папка для работы" : "WORK";
+  std::filesystem::create_directories(HostPath(name + "/INNER"));
+  std::filesystem::current_path(HostPath(name + "/INNER"));
+  ASSERT_TRUE(GetCurrentFolder(3, buffer)) << LastDosError;
+  EXPECT_EQ(std::string(buffer), "C:\\" + Oem(name) + "\\INNER\\");
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, DosCurrentFolder, ::testing::Bool(), dostest::ProfileName);
+
+class DosDriveMap : public TDosSandbox {
+protected:
+  void Adjust(host::TMachine& machine) override { machine.Floppies = 1; }
+};
+
+TEST_P(DosDriveMap, SecondLetterOfOneFloppyIsLeftOut) {
+  const uint32_t map = GetDriveMap();
+  EXPECT_TRUE(map & 1u) << "A:";
+  EXPECT_FALSE(map & 2u) << "B: is A:'s second letter";
+  EXPECT_TRUE(map & 1u << 3) << "D:";
+  EXPECT_FALSE(map & 1u << 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, DosDriveMap, ::testing::Values(true), dostest::ProfileName);
+
+}  // namespace
