@@ -24,6 +24,7 @@
 #include "host/dos/dos_names.h"
 #include "host/dos/dos_paths.h"
 #include "host/dos/drive_swap_stub.h"
+#include "host/options.h"
 
 namespace host {
 namespace {
@@ -92,49 +93,47 @@ void BuildMachine(const TMachine& machine) {
   ResetCallbacks();
   ResetSelectors();
   ResetConventionalMemory(machine);
-  ResetDosArena(machine.DosFreeBytes / 16);
+  ResetDosArena(machine.Extender.DosFreeBytes / 16);
   ResetDpmi(machine.Mouse != TMouseProfile::NoCallback);
-  ResetExtender(machine.TransferBufferSize);
-  ResetFaults(machine.Faults);
-  uint32_t start = machine.StartTicks;
-  if (!machine.StartTicksGiven) start = machine.VirtualClock ? kVirtualStartTicks : TimeOfDayTicks();
-  StartClock(machine.VirtualClock, start);
+  ResetExtender(machine.Extender.TransferBufferSize);
+  ResetFaults(machine.Extender.Faults);
+  uint32_t start = machine.Clock.StartTicks;
+  if (!machine.Clock.StartTicksGiven) start = machine.Clock.Virtual ? kVirtualStartTicks : TimeOfDayTicks();
+  StartClock(machine.Clock.Virtual, start);
   // The devices and services of later modules are installed here, each over this machine.
-  InstallDos();
+  InstallDos(machine.Dos);
   InstallDriveSwapStub();
-  InstallVideo(machine);
-  InstallInputDevices(machine);
+  InstallVideo(machine.Screen);
+  InstallInputDevices(machine.Mouse, machine.Screen, machine.Runner.Headless);
 }
-
-const TMachine& CurrentMachine() { return Current; }
 
 bool StartMachine(int argc, char** argv, std::vector<char*>& programArgs, std::string& error) {
   TMachine machine;
-  machine.Columns = machine.Rows = 0;  // still 0 after the options: the terminal's size
+  machine.Screen.Columns = machine.Screen.Rows = 0;  // still 0 after the options: the terminal's size
   if (!ParseHostOptions(argc, argv, machine, programArgs, error)) return false;
-  ChooseScreenSize(machine);
+  ChooseScreenSize(machine.Screen, machine.Runner.Headless);
   BuildMachine(machine);
   // The drive map stands now: the arguments become what DOS would pass.
   ProgramArgText.clear();
   for (size_t i = 0; i < programArgs.size(); ++i) {
-    std::string dosPath = i == 0 ? ProgramDosPath(machine.LongNames) : std::string();
+    std::string dosPath = i == 0 ? ProgramDosPath(machine.Dos.LongNames) : std::string();
     ProgramArgText.push_back(dosPath.empty() ? ArgumentToCp866(programArgs[i]) : dosPath);
   }
   for (size_t i = 0; i < programArgs.size(); ++i) programArgs[i] = ProgramArgText[i].data();
   InstallSignalHandlers();
   // Registered first, so they run last: the final screen and the terminal outlive the
   // program's own exit handlers.
-  if (machine.Headless) {
-    if (!StartHeadless(machine, error)) return false;
+  if (machine.Runner.Headless) {
+    if (!StartHeadless(machine.Runner, error)) return false;
   } else {
     StartTerminal(0, 1);
   }
-  if (!machine.Dump.empty()) AddFinalDump(machine.Dump);
+  if (!machine.Runner.Dump.empty()) AddFinalDump(machine.Runner.Dump);
   return true;
 }
 
 int EndMachine(int code) {
-  if (Current.Headless) code = FinishHeadless(code);
+  if (Current.Runner.Headless) code = FinishHeadless(code);
   RunExitChain();
   RemoveSignalHandlers();
   return code;

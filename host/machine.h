@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 
@@ -11,9 +11,6 @@ namespace host {
 // state, transfer buffer, vectors, clock, fault plan; every registry (services, stubs, ports,
 // interrupt sources, exit chain) is emptied. Tests call it to get a fresh machine.
 void BuildMachine(const TMachine& machine);
-
-// The machine description in use.
-const TMachine& CurrentMachine();
 
 // Start-up for the executable: parses the host options, builds the machine, installs the
 // signal handlers and gives the program's arguments (argv[0] first). False with Error set on

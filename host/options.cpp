@@ -89,26 +89,26 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
   if (key == "disk" || key == "cdrom" || key == "script" || key == "dump") {
     if (!hasValue || value.empty()) return detail = "a path is needed", TApply::BadValue;
     const std::string path = JoinPath(base, value);
-    if (key == "disk") m.Disks.push_back(path);
-    else if (key == "cdrom") m.CdRoms.push_back(path);
-    else if (key == "script") m.Script = path;
-    else m.Dump = path;
+    if (key == "disk") m.Storage.Disks.push_back(path);
+    else if (key == "cdrom") m.Storage.CdRoms.push_back(path);
+    else if (key == "script") m.Runner.Script = path;
+    else m.Runner.Dump = path;
     return TApply::Done;
   }
   if (key == "drive") {
     TDriveMapping d;
     if (!hasValue || !ParseDrive(value, base, d)) return detail = "expected L:FOLDER", TApply::BadValue;
-    for (TDriveMapping& old : m.Drives) {
+    for (TDriveMapping& old : m.Dos.Drives) {
       if (old.Letter == d.Letter) {
         old.Folder = d.Folder;  // a later mapping of the same letter replaces the earlier one
         return TApply::Done;
       }
     }
-    m.Drives.push_back(d);
+    m.Dos.Drives.push_back(d);
     return TApply::Done;
   }
   if (key == "writable" || key == "headless") {
-    bool& flag = key == "writable" ? m.Writable : m.Headless;
+    bool& flag = key == "writable" ? m.Storage.Writable : m.Runner.Headless;
     if (fromCommandLine) {
       if (hasValue) return TApply::ValueNotAllowed;
       flag = true;
@@ -118,24 +118,24 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
     return TApply::Done;
   }
   if (key == "size") {
-    if (!hasValue || !ParseSize(value, m.Columns, m.Rows))
+    if (!hasValue || !ParseSize(value, m.Screen.Columns, m.Screen.Rows))
       return detail = "expected COLUMNSxROWS, 40..255 by 12..255, at most 16384 cells", TApply::BadValue;
     return TApply::Done;
   }
   if (key == "clock") {
     const std::string v = LowerAscii(value);
-    if (v == "virtual") m.VirtualClock = true;
-    else if (v == "monotonic" && !fromCommandLine) m.VirtualClock = false;
+    if (v == "virtual") m.Clock.Virtual = true;
+    else if (v == "monotonic" && !fromCommandLine) m.Clock.Virtual = false;
     else return detail = fromCommandLine ? "expected virtual" : "expected monotonic or virtual", TApply::BadValue;
     return TApply::Done;
   }
   if (fromCommandLine) return TApply::UnknownKey;
 
   if (key == "lfn") {
-    if (!ParseBool(value, m.LongNames)) return detail = "expected on or off", TApply::BadValue;
+    if (!ParseBool(value, m.Dos.LongNames)) return detail = "expected on or off", TApply::BadValue;
   } else if (key == "windows") {
-    if (LowerAscii(value) == "none") m.WindowsVersion = 0;
-    else if (ParseNumber(value, 127, n)) m.WindowsVersion = uint8_t(n);
+    if (LowerAscii(value) == "none") m.Dos.WindowsVersion = 0;
+    else if (ParseNumber(value, 127, n)) m.Dos.WindowsVersion = uint8_t(n);
     else return detail = "expected none or a version 0..127", TApply::BadValue;
   } else if (key == "mouse") {
     const std::string v = LowerAscii(value);
@@ -145,14 +145,14 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
     else return detail = "expected on, off or nocallback", TApply::BadValue;
   } else if (key == "tb") {
     if (!ParseBytes(value, kMaxTransferBuffer, n)) return detail = "expected 0..32768 bytes", TApply::BadValue;
-    m.TransferBufferSize = uint32_t(n);
+    m.Extender.TransferBufferSize = uint32_t(n);
   } else if (key == "dosfree") {
     if (!ParseBytes(value, kMaxDosFreeBytes, n))
       return detail = "expected 0.." + std::to_string(kMaxDosFreeBytes) + " bytes", TApply::BadValue;
-    m.DosFreeBytes = uint32_t(n);
+    m.Extender.DosFreeBytes = uint32_t(n);
   } else if (key == "handles") {
     if (!ParseNumber(value, 255, n) || n < 5) return detail = "expected 5..255", TApply::BadValue;
-    m.Handles = uint16_t(n);
+    m.Dos.Handles = uint16_t(n);
   } else if (key == "drives") {
     std::string letters;
     for (char c : value) {
@@ -161,28 +161,28 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
         return detail = "expected distinct drive letters A..Z", TApply::BadValue;
       letters += u;
     }
-    m.DriveLetters = letters;
+    m.Dos.DriveLetters = letters;
   } else if (key == "floppy") {
     if (!ParseNumber(value, 2, n)) return detail = "expected 0, 1 or 2", TApply::BadValue;
-    m.Floppies = uint8_t(n);
+    m.Dos.Floppies = uint8_t(n);
   } else if (key == "video") {
     const std::string v = LowerAscii(value);
-    if (v == "vga") m.Video = TVideoProfile::Vga;
-    else if (v == "ega") m.Video = TVideoProfile::Ega;
-    else if (v == "mono") m.Video = TVideoProfile::Mono;
+    if (v == "vga") m.Screen.Video = TVideoProfile::Vga;
+    else if (v == "ega") m.Screen.Video = TVideoProfile::Ega;
+    else if (v == "mono") m.Screen.Video = TVideoProfile::Mono;
     else return detail = "expected vga, ega or mono", TApply::BadValue;
   } else if (key == "fail") {
     TDpmiFault f;
     if (!ParseDpmiFault(value, f, detail)) return TApply::BadValue;
-    m.Faults.push_back(f);
+    m.Extender.Faults.push_back(f);
   } else if (key == "dosfail") {
     TDosFault f;
     if (!ParseDosFault(value, f, detail)) return TApply::BadValue;
-    m.DosFaults.push_back(f);
+    m.Dos.Faults.push_back(f);
   } else if (key == "ticks") {
     if (!ParseNumber(value, 0xFFFFFFFFu, n)) return detail = "expected a tick count", TApply::BadValue;
-    m.StartTicks = uint32_t(n);
-    m.StartTicksGiven = true;
+    m.Clock.StartTicks = uint32_t(n);
+    m.Clock.StartTicksGiven = true;
   } else {
     return TApply::UnknownKey;
   }

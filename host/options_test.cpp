@@ -32,25 +32,25 @@ TEST(HostOptions, HostOptionsAreTakenOutAndProgramOptionsKeptInOrder) {
                            "--cdrom=cd.iso", "--clock=virtual", "last"});
   ASSERT_TRUE(p.Ok) << p.Error;
   EXPECT_EQ(p.Args, (std::vector<std::string>{"salvage", "/b", "-x", "file", "last"}));
-  EXPECT_EQ(p.Machine.Disks, (std::vector<std::string>{"a.img", "/dev/sdb"}));
-  EXPECT_EQ(p.Machine.CdRoms, (std::vector<std::string>{"cd.iso"}));
-  ASSERT_EQ(p.Machine.Drives.size(), 1u);
-  EXPECT_EQ(p.Machine.Drives[0].Letter, 'D');
-  EXPECT_EQ(p.Machine.Drives[0].Folder, "/tmp");
-  EXPECT_TRUE(p.Machine.Writable);
-  EXPECT_TRUE(p.Machine.Headless);
-  EXPECT_EQ(p.Machine.Script, "s.txt");
-  EXPECT_EQ(p.Machine.Dump, "out.txt");
-  EXPECT_EQ(p.Machine.Columns, 132);
-  EXPECT_EQ(p.Machine.Rows, 43);
-  EXPECT_TRUE(p.Machine.VirtualClock);
+  EXPECT_EQ(p.Machine.Storage.Disks, (std::vector<std::string>{"a.img", "/dev/sdb"}));
+  EXPECT_EQ(p.Machine.Storage.CdRoms, (std::vector<std::string>{"cd.iso"}));
+  ASSERT_EQ(p.Machine.Dos.Drives.size(), 1u);
+  EXPECT_EQ(p.Machine.Dos.Drives[0].Letter, 'D');
+  EXPECT_EQ(p.Machine.Dos.Drives[0].Folder, "/tmp");
+  EXPECT_TRUE(p.Machine.Storage.Writable);
+  EXPECT_TRUE(p.Machine.Runner.Headless);
+  EXPECT_EQ(p.Machine.Runner.Script, "s.txt");
+  EXPECT_EQ(p.Machine.Runner.Dump, "out.txt");
+  EXPECT_EQ(p.Machine.Screen.Columns, 132);
+  EXPECT_EQ(p.Machine.Screen.Rows, 43);
+  EXPECT_TRUE(p.Machine.Clock.Virtual);
 }
 
 TEST(HostOptions, DoubleDashEndsTheHostOptions) {
   const TParsed p = Parse({"salvage", "--headless", "--", "--disk=x", "y"});
   ASSERT_TRUE(p.Ok) << p.Error;
   EXPECT_EQ(p.Args, (std::vector<std::string>{"salvage", "--disk=x", "y"}));
-  EXPECT_TRUE(p.Machine.Disks.empty());
+  EXPECT_TRUE(p.Machine.Storage.Disks.empty());
 }
 
 TEST(HostOptions, BadOptionsAreErrorsThatNameThem) {
@@ -104,30 +104,30 @@ TEST(HostOptions, MachineTextSetsTheProfile) {
                                "size=80x50\n",
                                "m.txt", "/base/", m, error))
       << error;
-  EXPECT_FALSE(m.LongNames);
-  EXPECT_EQ(m.WindowsVersion, 4);
+  EXPECT_FALSE(m.Dos.LongNames);
+  EXPECT_EQ(m.Dos.WindowsVersion, 4);
   EXPECT_EQ(m.Mouse, TMouseProfile::NoCallback);
-  EXPECT_EQ(m.TransferBufferSize, 2048u);
-  EXPECT_EQ(m.DosFreeBytes, 0x80000u);
-  EXPECT_EQ(m.Handles, 20);
-  EXPECT_EQ(m.DriveLetters, "ACD");
-  EXPECT_EQ(m.Floppies, 1);
-  EXPECT_EQ(m.Video, TVideoProfile::Mono);
-  ASSERT_EQ(m.Faults.size(), 2u);
-  EXPECT_EQ(m.Faults[0].Function, 0x0300);
-  EXPECT_EQ(m.Faults[0].Nth, 5u);
-  EXPECT_FALSE(m.Faults[0].EveryLater);
-  EXPECT_EQ(m.Faults[1].Function, 0x0100);
-  EXPECT_TRUE(m.Faults[1].EveryLater);
-  EXPECT_EQ(m.Faults[1].Code, 7);
-  EXPECT_TRUE(m.VirtualClock);
-  EXPECT_TRUE(m.StartTicksGiven);
-  EXPECT_EQ(m.StartTicks, 1000u);
-  EXPECT_EQ(m.Disks, (std::vector<std::string>{"/base/images/hd.img", "/abs.img"}));
-  EXPECT_EQ(m.CdRoms, (std::vector<std::string>{"/base/cd.iso"}));
-  ASSERT_EQ(m.Drives.size(), 1u);
-  EXPECT_EQ(m.Drives[0].Folder, "/base/data");
-  EXPECT_EQ(m.Rows, 50);
+  EXPECT_EQ(m.Extender.TransferBufferSize, 2048u);
+  EXPECT_EQ(m.Extender.DosFreeBytes, 0x80000u);
+  EXPECT_EQ(m.Dos.Handles, 20);
+  EXPECT_EQ(m.Dos.DriveLetters, "ACD");
+  EXPECT_EQ(m.Dos.Floppies, 1);
+  EXPECT_EQ(m.Screen.Video, TVideoProfile::Mono);
+  ASSERT_EQ(m.Extender.Faults.size(), 2u);
+  EXPECT_EQ(m.Extender.Faults[0].Function, 0x0300);
+  EXPECT_EQ(m.Extender.Faults[0].Nth, 5u);
+  EXPECT_FALSE(m.Extender.Faults[0].EveryLater);
+  EXPECT_EQ(m.Extender.Faults[1].Function, 0x0100);
+  EXPECT_TRUE(m.Extender.Faults[1].EveryLater);
+  EXPECT_EQ(m.Extender.Faults[1].Code, 7);
+  EXPECT_TRUE(m.Clock.Virtual);
+  EXPECT_TRUE(m.Clock.StartTicksGiven);
+  EXPECT_EQ(m.Clock.StartTicks, 1000u);
+  EXPECT_EQ(m.Storage.Disks, (std::vector<std::string>{"/base/images/hd.img", "/abs.img"}));
+  EXPECT_EQ(m.Storage.CdRoms, (std::vector<std::string>{"/base/cd.iso"}));
+  ASSERT_EQ(m.Dos.Drives.size(), 1u);
+  EXPECT_EQ(m.Dos.Drives[0].Folder, "/base/data");
+  EXPECT_EQ(m.Screen.Rows, 50);
 }
 
 TEST(HostOptions, BadMachineLinesNameTheLine) {
@@ -169,9 +169,9 @@ TEST(HostOptions, CommandLineAddsToAndOverridesTheMachineFile) {
   const TParsed p = Parse({"salvage", "--disk=two.img", std::string("--machine=") + path, "--size=90x40"});
   std::remove(path);
   ASSERT_TRUE(p.Ok) << p.Error;
-  EXPECT_EQ(p.Machine.Disks, (std::vector<std::string>{"/tmp/one.img", "two.img"}));
-  EXPECT_EQ(p.Machine.Columns, 90);
-  EXPECT_EQ(p.Machine.TransferBufferSize, 4096u);
+  EXPECT_EQ(p.Machine.Storage.Disks, (std::vector<std::string>{"/tmp/one.img", "two.img"}));
+  EXPECT_EQ(p.Machine.Screen.Columns, 90);
+  EXPECT_EQ(p.Machine.Extender.TransferBufferSize, 4096u);
   EXPECT_EQ(p.Args, (std::vector<std::string>{"salvage"}));
 }
 

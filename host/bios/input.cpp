@@ -31,13 +31,13 @@ void QueueMouse(TMouseAtomKind kind, TMouseButton button, int column, int row) {
 uint64_t InputNowNs() { return InputClock(); }
 void SetInputClockSource(TClockSource source) { InputClock = source ? source : ReadMonotonicClock; }
 
-void InstallInputDevices(const TMachine& machine) {
+void InstallInputDevices(TMouseProfile mouse, const TScreenDescription& screen, bool headless) {
   Decoder = TTerminalDecoder();
   // The lone-Esc timeout runs out between reads: looked at first, so the Esc goes ahead of
   // what the keyboard delivers at the same point.
   AddInterruptSource([] { FlushTerminalInput(false); });
-  InstallKeyboard(machine);
-  InstallMouse(machine);
+  InstallKeyboard();
+  InstallMouse(mouse, screen, headless);
 }
 
 bool InjectKey(const std::string& name, std::string& error) {

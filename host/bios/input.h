@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 
@@ -24,7 +24,7 @@ namespace host {
 
 // Installs the keyboard and the mouse on the machine just built (BuildMachine calls it) and
 // empties every input queue and counter.
-void InstallInputDevices(const TMachine& machine);
+void InstallInputDevices(TMouseProfile mouse, const TScreenDescription& screen, bool headless);
 
 // --- Injection (the headless runner and tests) ---
 

@@ -227,7 +227,7 @@ void KeyboardService(TRmRegs& r, uint8_t*) {
 
 }  // namespace
 
-void InstallKeyboard(const TMachine&) {
+void InstallKeyboard() {
   Queue.clear();
   Urgent.clear();
   Burst.clear();

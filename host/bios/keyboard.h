@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/console/input_atoms.h"
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 
@@ -19,7 +19,7 @@ namespace host {
 // the BIOS buffer instead. Pacing: a keystroke is taken from the queue only after the program
 // has asked int 16h function 01h since the previous one; Ctrl+Break (also from SIGINT) goes
 // at once.
-void InstallKeyboard(const TMachine& machine);
+void InstallKeyboard();
 
 void QueueKeyStroke(const TKeyStroke& stroke);
 // Raw bytes go to the program's handler as given; without one the BIOS makes what key words

@@ -156,13 +156,13 @@ void MouseService(TRmRegs& r, uint8_t*) {
 
 }  // namespace
 
-void InstallMouse(const TMachine& machine) {
-  Present = machine.Mouse != TMouseProfile::Absent;
-  Headless = machine.Headless;
+void InstallMouse(TMouseProfile profile, const TScreenDescription& screen, bool headless) {
+  Present = profile != TMouseProfile::Absent;
+  Headless = headless;
   ResetDone = false;
   HideCounter = -1;
-  X = Clamp(machine.Columns / 2, ScreenColumns());
-  Y = Clamp(machine.Rows / 2, ScreenRows());
+  X = Clamp(screen.Columns / 2, ScreenColumns());
+  Y = Clamp(screen.Rows / 2, ScreenRows());
   Buttons = 0;
   HandlerSet = false;
   HandlerMask = HandlerSegment = HandlerOffset = 0;

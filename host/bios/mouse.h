@@ -2,7 +2,7 @@
 
 #include "host/bios/input.h"
 #include "host/console/input_atoms.h"
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 
@@ -18,7 +18,7 @@ namespace host {
 // interactively one more int 16h 01h poll and 30 ms of wall time, headless three no-key
 // polls. A press at another cell is applied as a move first, so the program sees the press
 // where it happened. Consecutive moves are coalesced.
-void InstallMouse(const TMachine& machine);
+void InstallMouse(TMouseProfile profile, const TScreenDescription& screen, bool headless);
 
 void QueueMouseAtom(const TMouseAtom& atom);
 

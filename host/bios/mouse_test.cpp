@@ -70,7 +70,7 @@ class HostMouse : public ::testing::Test {
 
   static void Build(bool headless, TMouseProfile profile = TMouseProfile::Present) {
     TMachine m;
-    m.Headless = headless;
+    m.Runner.Headless = headless;
     m.Mouse = profile;
     BuildMachine(m);
   }

@@ -65,14 +65,14 @@ void ClearTextMemory(bool mono) {
 
 }  // namespace
 
-void ResetVga(const TMachine& machine) {
-  Profile = machine.Video;
+void ResetVga(const TScreenDescription& screen) {
+  Profile = screen.Video;
   const bool mono = Profile == TVideoProfile::Mono;
   LoadDefaultDac();
   LoadGraphicsRegisters(mono);
   ClearFonts();
-  const uint16_t columns = machine.Columns ? machine.Columns : 80;
-  const uint16_t rows = machine.Rows ? machine.Rows : 25;
+  const uint16_t columns = screen.Columns ? screen.Columns : 80;
+  const uint16_t rows = screen.Rows ? screen.Rows : 25;
   WriteModeFields(mono ? 7 : 3, columns, rows, mono);
   // Text memory was laid down with the rest of conventional memory: blanks over the screen.
 }

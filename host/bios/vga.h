@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 
@@ -25,7 +25,7 @@ constexpr uint16_t kMonoCursorShape = 0x0B0C;
 // Power-on state for the profile: the start-up text mode at the machine's size (mode 3, or 7
 // on a monochrome adapter; a size other than 80x25 keeps the mode number with another row or
 // column count, as after a font or a tool changed it), the default DAC, no user font.
-void ResetVga(const TMachine& machine);
+void ResetVga(const TScreenDescription& screen);
 
 // int 10h function 00h. The adapter has text modes only: 0 and 1 (40x25), 2 and 3 (80x25,
 // colour) and 7 (80x25 monochrome; the only one of a monochrome adapter). Any other mode is

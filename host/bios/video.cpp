@@ -113,11 +113,11 @@ void VideoService(TRmRegs& r, uint8_t* memory) {
   }
 }
 
-void InstallVideo(const TMachine& machine) {
-  ResetVga(machine);
+void InstallVideo(const TScreenDescription& screen) {
+  ResetVga(screen);
   GcIndex = 0;
   SetRealModeService(0x10, VideoService);
-  const bool readable = machine.Video != TVideoProfile::Ega;
+  const bool readable = screen.Video != TVideoProfile::Ega;
   TPortDevice gc;
   gc.In8 = [readable](uint16_t port) -> uint8_t {
     if (port == kGcIndexPort) return GcIndex;

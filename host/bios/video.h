@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/cpu/regs.h"
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 
@@ -17,7 +17,7 @@ namespace host {
 //        stay as they are (a terminal's rows do not follow a font)
 // Everything else returns the registers unchanged. Installs the graphics controller's ports
 // 3CEh/3CFh too; the adapter is reset for Machine.
-void InstallVideo(const TMachine& machine);
+void InstallVideo(const TScreenDescription& screen);
 
 // The service itself, for tests that call it with a register record.
 void VideoService(TRmRegs& regs, uint8_t* memory);

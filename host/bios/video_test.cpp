@@ -15,9 +15,9 @@ namespace {
 
 TMachine Machine(uint16_t columns, uint16_t rows, TVideoProfile video = TVideoProfile::Vga) {
   TMachine m;
-  m.Columns = columns;
-  m.Rows = rows;
-  m.Video = video;
+  m.Screen.Columns = columns;
+  m.Screen.Rows = rows;
+  m.Screen.Video = video;
   return m;
 }
 

@@ -433,10 +433,10 @@ bool StartHeadlessScript(const std::string& text, const std::string& source, std
   return true;
 }
 
-bool StartHeadless(const TMachine& machine, std::string& error) {
+bool StartHeadless(const TRunnerDescription& runner, std::string& error) {
   std::string text;
-  if (!machine.Script.empty() && !ReadText(machine.Script, text, error)) return false;
-  return StartHeadlessScript(text, machine.Script.empty() ? std::string("(no script)") : machine.Script, error);
+  if (!runner.Script.empty() && !ReadText(runner.Script, text, error)) return false;
+  return StartHeadlessScript(text, runner.Script.empty() ? std::string("(no script)") : runner.Script, error);
 }
 
 int FinishHeadless(int code) {

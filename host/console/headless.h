@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/bios/input.h"
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 
@@ -54,9 +54,9 @@ struct TScriptStep {
 bool ParseScript(const std::string& text, const std::string& source, std::vector<TScriptStep>& steps,
                  std::string& error);
 
-// Loads Machine.Script (no script: the run fails at the program's first wait) and installs the
+// Loads Runner.Script (no script: the run fails at the program's first wait) and installs the
 // runner as an interrupt source. False with Error set when the script cannot be read or parsed.
-bool StartHeadless(const TMachine& machine, std::string& error);
+bool StartHeadless(const TRunnerDescription& runner, std::string& error);
 // The same from a script text (tests).
 bool StartHeadlessScript(const std::string& text, const std::string& source, std::string& error);
 // The program has ended with Code: runs what is left of the script; gives Code back, or ends

@@ -51,8 +51,8 @@ int FakeProgram() {
 
 TMachine HeadlessMachine() {
   TMachine m;
-  m.Headless = true;
-  m.VirtualClock = true;
+  m.Runner.Headless = true;
+  m.Clock.Virtual = true;
   return m;
 }
 

@@ -144,16 +144,16 @@ void StopAtProcessExit() { StopTerminal(); }
 
 }  // namespace
 
-void ChooseScreenSize(TMachine& machine) {
-  if (machine.Columns != 0 && machine.Rows != 0) return;
+void ChooseScreenSize(TScreenDescription& screen, bool headless) {
+  if (screen.Columns != 0 && screen.Rows != 0) return;
   uint16_t columns = 80, rows = 25;
-  if (!machine.Headless && isatty(STDOUT_FILENO) && TerminalSize(STDOUT_FILENO, columns, rows)) {
+  if (!headless && isatty(STDOUT_FILENO) && TerminalSize(STDOUT_FILENO, columns, rows)) {
     columns = std::min(columns, kMaxColumns);
     rows = std::min<uint16_t>(rows, 255);
     if (uint32_t(columns) * rows > kMaxCells) rows = uint16_t(kMaxCells / columns);
   }
-  machine.Columns = columns;
-  machine.Rows = rows;
+  screen.Columns = columns;
+  screen.Rows = rows;
 }
 
 bool StartTerminal(int inFd, int outFd) {

@@ -2,18 +2,18 @@
 
 #include <cstdint>
 
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 
 // The real terminal of an interactive run. Everything below does nothing unless StartTerminal
 // took a terminal; headless runs and runs whose output is no terminal never take one.
 
-// The screen size of a run that gives none (Machine.Columns == 0 after the options: neither
+// The screen size of a run that gives none (Screen.Columns == 0 after the options: neither
 // --size nor size=): the terminal's size at start-up, cut to 132 columns and to 16384 cells;
 // 80x25 for headless runs or when stdout is no terminal. The size is read once: the virtual
 // screen does not follow later resizes (they are drawn clipped).
-void ChooseScreenSize(TMachine& machine);
+void ChooseScreenSize(TScreenDescription& screen, bool headless);
 
 // Takes the terminal: raw mode (cfmakeraw) on InFd, and on OutFd the alternate screen, mouse
 // reporting (1000h, 1002h, 1006h), bracketed paste and modifyOtherKeys. Registers the restore

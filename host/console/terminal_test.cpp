@@ -185,9 +185,9 @@ TEST_F(HostTerminal, SizeComesFromTheTerminalCutToWhatFits) {
     if (child == 0) {
       dup2(Slave, 1);  // the size is read from standard output
       TMachine m;
-      m.Columns = m.Rows = 0;
-      ChooseScreenSize(m);
-      _exit(m.Columns == c.WantColumns && m.Rows == c.WantRows ? 0 : 1);
+      m.Screen.Columns = m.Screen.Rows = 0;
+      ChooseScreenSize(m.Screen, m.Runner.Headless);
+      _exit(m.Screen.Columns == c.WantColumns && m.Screen.Rows == c.WantRows ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -197,18 +197,18 @@ TEST_F(HostTerminal, SizeComesFromTheTerminalCutToWhatFits) {
 
 TEST(HostTerminalSize, ChosenOnlyWhenNotGiven) {
   TMachine given;
-  given.Columns = 100;
-  given.Rows = 30;
-  ChooseScreenSize(given);
-  EXPECT_EQ(given.Columns, 100);
-  EXPECT_EQ(given.Rows, 30);
+  given.Screen.Columns = 100;
+  given.Screen.Rows = 30;
+  ChooseScreenSize(given.Screen, given.Runner.Headless);
+  EXPECT_EQ(given.Screen.Columns, 100);
+  EXPECT_EQ(given.Screen.Rows, 30);
 
   TMachine headless;
-  headless.Headless = true;
-  headless.Columns = headless.Rows = 0;
-  ChooseScreenSize(headless);
-  EXPECT_EQ(headless.Columns, 80);
-  EXPECT_EQ(headless.Rows, 25);
+  headless.Runner.Headless = true;
+  headless.Screen.Columns = headless.Screen.Rows = 0;
+  ChooseScreenSize(headless.Screen, headless.Runner.Headless);
+  EXPECT_EQ(headless.Screen.Columns, 80);
+  EXPECT_EQ(headless.Screen.Rows, 25);
 }
 
 }  // namespace

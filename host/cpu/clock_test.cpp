@@ -21,9 +21,9 @@ class HostClock : public ::testing::Test {
 
   void Build(bool virtualClock, uint32_t startTicks) {
     TMachine m;
-    m.VirtualClock = virtualClock;
-    m.StartTicksGiven = true;
-    m.StartTicks = startTicks;
+    m.Clock.Virtual = virtualClock;
+    m.Clock.StartTicksGiven = true;
+    m.Clock.StartTicks = startTicks;
     BuildMachine(m);
   }
 };
@@ -75,7 +75,7 @@ TEST_F(HostClock, TimeStampCounterCountsNanoseconds) {
 
 TEST(HostClockStart, VirtualClockStartsAtAFixedNonZeroCount) {
   TMachine m;
-  m.VirtualClock = true;
+  m.Clock.Virtual = true;
   BuildMachine(m);
   const uint32_t first = ReadDword(kBdaTicks);
   BuildMachine(m);

@@ -124,7 +124,7 @@ TEST_F(HostDosMemory, InjectedShortageAnswersLikeDos) {
 
 TEST(HostDosMemoryProfile, FreeSizeComesFromTheProfile) {
   TMachine m;
-  m.DosFreeBytes = 4096;
+  m.Extender.DosFreeBytes = 4096;
   BuildMachine(m);
   TDosBlock b{};
   uint16_t largest;

@@ -260,13 +260,13 @@ TEST(HostDpmiProfile, NoCallbackProfileRefusesCallbacks) {
 
 TEST(HostDpmiProfile, TransferBufferSizeComesFromTheProfile) {
   TMachine m;
-  m.TransferBufferSize = 2048;
+  m.Extender.TransferBufferSize = 2048;
   BuildMachine(m);
   const TTransferBuffer tb = ExtenderTransferBuffer();
   EXPECT_EQ(tb.Size, 2048u);
   EXPECT_EQ(tb.FlatOffset, Physical(tb.Segment, tb.RmOffset));
   EXPECT_LE(tb.FlatOffset + kMaxTransferBuffer, uint32_t(kArenaFirstMcb) * 16) << "below the arena even at its largest";
-  m.TransferBufferSize = 0;
+  m.Extender.TransferBufferSize = 0;
   BuildMachine(m);
   EXPECT_EQ(ExtenderTransferBuffer().Size, 0u);
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 

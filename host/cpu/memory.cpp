@@ -38,10 +38,10 @@ void ResetConventionalMemory(const TMachine& machine) {
   WriteByte(Physical(kRomSegment, kRomReturnOffset), 0xCF);
   if (machine.Mouse == TMouseProfile::Absent) WriteDword(kIvtAddress + 0x33 * 4, 0);  // "no driver"
 
-  const bool mono = machine.Video == TVideoProfile::Mono;
+  const bool mono = machine.Screen.Video == TVideoProfile::Mono;
   // Equipment: diskettes in bits 0 and 6-7, initial video 80x25 colour (10b) or mono (11b).
   uint16_t equipment = uint16_t((mono ? 3 : 2) << 4);
-  if (machine.Floppies > 0) equipment = uint16_t(equipment | 1 | (machine.Floppies - 1) << 6);
+  if (machine.Dos.Floppies > 0) equipment = uint16_t(equipment | 1 | (machine.Dos.Floppies - 1) << 6);
   WriteWord(kBdaEquipment, equipment);
   WriteWord(kBdaMemorySize, 640);
   WriteWord(kBdaKeyHead, 0x1E);
@@ -49,11 +49,11 @@ void ResetConventionalMemory(const TMachine& machine) {
   WriteWord(kBdaKeyBufferStart, 0x1E);
   WriteWord(kBdaKeyBufferEnd, 0x3E);
   WriteByte(kBdaVideoMode, mono ? 7 : 3);
-  WriteWord(kBdaColumns, machine.Columns);
-  const uint32_t cells = uint32_t(machine.Columns) * machine.Rows;
+  WriteWord(kBdaColumns, machine.Screen.Columns);
+  const uint32_t cells = uint32_t(machine.Screen.Columns) * machine.Screen.Rows;
   WriteWord(kBdaPageSize, uint16_t((cells * 2 + 0xFFF) & ~0xFFFu));
   WriteWord(kBdaCrtcPort, mono ? 0x3B4 : 0x3D4);
-  WriteByte(kBdaRowsMinusOne, uint8_t(machine.Rows - 1));
+  WriteByte(kBdaRowsMinusOne, uint8_t(machine.Screen.Rows - 1));
   WriteWord(kBdaCharHeight, mono ? 14 : 16);
 
   // A cleared screen: blanks in light grey on black.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 

@@ -47,12 +47,12 @@ TEST(HostMemory, DefaultMapHasVectorsBdaArenaAndScreen) {
 
 TEST(HostMemory, ProfileShapesTheMap) {
   TMachine m;
-  m.Video = TVideoProfile::Mono;
+  m.Screen.Video = TVideoProfile::Mono;
   m.Mouse = TMouseProfile::Absent;
-  m.Columns = 132;
-  m.Rows = 43;
-  m.Floppies = 2;
-  m.DosFreeBytes = 0x8FFF * 16;  // everything: no DOS block in front
+  m.Screen.Columns = 132;
+  m.Screen.Rows = 43;
+  m.Dos.Floppies = 2;
+  m.Extender.DosFreeBytes = 0x8FFF * 16;  // everything: no DOS block in front
   BuildMachine(m);
 
   EXPECT_EQ(ReadDword(0x33 * 4), 0u) << "vector 33h = 0 means no mouse driver";

@@ -104,16 +104,15 @@ void ServeDos(TRmRegs& regs, uint8_t*) {
 
 }  // namespace
 
-void InstallDos() {
-  const TMachine& machine = CurrentMachine();
-  LongNames = machine.LongNames;
+void InstallDos(const TDosDescription& dos) {
+  LongNames = dos.LongNames;
   SetExtendedError(0);
-  ResetDosDrives(machine);
-  ResetDosFiles(machine.Handles);
+  ResetDosDrives(dos);
+  ResetDosFiles(dos.Handles);
   ResetDosFind();
-  SetDosFaults(machine.DosFaults);
+  SetDosFaults(dos.Faults);
   SetRealModeService(0x21, ServeDos);
-  InstallMultiplex(machine.WindowsVersion);
+  InstallMultiplex(dos.WindowsVersion);
 }
 
 }  // namespace host

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 
 // The DOS of the virtual PC: int 21h over host files (drive letters map to host folders,
 // names travel as code page 866 on the DOS side and UTF-8 on the host) and the multiplex
-// int 2Fh with its Windows presence answer (1600h). The profile comes from CurrentMachine():
+// int 2Fh with its Windows presence answer (1600h). The profile is the machine's DOS part:
 // LongNames (71xxh served, or answered AX=7100h with the carry left as the caller set it),
 // Handles, WindowsVersion, Drives, DriveLetters, Floppies.
 //
@@ -17,9 +17,10 @@ namespace host {
 // afresh: no open files, no searches, the DTA at 0050h:0000h (there is no PSP; see
 // dos_find.h), the machine's faults, no extended error. BuildMachine calls it; calling it
 // again gives the same fresh state.
-void InstallDos();
+void InstallDos(const TDosDescription& dos);
 
-// Transfer faults (TDosFault, options.h) for tests; InstallDos starts with the machine's DosFaults.
+// Transfer faults (TDosFault, machine_description.h) for tests; InstallDos starts with the
+// machine's.
 void SetDosFaults(const std::vector<TDosFault>& faults);
 void AddDosFault(const TDosFault& fault);
 

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "host/dos/dos_testing.h"
+#include "host/options.h"
 
 namespace host {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(DosFilesTest, StandardHandlesAreNoFiles) {
 }
 
 TEST_F(DosFilesTest, HandleTableLimitAndItsRaise) {
-  Machine.Handles = 8;
+  Machine.Dos.Handles = 8;
   Build();
   WriteHostFile("f", "x");
   std::vector<uint16_t> handles;

@@ -45,21 +45,21 @@ TEST_F(DosFoldersTest, DriveMapOfEachProfile) {
       {0, "CEF", "--.-.."},
   };
   for (const TCase& c : cases) {
-    Machine.Floppies = c.Floppies;
-    Machine.DriveLetters = c.Letters;
-    Machine.Drives.clear();
+    Machine.Dos.Floppies = c.Floppies;
+    Machine.Dos.DriveLetters = c.Letters;
+    Machine.Dos.Drives.clear();
     Build();
     EXPECT_EQ(DriveMap(*this), c.Map) << int(c.Floppies) << " " << c.Letters;
   }
   Machine = {};
-  Machine.Drives = {{'D', Root}};
+  Machine.Dos.Drives = {{'D', Root}};
   Build();
   EXPECT_EQ(DriveMap(*this), "--..--");
   EXPECT_EQ(Call(Regs(0x1900)).AL(), 2) << "C:";
 }
 
 TEST_F(DosFoldersTest, ADriveWithoutAFolderIsNotReady) {
-  Machine.Floppies = 1;
+  Machine.Dos.Floppies = 1;
   Build();
   EXPECT_EQ(Open("A:\\file.txt", 0x2000, 0x01), 0);
   EXPECT_EQ(Error, 21);
@@ -158,7 +158,7 @@ TEST_F(DosFoldersTest, MakingFolders) {
   TRmRegs r = Regs(0x43FF);
   r.EDX = Tb.RmOffset;
   EXPECT_EQ(Call(r).AX(), 1);
-  Machine.LongNames = false;
+  Machine.Dos.LongNames = false;
   Build();
   r.EBP = 0x5053, r.ECX = 0x39;
   EXPECT_EQ(Call(r).AX(), 1);

@@ -64,16 +64,16 @@ std::vector<std::string> SplitHostPath(const std::string& path) {
 
 }  // namespace
 
-void ResetDosDrives(const TMachine& machine) {
+void ResetDosDrives(const TDosDescription& dos) {
   for (TDrive& d : Drives) d = {};
-  Floppies = machine.Floppies;
+  Floppies = dos.Floppies;
   Drives[2].Root = "/";
-  for (const TDriveMapping& m : machine.Drives) {
+  for (const TDriveMapping& m : dos.Drives) {
     if (m.Letter >= 'A' && m.Letter <= 'Z') Drives[m.Letter - 'A'].Root = AbsoluteFolder(m.Folder);
   }
   if (Floppies == 1 && Drives[1].Root.empty()) Drives[1].Root = Drives[0].Root;  // B: is A:
-  if (!machine.DriveLetters.empty()) {
-    for (char c : machine.DriveLetters) {
+  if (!dos.DriveLetters.empty()) {
+    for (char c : dos.DriveLetters) {
       if (c >= 'A' && c <= 'Z') Drives[c - 'A'].Present = true;
     }
   } else {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/machine_description.h"
 
 namespace host {
 
@@ -14,7 +14,7 @@ namespace host {
 // letters and the diskette drives) and the host folder of each. C: is "/" unless the
 // machine maps it; a letter without a folder (a diskette drive, a listed letter nothing maps)
 // is present but not ready. Drive numbers here count from 0 = A:.
-void ResetDosDrives(const TMachine& machine);
+void ResetDosDrives(const TDosDescription& dos);
 bool DosDrivePresent(int drive);
 bool DosDriveReady(int drive);
 const std::string& DosDriveRoot(int drive);

@@ -80,7 +80,7 @@ TEST_F(DosPathsTest, SlashInADosNameIsNoSeparator) {
 TEST_F(DosPathsTest, DotDotStopsAtTheDriveFolder) {
   ASSERT_EQ(mkdir(HostPath("drive").c_str(), 0777), 0);
   ASSERT_EQ(mkdir(HostPath("drive/inner").c_str(), 0777), 0);
-  Machine.Drives = {{'E', HostPath("drive")}};
+  Machine.Dos.Drives = {{'E', HostPath("drive")}};
   Build();
   WriteHostFile("secret.txt", "outside");
   EXPECT_EQ(CreateWith("E:\\..\\..\\escape.txt", "x"), 0);

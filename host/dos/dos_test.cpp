@@ -12,7 +12,7 @@ using DosTest = TDosTest;
 
 TEST_F(DosTest, WithoutLongNamesEveryLongCallLeaves7100hAndTheCarry) {
   WriteHostFile("f.txt", "data");
-  Machine.LongNames = false;
+  Machine.Dos.LongNames = false;
   Build();
   for (const uint16_t ax : {0x7139, 0x7141, 0x7143, 0x7147, 0x714E, 0x714F, 0x7160, 0x716C, 0x71A1, 0x71A7, 0x71A0}) {
     for (const bool carry : {true, false}) {
@@ -84,7 +84,7 @@ TEST_F(DosTest, InstallingAgainStartsAfresh) {
   WriteHostFile("f", "x");
   EXPECT_EQ(Open("D:\\f", 0x2000, 0x01), 5);
   Open("D:\\missing", 0x2000, 0x01);
-  InstallDos();
+  InstallDos(Machine.Dos);
   EXPECT_EQ(ExtendedError(), 0);
   EXPECT_EQ(Open("D:\\f", 0x2000, 0x01), 5);
 }

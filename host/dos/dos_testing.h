@@ -30,7 +30,7 @@ class TDosTest : public ::testing::Test {
     char pattern[] = "/tmp/salvage-dos-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     Root = pattern;
-    Machine.Drives.push_back({'D', Root});
+    Machine.Dos.Drives.push_back({'D', Root});
     Build();
   }
   void TearDown() override {

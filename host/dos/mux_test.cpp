@@ -20,14 +20,14 @@ TEST(MultiplexTest, WindowsPresenceFollowsTheProfile) {
   TMachine machine;
   BuildMachine(machine);
   EXPECT_EQ(Multiplex(0x1600).AL() & 0x7F, 0);
-  machine.WindowsVersion = 4;
+  machine.Dos.WindowsVersion = 4;
   BuildMachine(machine);
   EXPECT_EQ(Multiplex(0x1600).AX(), 0x0004);
 }
 
 TEST(MultiplexTest, CallsNobodyTakesComeBackUnchanged) {
   TMachine machine;
-  machine.WindowsVersion = 4;
+  machine.Dos.WindowsVersion = 4;
   BuildMachine(machine);
   for (const uint16_t ax : {0x1500, 0x1700, 0x4A00, 0x1680}) {
     const TRmRegs r = Multiplex(ax);

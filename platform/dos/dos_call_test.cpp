@@ -29,7 +29,7 @@ TEST(DosErrorTexts, EveryCodeHasAText) {
 
 class DosMachine : public dostest::TDosSandbox {
 protected:
-  void Adjust(host::TMachine& machine) override { machine.WindowsVersion = 0x84; }
+  void Adjust(host::TMachine& machine) override { machine.Dos.WindowsVersion = 0x84; }
 };
 
 TEST_P(DosMachine, WindowsVersionDropsTheHighBit) { EXPECT_EQ(GetWindowsVersion(), 4); }

@@ -12,7 +12,7 @@ using dostest::TDosSandbox;
 class DosFiles : public TDosSandbox {
 protected:
   // A small transfer buffer, so that every transfer below goes in several pieces.
-  void Adjust(host::TMachine& machine) override { machine.TransferBufferSize = 4096; }
+  void Adjust(host::TMachine& machine) override { machine.Extender.TransferBufferSize = 4096; }
 };
 
 std::string RandomBytes(size_t size, unsigned seed) {

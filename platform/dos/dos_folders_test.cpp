@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, DosFolders, ::testing::Bool(), dostest::Profi
 class DosCurrentFolder : public TDosSandbox {
 protected:
   std::filesystem::path Saved;
-  void Adjust(host::TMachine& machine) override { machine.Drives.push_back({'C', Root.string()}); }
+  void Adjust(host::TMachine& machine) override { machine.Dos.Drives.push_back({'C', Root.string()}); }
   void SetUp() override {
     Saved = std::filesystem::current_path();
     TDosSandbox::SetUp();
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, DosCurrentFolder, ::testing::Bool(), dostest:
 
 class DosDriveMap : public TDosSandbox {
 protected:
-  void Adjust(host::TMachine& machine) override { machine.Floppies = 1; }
+  void Adjust(host::TMachine& machine) override { machine.Dos.Floppies = 1; }
 };
 
 TEST_P(DosDriveMap, SecondLetterOfOneFloppyIsLeftOut) {

@@ -55,11 +55,11 @@ protected:
     ASSERT_NE(mkdtemp(folder), nullptr);
     Root = folder;
     host::TMachine machine;
-    machine.LongNames = LongNames();
-    machine.Drives.push_back({'D', Root.string()});
+    machine.Dos.LongNames = LongNames();
+    machine.Dos.Drives.push_back({'D', Root.string()});
     Adjust(machine);
     host::BuildMachine(machine);
-    host::InstallDos();
+    host::InstallDos(machine.Dos);
     InitRealModeUnit();
     ResetDosLayer();
   }

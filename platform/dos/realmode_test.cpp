@@ -25,7 +25,7 @@ void StartOn(const host::TMachine& machine) {
 
 host::TMachine WithBuffer(uint32_t size) {
   host::TMachine m;
-  m.TransferBufferSize = size;
+  m.Extender.TransferBufferSize = size;
   return m;
 }
 
@@ -47,7 +47,7 @@ TEST(RealModeTransferBuffer, ChoiceFollowsTheExtendersBuffer) {
   };
   for (const auto& c : kCases) {
     host::TMachine m = WithBuffer(c.ExtenderSize);
-    if (c.FailAllocation) m.Faults.push_back({0x0100, 1, false, 0});
+    if (c.FailAllocation) m.Extender.Faults.push_back({0x0100, 1, false, 0});
     StartOn(m);
     SCOPED_TRACE(c.ExtenderSize);
     EXPECT_EQ(TransferBufferSize, c.Size);
@@ -173,8 +173,8 @@ uint64_t ReadFakeClock() { return FakeNs; }
 TEST(RealModePointer, BdaTicksAreCurrentWhenTheProgramLooks) {
   host::SetClockSource(ReadFakeClock);
   host::TMachine m;
-  m.StartTicksGiven = true;
-  m.StartTicks = 100;
+  m.Clock.StartTicksGiven = true;
+  m.Clock.StartTicks = 100;
   StartOn(m);
   FakeNs += 1000000000;  // 18 ticks, with no host call in between
   uint32_t ticks;

@@ -39,10 +39,10 @@ protected:
 
   void Build(uint32_t startTicks) {
     host::TMachine m;
-    m.VirtualClock = true;
-    m.Headless = true;
-    m.StartTicksGiven = true;
-    m.StartTicks = startTicks;
+    m.Clock.Virtual = true;
+    m.Runner.Headless = true;
+    m.Clock.StartTicksGiven = true;
+    m.Clock.StartTicks = startTicks;
     host::BuildMachine(m);
     InitRealModeUnit();
     EventQueueCount = 0;

@@ -51,7 +51,7 @@ protected:
   void TearDown() override { RemoveKeyboardIrq(); }
 
   void Build(host::TMachine m) {
-    m.VirtualClock = true;
+    m.Clock.Virtual = true;
     host::BuildMachine(m);
     InitRealModeUnit();
     ResetKeyboardState();
@@ -308,7 +308,7 @@ TEST_F(Keyboard, DriveSwapStubAnswersTheQueryAndPassesTheRestOn) {
 
 TEST_F(Keyboard, DriveSwapStubWithoutDosMemoryLeavesTheVector) {
   host::TMachine m;
-  m.Faults.push_back({0x0100, 1, true, 0});
+  m.Extender.Faults.push_back({0x0100, 1, true, 0});
   Build(m);
   const uint32_t original = GetRealModeVector(0x2F);
   InstallDriveSwapStub();
@@ -319,7 +319,7 @@ TEST_F(Keyboard, DriveSwapStubWithoutDosMemoryLeavesTheVector) {
 
 TEST_F(Keyboard, DriveSwapStubIsNotInstalledWithoutAVectorToPassCallsOn) {
   host::TMachine m;
-  m.Faults.push_back({0x0300, 1, false, 0});  // the int 21h 3500h that reads the vector
+  m.Extender.Faults.push_back({0x0300, 1, false, 0});  // the int 21h 3500h that reads the vector
   Build(m);
   const uint32_t original = GetRealModeVector(0x2F);
   InstallDriveSwapStub();

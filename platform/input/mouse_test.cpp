@@ -40,8 +40,8 @@ protected:
 
   void Build(host::TMouseProfile profile) {
     host::TMachine m;
-    m.VirtualClock = true;
-    m.Headless = true;  // a mouse change is held until the event loop has been round
+    m.Clock.Virtual = true;
+    m.Runner.Headless = true;  // a mouse change is held until the event loop has been round
     m.Mouse = profile;
     host::BuildMachine(m);
     InitRealModeUnit();

@@ -20,10 +20,10 @@ namespace screen_testing {
 
 inline host::TMachine ScreenMachine(uint16_t Columns, uint16_t Rows, uint32_t TransferBuffer = 16384) {
   host::TMachine Machine;
-  Machine.Columns = Columns;
-  Machine.Rows = Rows;
-  Machine.VirtualClock = true;
-  Machine.TransferBufferSize = TransferBuffer;
+  Machine.Screen.Columns = Columns;
+  Machine.Screen.Rows = Rows;
+  Machine.Clock.Virtual = true;
+  Machine.Extender.TransferBufferSize = TransferBuffer;
   return Machine;
 }
 

@@ -60,7 +60,7 @@ TEST(VideoStart, TooSmallScreensBecomeMode3AndWideOnesAreShownAs132Columns) {
 
 TEST(VideoStart, SegmentFollowsTheGraphicsControllersMemoryMap) {
   host::TMachine Machine = ScreenMachine(80, 25);
-  Machine.Video = host::TVideoProfile::Mono;
+  Machine.Screen.Video = host::TVideoProfile::Mono;
   Build(Machine);
   StartVideo();
   EXPECT_EQ(VideoSegment, 0xB000);
@@ -142,7 +142,7 @@ TEST(VideoPalette, MappedRegistersOnlyAndTheVgaDefaultsBeforeStartVideo) {
 
 TEST(VideoPalette, AFailedDacReadCopiesNothingBack) {
   host::TMachine Machine = ScreenMachine(80, 25);
-  Machine.Faults.push_back({0x0300, 1, true, 0});
+  Machine.Extender.Faults.push_back({0x0300, 1, true, 0});
   Build(Machine);
   uint8_t Buffer[48];
   std::memset(Buffer, 0xCC, sizeof Buffer);

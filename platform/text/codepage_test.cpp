@@ -303,7 +303,7 @@ TEST(CodePageShorten, InPlace) {
 class TMakeFullPath : public dostest::TDosSandbox {
 protected:
   std::filesystem::path SavedCwd;
-  void Adjust(host::TMachine& Machine) override { Machine.Drives.push_back({'C', Root.string()}); }
+  void Adjust(host::TMachine& Machine) override { Machine.Dos.Drives.push_back({'C', Root.string()}); }
   void SetUp() override {
     dostest::TDosSandbox::SetUp();
     SavedCwd = std::filesystem::current_path();
