@@ -13,6 +13,17 @@ bool Wild(const std::string& Mask, const std::string& Name) {
   return MatchWild(Mask.data(), int(Mask.size()), Name.data(), int(Name.size()));
 }
 
+struct TWildCase {
+  const char* Mask;
+  const char* Name;
+  bool Result;
+};
+
+template <size_t N>
+void ExpectWild(const TWildCase (&Cases)[N]) {
+  for (const TWildCase& c : Cases) EXPECT_EQ(Wild(c.Mask, c.Name), c.Result) << c.Mask << " / " << c.Name;
+}
+
 // Index of the matching mask in List, or -1 for nil.
 long MaskListMatch(const char* List, const char* Name) {
   const char* Found = MatchMaskList(List, Name);
@@ -93,11 +104,7 @@ TEST(Paths, AppendBackslashStaysInsideThePathBuffer) {
 }
 
 TEST(Paths, MatchWild) {
-  const struct {
-    const char* Mask;
-    const char* Name;
-    bool Result;
-  } Cases[] = {
+  const TWildCase Cases[] = {
       {"*", "", true},          {"*", "anything.at.all", true},
       {"a?c", "ac", true},      {"a?c", "abc", true},        {"a?c", "abbc", false},
       {"??", "", true},         {"??", "abc", false},        {"?", "a", true},
@@ -109,7 +116,7 @@ TEST(Paths, MatchWild) {
       {"\xF1", "\x85", true},            // ё is Е there
       {"abc", "abcd", false},   {"abcd", "abc", false},      {"", "", true}, {"", "a", false},
   };
-  for (const auto& c : Cases) EXPECT_EQ(Wild(c.Mask, c.Name), c.Result) << c.Mask << " / " << c.Name;
+  ExpectWild(Cases);
   EXPECT_FALSE(MatchWild("abc", 3, "abc", -1));
   EXPECT_TRUE(MatchWild("abc", 0, "", 0));
 }
@@ -117,21 +124,17 @@ TEST(Paths, MatchWild) {
 // Cases where a matcher that never gives back what a '*' or a '?' took goes wrong: '?' may match
 // nothing, so the characters behind it can start one place earlier or later.
 TEST(Paths, MatchWildGivesBack) {
-  const struct {
-    const char* Mask;
-    const char* Name;
-    bool Result;
-  } Cases[] = {
+  const TWildCase Cases[] = {
       {"?ab", "ab", true},        {"?ab", "aab", true},       {"?ab", "xaab", false},
       {"a??b", "ab", true},       {"a??b", "axyb", true},     {"a??b", "axyzb", false},
       {"?a?a?b", "aab", true},    {"?a?a?b", "xaxab", true},  {"?a?a?b", "aaaaaab", false},
       {"*aab", "aaab", true},     {"*ab*ab", "aabab", true},  {"*ab*ab", "abba", false},
       {"*a", "ab", false},        {"a*?*b", "ab", true},      {"**", "", true},
       {"*?b?", "abb", true},      {"*?b?", "a", false},       {"x*X", "X", false},
-      {"a.b", "A.B", true},       {"a.b", "axb", false},      {"*.", "a.", true},  // a dot is a plain character here
+      {"a.b", "A.B", true},       {"a.b", "axb", false},      {"*.", "a.", true},  // a plain dot
       {"a*a", "a", false},        {"*a*", "A", true},         {"??*??", "abc", true},
   };
-  for (const auto& c : Cases) EXPECT_EQ(Wild(c.Mask, c.Name), c.Result) << c.Mask << " / " << c.Name;
+  ExpectWild(Cases);
 }
 
 // Many stars against a long name that nearly matches: a matcher that tries every split of the
