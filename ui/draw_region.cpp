@@ -187,7 +187,15 @@ void TDrawRegion::PlaceCursor() {
 }
 
 TRegionMark TDrawRegion::Mark() {
-  const TRegionMark Saved = {CoveredFloor, CoveredCount, VisibleCount, ShadowCount, Clip, Origin, Colour};
+  TRegionMark Saved;
+  Saved.CoveredFloor = CoveredFloor;
+  Saved.CoveredCount = CoveredCount;
+  Saved.VisibleCount = VisibleCount;
+  Saved.ShadowCount = ShadowCount;
+  Saved.Clip = Clip;
+  Saved.Origin = Origin;
+  Saved.Colour = Colour;
+  std::memcpy(Saved.Visible, Visible, sizeof(TCellRect) * size_t(VisibleCount));
   CoveredFloor = CoveredCount;
   return Saved;
 }
@@ -196,6 +204,7 @@ void TDrawRegion::Restore(const TRegionMark& Saved) {
   CoveredFloor = Saved.CoveredFloor;
   CoveredCount = Saved.CoveredCount;
   VisibleCount = Saved.VisibleCount;
+  std::memcpy(Visible, Saved.Visible, sizeof(TCellRect) * size_t(VisibleCount));
   ShadowCount = Saved.ShadowCount;
   Clip = Saved.Clip;
   Origin = Saved.Origin;

@@ -68,7 +68,9 @@ public:
   virtual bool BarItemHighlighted(int32_t Index) const = 0;
 };
 
-// The counts, clip and colours of a region, to be put back after painting a part of a tree.
+// The counts, clip, colours and visible list of a region, to be put back after painting a
+// part of a tree. The covered and shadow entries stay in the region (later ones only append),
+// but a part builds its own visible list over the region's, so the mark keeps a copy.
 struct TRegionMark {
   int32_t CoveredFloor;
   int32_t CoveredCount;
@@ -77,6 +79,7 @@ struct TRegionMark {
   TCellRect Clip;
   TCellPoint Origin;
   uint32_t Colour;
+  TCellRect Visible[MaxVisibleRects];  // the first VisibleCount are set
 };
 
 class TDrawRegion : public TBaseObject {

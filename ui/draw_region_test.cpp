@@ -173,6 +173,26 @@ TEST(RegionLists, ShowsWholeNeedsEveryCellVisible) {
   EXPECT_FALSE(Region->ShowsWhole(Rect(15, 0, 25, 2))) << "beyond the clip";
 }
 
+// Painting a part of a tree builds its own visible list; Restore must hand back the list of
+// the mark, not the part's list cut to the old count. ScrollRect restores one mark again and
+// again.
+TEST(RegionLists, RestoreBringsBackTheVisibleList) {
+  auto Region = RegionOver(Rect(0, 0, 20, 10));
+  Region->AddCovered(Rect(5, 5, 6, 6));
+  Region->BuildVisibleList();
+  const std::vector<TCellRect> Before(Region->Visible, Region->Visible + Region->VisibleCount);
+  const TRegionMark Saved = Region->Mark();
+  for (const TCellRect& Part : {Rect(0, 0, 20, 8), Rect(12, 2, 20, 10)}) {
+    Region->AddCovered(Part);
+    Region->BuildVisibleList();
+    Region->Restore(Saved);
+    ASSERT_EQ(Region->VisibleCount, int32_t(Before.size()));
+    for (size_t I = 0; I < Before.size(); ++I) EXPECT_TRUE(Region->Visible[I].Equals(Before[I])) << I;
+    EXPECT_TRUE(Region->ShowsWhole(Rect(0, 0, 20, 5)));
+    EXPECT_TRUE(Region->Clip.Equals(Rect(0, 0, 20, 10)));
+  }
+}
+
 // Regions nest; only the outermost one holds the screen update that flushes.
 class RegionNestingTest : public view_testing::DesktopTest {};
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/input/mouse.h"
@@ -78,6 +81,24 @@ const TPartCase PartCases[] = {
     {"Page and Max 7FFFFFFFh", sbHorizontal, {22, 1}, 0x7FFFFFFF, 0x7FFFFFFF, 0, bpThumb, Rect(1, 0, 10, 1)},
 };
 
+// The test list shows a case by its description, not as the bytes of the record.
+void PrintTo(const TPartCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// The description's words joined up: "value 50 rounds up" is Value50RoundsUp.
+std::string PartCaseName(const ::testing::TestParamInfo<TPartCase>& Info) {
+  std::string Name;
+  bool WordStart = true;
+  for (const char* p = Info.param.Name; *p; p++) {
+    if (!std::isalnum(static_cast<unsigned char>(*p))) {
+      WordStart = true;
+      continue;
+    }
+    Name += WordStart ? char(std::toupper(static_cast<unsigned char>(*p))) : *p;
+    WordStart = false;
+  }
+  return Name;
+}
+
 class PartRectTest : public ::testing::TestWithParam<TPartCase> {};
 
 TEST_P(PartRectTest, GivesThePartsCells) {
@@ -90,7 +111,7 @@ TEST_P(PartRectTest, GivesThePartsCells) {
   delete Bar;
 }
 
-INSTANTIATE_TEST_SUITE_P(ScrollBar, PartRectTest, ::testing::ValuesIn(PartCases));
+INSTANTIATE_TEST_SUITE_P(ScrollBar, PartRectTest, ::testing::ValuesIn(PartCases), PartCaseName);
 
 TEST(ScrollBarTest, HitTestFindsTheFirstPartUnderThePoint) {
   struct TCase {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/text/codepage.h"
 
@@ -38,48 +39,34 @@ bool SameLetter(char a, char b) {
   return OemUpperTable[uint8_t(a)] == OemUpperTable[uint8_t(b)];
 }
 
-// Positions (mask, name) from which the rest is known not to match. Without it a mask with many
-// '*' runs backtracks exponentially and a typed mask could hang the file list.
-constexpr int WildMemoSide = PathBufferSize + 1;
+// The mask runs as a set of positions reached so far, one step per name character: time grows
+// with mask length times name length and never more, however many '*' a typed mask holds.
+// Position m stands before Mask[m]; MaskLen is the match. '*' and '?' may also match nothing,
+// so reaching one reaches the position after it too.
+void PassWildcards(const char* Mask, int MaskLen, uint8_t* Reached) {
+  for (int m = 0; m < MaskLen; m++)
+    if (Reached[m] && IsWild(Mask[m])) Reached[m + 1] = 1;
+}
 
-struct TWildMatch {
-  const char* Mask;
-  int MaskLen;
-  const char* Name;
-  int NameLen;
-  uint8_t* Failed;  // (MaskLen + 1) x (NameLen + 1) bits, or nil for texts longer than a path
-
-  size_t Bit(int m, int n) const { return size_t(m) * size_t(NameLen + 1) + size_t(n); }
-  bool KnownToFail(int m, int n) const {
-    return Failed && (Failed[Bit(m, n) / 8] >> (Bit(m, n) % 8) & 1);
-  }
-  void NoteFailure(int m, int n) {
-    if (Failed) Failed[Bit(m, n) / 8] |= uint8_t(1u << (Bit(m, n) % 8));
-  }
-
-  bool From(int m, int n) {
-    while (m < MaskLen && !IsWild(Mask[m]) && n < NameLen) {
-      if (!SameLetter(Mask[m], Name[n])) return false;
-      m++, n++;
+bool RunMask(const char* Mask, int MaskLen, const char* Name, int NameLen, uint8_t* Reached) {
+  std::memset(Reached, 0, size_t(MaskLen) + 1);
+  Reached[0] = 1;
+  PassWildcards(Mask, MaskLen, Reached);
+  for (int n = 0; n < NameLen; n++) {
+    // From the top down, so that Reached[m - 1] still holds the step before.
+    bool Any = false;
+    for (int m = MaskLen; m >= 0; m--) {
+      const bool Stay = m < MaskLen && Mask[m] == '*' && Reached[m];
+      const bool Advance = m > 0 && Reached[m - 1] &&
+                           (Mask[m - 1] == '?' || (Mask[m - 1] != '*' && SameLetter(Mask[m - 1], Name[n])));
+      Reached[m] = Stay || Advance;
+      Any = Any || Reached[m];
     }
-    if (m == MaskLen) return n == NameLen;
-    if (!IsWild(Mask[m])) return false;  // the name ended before a plain mask character
-    if (KnownToFail(m, n)) return false;
-    // The wildcard run: k question marks allow k more name characters, a '*' any number.
-    int Rest = m, Questions = 0;
-    bool Star = false;
-    for (; Rest < MaskLen && IsWild(Mask[Rest]); Rest++) {
-      if (Mask[Rest] == '*') Star = true;
-      else Questions++;
-    }
-    for (int Taken = 0;; Taken++) {
-      if (From(Rest, n + Taken)) return true;
-      if ((!Star && Taken >= Questions) || n + Taken >= NameLen) break;
-    }
-    NoteFailure(m, n);
-    return false;
+    if (!Any) return false;
+    PassWildcards(Mask, MaskLen, Reached);
   }
-};
+  return Reached[MaskLen];
+}
 
 const char* StartOfMask(const char* p) {
   while (*p == ',' || *p == ';') p++;
@@ -118,13 +105,13 @@ char* CutFileName(char* Path) {
 bool MatchWild(const char* Mask, int MaskLen, const char* Name, int NameLen) {
   if (MaskLen < 0) MaskLen = 0;
   if (NameLen < 0) NameLen = 0;
-  uint8_t Memo[(WildMemoSide * WildMemoSide + 7) / 8];
-  TWildMatch Match{Mask, MaskLen, Name, NameLen, nullptr};
-  if (MaskLen < WildMemoSide && NameLen < WildMemoSide) {
-    std::memset(Memo, 0, (size_t(MaskLen + 1) * size_t(NameLen + 1) + 7) / 8);
-    Match.Failed = Memo;
-  }
-  return Match.From(0, 0);
+  // A mask of a path's length fits on the stack; a longer one costs one block.
+  uint8_t Local[PathBufferSize + 1];
+  uint8_t* Reached = MaskLen < int(sizeof Local) ? Local : new (std::nothrow) uint8_t[size_t(MaskLen) + 1];
+  if (!Reached) return false;
+  const bool Matches = RunMask(Mask, MaskLen, Name, NameLen, Reached);
+  if (Reached != Local) delete[] Reached;
+  return Matches;
 }
 
 const char* MatchMaskList(const char* List, const char* Name) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +11,17 @@ namespace {
 
 bool Wild(const std::string& Mask, const std::string& Name) {
   return MatchWild(Mask.data(), int(Mask.size()), Name.data(), int(Name.size()));
+}
+
+struct TWildCase {
+  const char* Mask;
+  const char* Name;
+  bool Result;
+};
+
+template <size_t N>
+void ExpectWild(const TWildCase (&Cases)[N]) {
+  for (const TWildCase& c : Cases) EXPECT_EQ(Wild(c.Mask, c.Name), c.Result) << c.Mask << " / " << c.Name;
 }
 
 // Index of the matching mask in List, or -1 for nil.
@@ -94,11 +104,7 @@ TEST(Paths, AppendBackslashStaysInsideThePathBuffer) {
 }
 
 TEST(Paths, MatchWild) {
-  const struct {
-    const char* Mask;
-    const char* Name;
-    bool Result;
-  } Cases[] = {
+  const TWildCase Cases[] = {
       {"*", "", true},          {"*", "anything.at.all", true},
       {"a?c", "ac", true},      {"a?c", "abc", true},        {"a?c", "abbc", false},
       {"??", "", true},         {"??", "abc", false},        {"?", "a", true},
@@ -110,21 +116,41 @@ TEST(Paths, MatchWild) {
       {"\xF1", "\x85", true},            // ё is Е there
       {"abc", "abcd", false},   {"abcd", "abc", false},      {"", "", true}, {"", "a", false},
   };
-  for (const auto& c : Cases) EXPECT_EQ(Wild(c.Mask, c.Name), c.Result) << c.Mask << " / " << c.Name;
+  ExpectWild(Cases);
   EXPECT_FALSE(MatchWild("abc", 3, "abc", -1));
   EXPECT_TRUE(MatchWild("abc", 0, "", 0));
 }
 
-// Backtracking over many stars must not take exponential time on a name that nearly matches.
-TEST(Paths, MatchWildWithManyStarsEndsQuickly) {
-  const std::string Mask = "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b";
-  const std::string Name(250, 'a');
-  const auto Start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(Wild(Mask, Name));
-  EXPECT_TRUE(Wild(Mask, Name + "b"));
-  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(2));
-  // Longer than a path: no memory of failures, but still the same answers.
+// Cases where a matcher that never gives back what a '*' or a '?' took goes wrong: '?' may match
+// nothing, so the characters behind it can start one place earlier or later.
+TEST(Paths, MatchWildGivesBack) {
+  const TWildCase Cases[] = {
+      {"?ab", "ab", true},        {"?ab", "aab", true},       {"?ab", "xaab", false},
+      {"a??b", "ab", true},       {"a??b", "axyb", true},     {"a??b", "axyzb", false},
+      {"?a?a?b", "aab", true},    {"?a?a?b", "xaxab", true},  {"?a?a?b", "aaaaaab", false},
+      {"*aab", "aaab", true},     {"*ab*ab", "aabab", true},  {"*ab*ab", "abba", false},
+      {"*a", "ab", false},        {"a*?*b", "ab", true},      {"**", "", true},
+      {"*?b?", "abb", true},      {"*?b?", "a", false},       {"x*X", "X", false},
+      {"a.b", "A.B", true},       {"a.b", "axb", false},      {"*.", "a.", true},  // a plain dot
+      {"a*a", "a", false},        {"*a*", "A", true},         {"??*??", "abc", true},
+  };
+  ExpectWild(Cases);
+}
+
+// Many stars against a long name that nearly matches: a matcher that tries every split of the
+// name among the stars never ends here.
+TEST(Paths, MatchWildOnLongTexts) {
+  std::string ThirtyStars;
+  for (int i = 0; i < 29; i++) ThirtyStars += "*a";
+  ThirtyStars += "*b";
+  const std::string Name(1000, 'a');
+  EXPECT_FALSE(Wild(ThirtyStars, Name));
+  EXPECT_TRUE(Wild(ThirtyStars, Name + "b"));
+  EXPECT_FALSE(Wild("*a*a*a*a*b", std::string(261, 'a')));
+  EXPECT_TRUE(Wild("*a*a*a*a*b", std::string(261, 'a') + "b"));
+  // A mask longer than a path.
   EXPECT_TRUE(Wild("a*" + std::string(300, 'b') + "*c", "a" + std::string(400, 'b') + "c"));
+  EXPECT_FALSE(Wild("a*" + std::string(300, 'b') + "*c", "a" + std::string(299, 'b') + "c"));
 }
 
 TEST(Paths, MatchMaskList) {
