@@ -98,12 +98,16 @@ bool ReadInput(int timeoutMs) {
   for (int round = 0; round < 16; ++round) {
     pollfd p = {Term.InFd, POLLIN, 0};
     const int ready = poll(&p, 1, round == 0 ? timeoutMs : 0);
-    if (ready <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) break;
+    if (ready <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) break;
     uint8_t buffer[4096];
-    const ssize_t n = read(Term.InFd, buffer, sizeof buffer);
+    const bool noDescriptor = (p.revents & POLLNVAL) != 0;
+    const ssize_t n = noDescriptor ? 0 : read(Term.InFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      Term.InputOpen = false;  // hung up: SIGHUP ends the run
+      // End of input, or no input at all: nothing the user does can reach the program any
+      // more, so the run ends as a hang-up ends it.
+      Term.InputOpen = false;
+      RequestTermination(SIGHUP);
       break;
     }
     FeedTerminalInput(buffer, size_t(n));

@@ -21,8 +21,9 @@ void ChooseScreenSize(TMachine& machine);
 // input without blocking into the keyboard decoder (host/input.h FeedTerminalInput) and draws
 // the screen: at most every 10 ms while the program runs, and within 1 ms once it polls int 16h
 // with nothing pending. A program that spins on an empty keyboard (64 polls within 1 ms) is
-// put to sleep in poll() for up to 10 ms at a time, waking at once on input. False, with
-// nothing done, when OutFd is no terminal.
+// put to sleep in poll() for up to 10 ms at a time, waking at once on input. The end of the
+// input (end of file, no descriptor) ends the run as SIGHUP does. False, with nothing done,
+// when OutFd is no terminal.
 bool StartTerminal(int inFd, int outFd);
 // Puts the terminal back as StartTerminal found it; safe to call twice.
 void StopTerminal();

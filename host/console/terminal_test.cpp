@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -147,6 +148,33 @@ TEST_F(HostTerminal, TerminationSignalRestoresTheTerminal) {
   ASSERT_EQ(tcgetattr(Slave, &after), 0);
   EXPECT_TRUE(SameModes(after, Cooked));
   EXPECT_NE(output.find(kTerminalResetSequence), std::string::npos);
+}
+
+TEST_F(HostTerminal, EndOfInputEndsTheRunAsAHangUpDoes) {
+  int endedPipe[2];
+  ASSERT_EQ(pipe(endedPipe), 0);
+  close(endedPipe[1]);
+  const int devNull = open("/dev/null", O_RDONLY);
+  ASSERT_GE(devNull, 0);
+  for (const int input : {endedPipe[0], devNull}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstallSignalHandlers();
+      if (!StartTerminal(input, Slave)) _exit(99);
+      for (int i = 0; i < 1000; ++i) InterruptPoint();  // the program waiting for a key
+      _exit(98);
+    }
+    int status = 0;
+    std::string output;
+    while (waitpid(child, &status, WNOHANG) == 0) output += Drain(10);
+    output += Drain(10);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP) << (input == devNull ? "/dev/null" : "a pipe at its end");
+    EXPECT_NE(output.find(kTerminalResetSequence), std::string::npos);
+  }
+  close(endedPipe[0]);
+  close(devNull);
 }
 
 TEST_F(HostTerminal, CrashRestoresTheTerminal) {
