@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/cpu/clock.h"
 #include "host/cpu/exit.h"
 #include "host/cpu/extender.h"
 #include "host/cpu/interrupts.h"
@@ -126,6 +127,54 @@ TEST_F(HostTerminal, InputReachesTheKeyboardAtInterruptPoints) {
   }
   ASSERT_TRUE(found);
   EXPECT_EQ(r.AL(), 'x');
+}
+
+// int 16h 01h as the program asks it; true when a key waits.
+bool PollKeyboard() {
+  TRmRegs r = {};
+  r.SetAX(0x0100);
+  EXPECT_TRUE(PassThroughInt(0x16, r).Ok);
+  return !r.Zero();
+}
+
+int WholeFrames(const std::string& output) {
+  int n = 0;
+  for (size_t at = output.find("\x1b[2J"); at != std::string::npos; at = output.find("\x1b[2J", at + 1)) ++n;
+  return n;
+}
+
+TEST_F(HostTerminal, StartUpDrawsOneWholeFrame) {
+  ASSERT_TRUE(StartTerminal(Slave, Slave));
+  // The program's start-up: the look of its screen set, its first screen drawn; then it waits.
+  TRmRegs r = {};
+  r.SetAX(0x1003);  // bit 7 a bright background: the look changes
+  ASSERT_TRUE(PassThroughInt(0x10, r).Ok);
+  WriteWord(kColourTextAddress + (1 * 80 + 2) * 2, 0x1F41);  // 'A'
+  std::string output;
+  for (int i = 0; i < 2000 && output.find('A') == std::string::npos; ++i) {
+    PollKeyboard();
+    output += Drain(0);
+  }
+  ASSERT_NE(output.find('A'), std::string::npos) << "the first screen never came";
+  EXPECT_EQ(WholeFrames(output), 1) << "no blank frame ahead of the program's first";
+}
+
+TEST_F(HostTerminal, WaitingProgramSleepsUntilTheNextTick) {
+  ASSERT_TRUE(StartTerminal(Slave, Slave));
+  // Polls that find nothing, until three timer ticks have passed: a program that only waits
+  // is put to sleep until the next tick each time, so a few polls span them.
+  const uint64_t start = CurrentTicks();
+  int polls = 0;
+  while (CurrentTicks() < start + 3 && polls < 100000) {
+    EXPECT_FALSE(PollKeyboard());
+    ++polls;
+  }
+  EXPECT_LT(polls, 200) << "the program spun through the ticks";
+  // Input still wakes it at once.
+  ASSERT_EQ(write(Master, "x", 1), 1);
+  bool found = false;
+  for (int i = 0; i < 200 && !found; ++i) found = PollKeyboard();
+  EXPECT_TRUE(found);
 }
 
 TEST_F(HostTerminal, TerminationSignalRestoresTheTerminal) {
