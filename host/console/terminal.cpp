@@ -17,6 +17,7 @@
 #include "host/cpu/clock.h"
 #include "host/cpu/exit.h"
 #include "host/cpu/interrupts.h"
+#include "host/screen_size.h"
 
 namespace host {
 
@@ -27,8 +28,6 @@ namespace {
 
 const char kSetupSequence[] = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h\x1b[>4;2m";
 
-constexpr uint16_t kMaxColumns = 132;
-constexpr uint32_t kMaxCells = 16384;
 constexpr uint64_t kFrameIntervalNs = 10000000;  // at most 100 frames a second while busy
 constexpr uint64_t kWaitFrameNs = 1000000;       // soon after the program starts to wait
 // The program waits for the user when it asks the keyboard again and again, finds nothing and
@@ -193,14 +192,12 @@ void StopAtProcessExit() { StopTerminal(); }
 
 void ChooseScreenSize(TMachine& machine) {
   if (machine.Columns != 0 && machine.Rows != 0) return;
-  uint16_t columns = 80, rows = 25;
-  if (!machine.Headless && isatty(STDOUT_FILENO) && TerminalSize(STDOUT_FILENO, columns, rows)) {
-    columns = std::min(columns, kMaxColumns);
-    rows = std::min<uint16_t>(rows, 255);
-    if (uint32_t(columns) * rows > kMaxCells) rows = uint16_t(kMaxCells / columns);
-  }
-  machine.Columns = columns;
-  machine.Rows = rows;
+  TScreenSize size = {kDefaultColumns, kDefaultRows};
+  uint16_t columns, rows;
+  if (!machine.Headless && isatty(STDOUT_FILENO) && TerminalSize(STDOUT_FILENO, columns, rows))
+    size = FitScreenSize(columns, rows);
+  machine.Columns = size.Columns;
+  machine.Rows = size.Rows;
 }
 
 bool StartTerminal(int inFd, int outFd) {

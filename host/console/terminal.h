@@ -10,8 +10,8 @@ namespace host {
 // took a terminal; headless runs and runs whose output is no terminal never take one.
 
 // The screen size of a run that gives none (Machine.Columns == 0 after the options: neither
-// --size nor size=): the terminal's size at start-up, cut to 132 columns and to 16384 cells;
-// 80x25 for headless runs or when stdout is no terminal. The size is read once: the virtual
+// --size nor size=): the terminal's size at start-up, cut to what the virtual PC shows
+// (FitScreenSize); the default size for headless runs or when stdout is no terminal. The size is read once: the virtual
 // screen does not follow later resizes (they are drawn clipped).
 void ChooseScreenSize(TMachine& machine);
 
