@@ -83,23 +83,17 @@ void TRenderer::AppendAttribute(const TScreenFrame& frame, uint8_t attribute, st
   const auto next = [&out, start] {
     if (out.size() > start) out += ';';
   };
-  if (fgLook != Foreground) {
-    if (rgb) {
-      out += "38;2;";
-      AppendRgb(out, uint32_t(fgLook));
-    } else {
-      AppendNumber(out, unsigned(fgLook));
-    }
-  }
-  if (bgLook != Background) {
+  const auto colour = [&](int look, const char* rgbPrefix) {
     next();
     if (rgb) {
-      out += "48;2;";
-      AppendRgb(out, uint32_t(bgLook));
+      out += rgbPrefix;
+      AppendRgb(out, uint32_t(look));
     } else {
-      AppendNumber(out, unsigned(bgLook));
+      AppendNumber(out, unsigned(look));
     }
-  }
+  };
+  if (fgLook != Foreground) colour(fgLook, "38;2;");
+  if (bgLook != Background) colour(bgLook, "48;2;");
   if (blink != Blink) {
     next();
     out += blink ? "5" : "25";

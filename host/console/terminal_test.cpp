@@ -60,6 +60,28 @@ class HostTerminal : public ::testing::Test {
     return s;
   }
 
+  // Runs Body in a child process, which ends with 98 should Body return. What it wrote on the
+  // terminal; Status gets its wait status.
+  template <typename TBody>
+  std::string RunChild(TBody body, int& status) {
+    std::string output;
+    const pid_t child = fork();
+    EXPECT_GE(child, 0);
+    if (child < 0) return output;
+    if (child == 0) {
+      body();
+      _exit(98);
+    }
+    while (waitpid(child, &status, WNOHANG) == 0) output += Drain(10);
+    output += Drain(10);
+    return output;
+  }
+
+  bool ModesRestored() {
+    termios after;
+    return tcgetattr(Slave, &after) == 0 && SameModes(after, Cooked);
+  }
+
   int Master = -1, Slave = -1;
   termios Cooked;
 };
@@ -178,24 +200,18 @@ TEST_F(HostTerminal, WaitingProgramSleepsUntilTheNextTick) {
 }
 
 TEST_F(HostTerminal, TerminationSignalRestoresTheTerminal) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    InstallSignalHandlers();
-    if (!StartTerminal(Slave, Slave)) _exit(99);
-    kill(getpid(), SIGTERM);
-    InterruptPoint();  // the request is acted on here
-    _exit(98);
-  }
   int status = 0;
-  std::string output;
-  while (waitpid(child, &status, WNOHANG) == 0) output += Drain(10);
-  output += Drain(10);
+  const std::string output = RunChild(
+      [this] {
+        InstallSignalHandlers();
+        if (!StartTerminal(Slave, Slave)) _exit(99);
+        kill(getpid(), SIGTERM);
+        InterruptPoint();  // the request is acted on here
+      },
+      status);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  termios after;
-  ASSERT_EQ(tcgetattr(Slave, &after), 0);
-  EXPECT_TRUE(SameModes(after, Cooked));
+  EXPECT_TRUE(ModesRestored());
   EXPECT_NE(output.find(kTerminalResetSequence), std::string::npos);
 }
 
@@ -206,18 +222,14 @@ TEST_F(HostTerminal, EndOfInputEndsTheRunAsAHangUpDoes) {
   const int devNull = open("/dev/null", O_RDONLY);
   ASSERT_GE(devNull, 0);
   for (const int input : {endedPipe[0], devNull}) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      InstallSignalHandlers();
-      if (!StartTerminal(input, Slave)) _exit(99);
-      for (int i = 0; i < 1000; ++i) InterruptPoint();  // the program waiting for a key
-      _exit(98);
-    }
     int status = 0;
-    std::string output;
-    while (waitpid(child, &status, WNOHANG) == 0) output += Drain(10);
-    output += Drain(10);
+    const std::string output = RunChild(
+        [this, input] {
+          InstallSignalHandlers();
+          if (!StartTerminal(input, Slave)) _exit(99);
+          for (int i = 0; i < 1000; ++i) InterruptPoint();  // the program waiting for a key
+        },
+        status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP) << (input == devNull ? "/dev/null" : "a pipe at its end");
     EXPECT_NE(output.find(kTerminalResetSequence), std::string::npos);
@@ -227,24 +239,18 @@ TEST_F(HostTerminal, EndOfInputEndsTheRunAsAHangUpDoes) {
 }
 
 TEST_F(HostTerminal, CrashRestoresTheTerminal) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    InstallSignalHandlers();
-    dup2(Slave, 1);  // the crash path writes to standard output
-    if (!StartTerminal(Slave, 1)) _exit(99);
-    raise(SIGSEGV);
-    _exit(98);
-  }
   int status = 0;
-  std::string output;
-  while (waitpid(child, &status, WNOHANG) == 0) output += Drain(10);
-  output += Drain(10);
+  const std::string output = RunChild(
+      [this] {
+        InstallSignalHandlers();
+        dup2(Slave, 1);  // the crash path writes to standard output
+        if (!StartTerminal(Slave, 1)) _exit(99);
+        raise(SIGSEGV);
+      },
+      status);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  termios after;
-  ASSERT_EQ(tcgetattr(Slave, &after), 0);
-  EXPECT_TRUE(SameModes(after, Cooked));
+  EXPECT_TRUE(ModesRestored());
   EXPECT_NE(output.find(kTerminalResetSequence), std::string::npos);
 }
 

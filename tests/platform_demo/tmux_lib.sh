@@ -85,6 +85,18 @@ check_restored() {
   [ "$modes" = "0 0 0 0" ] || fail "$name: alternate screen / mouse reporting still on: $modes"
 }
 
+# Sends Signal to the demo of the pane and checks the restore, with exit code Code.
+signal_and_check() {
+  local name=$1 signal=$2 code=$3 pid
+  pid=$(demo_pid "$name")
+  if [ -z "$pid" ]; then
+    fail "$name: no demo process under the pane's shell"
+    return
+  fi
+  kill -"$signal" "$pid"
+  check_restored "$name" "$code"
+}
+
 finish() {
   if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2

@@ -20,12 +20,6 @@ done
 
 # --- SIGQUIT: the crash path restores, then the signal ends the process (128 + 3) ---
 start quit 80 25 "ulimit -c 0; '$demo'"  # no core file left behind
-pid=$(demo_pid quit)
-if [ -n "$pid" ]; then
-  kill -QUIT "$pid"
-  check_restored quit 131
-else
-  fail "quit: no demo process under the pane's shell"
-fi
+signal_and_check quit QUIT 131
 
 finish

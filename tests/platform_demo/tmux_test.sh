@@ -37,12 +37,6 @@ t send-keys -t large -l $'\e[<0;100;40M'
 expect_screen large "MouseDown buttons 1 double 0 x 99 y 39" "SGR press"
 t send-keys -t large -l $'\e[<0;100;40m'
 expect_screen large "MouseUp buttons 1 double 0 x 99 y 39" "SGR release"
-pid=$(demo_pid large)
-if [ -n "$pid" ]; then
-  kill -TERM "$pid"
-  check_restored large 143
-else
-  fail "large: no demo process under the pane's shell"
-fi
+signal_and_check large TERM 143
 
 finish
