@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/screen_size.h"
+
 namespace host {
 
 // One DPMI call to fail on purpose (tests, machine files): the Nth call of Function
@@ -60,8 +62,8 @@ struct TClockDescription {
 
 // The screen: its size in cells (0 x 0 until the terminal's size is taken) and the adapter.
 struct TScreenDescription {
-  uint16_t Columns = 80;
-  uint16_t Rows = 25;
+  uint16_t Columns = kDefaultColumns;
+  uint16_t Rows = kDefaultRows;
   TVideoProfile Video = TVideoProfile::Vga;
 };
 

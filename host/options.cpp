@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/screen_size.h"
 #include "host/strings.h"
 
 namespace host {
@@ -71,9 +72,8 @@ bool ParseSize(const std::string& text, uint16_t& columns, uint16_t& rows) {
   const size_t x = LowerAscii(text).find('x');
   if (x == std::string::npos) return false;
   uint64_t c, r;
-  if (!ParseNumber(text.substr(0, x), 255, c) || !ParseNumber(text.substr(x + 1), 255, r)) return false;
-  // The whole screen has to fit the 32 KiB of text memory.
-  if (c < 40 || r < 12 || c * r > 16384) return false;
+  if (!ParseNumber(text.substr(0, x), 0xFFFF, c) || !ParseNumber(text.substr(x + 1), 0xFFFF, r)) return false;
+  if (!ScreenSizeAllowed(c, r)) return false;
   columns = uint16_t(c);
   rows = uint16_t(r);
   return true;
@@ -119,7 +119,7 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
   }
   if (key == "size") {
     if (!hasValue || !ParseSize(value, m.Screen.Columns, m.Screen.Rows))
-      return detail = "expected COLUMNSxROWS, 40..255 by 12..255, at most 16384 cells", TApply::BadValue;
+      return detail = "expected COLUMNSxROWS, " + ScreenSizeLimits(), TApply::BadValue;
     return TApply::Done;
   }
   if (key == "clock") {

@@ -68,6 +68,8 @@ TEST(HostOptions, BadOptionsAreErrorsThatNameThem) {
       {"--size=80", "COLUMNSxROWS"},
       {"--size=80x5", "COLUMNSxROWS"},
       {"--size=255x255", "COLUMNSxROWS"},
+      {"--size=200x50", "expected COLUMNSxROWS, 40..132 by 12..255, at most 16384 cells"},
+      {"--size=133x40", "COLUMNSxROWS"},
       {"--clock=real", "expected virtual"},
       {"--machine", "--machine needs a file"},
       {"--machine=/nonexistent/m.txt", "cannot read machine file \"/nonexistent/m.txt\""},

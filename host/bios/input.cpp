@@ -80,7 +80,9 @@ void FlushTerminalInput(bool force) {
   QueueDecoded(items);
 }
 
-bool InputPending() { return KeyboardPending() || MousePending() || Decoder.Waiting(); }
+bool InputPending() { return InputQueued() || TerminalInputHeld(); }
+bool InputQueued() { return KeyboardPending() || MousePending(); }
+bool TerminalInputHeld() { return Decoder.Waiting(); }
 
 uint64_t NoKeyPollCount() { return NoKeyPollTotal(); }
 uint32_t ConsecutiveNoKeyPolls() { return NoKeyPollRun(); }

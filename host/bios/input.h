@@ -66,6 +66,10 @@ void FlushTerminalInput(bool force);
 // buffer, a queued mouse atom, a mouse transition not yet sampled, an unfinished terminal
 // sequence.
 bool InputPending();
+// Its two parts: atoms the program has yet to take (keyboard or mouse), and an unfinished
+// terminal sequence, which waits for the rest or for its timeout.
+bool InputQueued();
+bool TerminalInputHeld();
 
 // int 16h function 01h polls that found no key: the total since the machine was built, and
 // the run of them since the last poll that found a key or the last atom delivered.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/cpu/memory.h"
+#include "host/screen_size.h"
 
 namespace host {
 namespace {
@@ -71,8 +72,8 @@ void ResetVga(const TScreenDescription& screen) {
   LoadDefaultDac();
   LoadGraphicsRegisters(mono);
   ClearFonts();
-  const uint16_t columns = screen.Columns ? screen.Columns : 80;
-  const uint16_t rows = screen.Rows ? screen.Rows : 25;
+  const uint16_t columns = screen.Columns ? screen.Columns : kDefaultColumns;
+  const uint16_t rows = screen.Rows ? screen.Rows : kDefaultRows;
   WriteModeFields(mono ? 7 : 3, columns, rows, mono);
   // Text memory was laid down with the rest of conventional memory: blanks over the screen.
 }
@@ -177,7 +178,7 @@ TTextGeometry TextGeometry() {
   if (columns == 0) columns = 80;
   if (columns > 255) columns = 255;
   uint16_t rows = uint16_t(ReadByte(kBdaRowsMinusOne) + 1);
-  if (uint32_t(columns) * rows > 16384) rows = uint16_t(16384 / columns);
+  if (uint32_t(columns) * rows > kMaxCells) rows = uint16_t(kMaxCells / columns);
   g.Columns = columns;
   g.Rows = rows;
   return g;

@@ -67,8 +67,9 @@ const uint8_t* FontGlyph(uint8_t block, uint8_t code);  // kMaxGlyphLines bytes
 uint32_t FontHash();
 
 // The text page as the adapter shows it: columns from 0040h:004Ah (the row stride), rows from
-// 0040h:0084h + 1, memory from GC register 6. Cut to 255 columns and to 16384 cells, so that a
-// program writing nonsense into the BIOS data area cannot make the screen leave its memory.
+// 0040h:0084h + 1, memory from GC register 6. Cut to 255 columns and to the text memory's cells
+// (kMaxCells), so that a program writing nonsense into the BIOS data area cannot make the
+// screen leave its memory.
 struct TTextGeometry {
   uint32_t Address;
   uint16_t Columns, Rows;

@@ -6,13 +6,13 @@
 #include "host/cpu/memory.h"
 #include "host/cpu/ports.h"
 #include "host/cpu/services.h"
+#include "host/screen_size.h"
 
 namespace host {
 namespace {
 
 constexpr uint16_t kGcIndexPort = 0x3CE;
 constexpr uint16_t kGcDataPort = 0x3CF;
-constexpr uint16_t kMaxReportedColumns = 132;
 
 uint8_t GcIndex = 0;
 
@@ -95,7 +95,7 @@ void VideoService(TRmRegs& r, uint8_t* memory) {
       break;
     case 0x0F:
       r.SetAL(ReadByte(kBdaVideoMode));
-      r.SetAH(uint8_t(std::min<uint16_t>(ReadWord(kBdaColumns), kMaxReportedColumns)));
+      r.SetAH(uint8_t(std::min<uint16_t>(ReadWord(kBdaColumns), kMaxColumns)));
       r.SetBH(ReadByte(kBdaActivePage));
       break;
     case 0x10:

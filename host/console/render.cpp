@@ -70,24 +70,38 @@ void TRenderer::SetViewport(uint16_t columns, uint16_t rows) {
 void TRenderer::AppendAttribute(const TScreenFrame& frame, uint8_t attribute, std::string& out) {
   // With blinking on, bit 7 blinks and the background has 8 colours.
   const bool blink = frame.Blinking && (attribute & 0x80) != 0;
-  const int look = frame.Blinking ? (attribute & 0x7F) | (blink ? 0x80 : 0) : attribute;
-  if (look == CurrentAttribute) return;
-  CurrentAttribute = look;
   const int fg = attribute & 15;
   const int bg = frame.Blinking ? (attribute >> 4) & 7 : attribute >> 4;
-  out += "\x1b[0;";
-  if (Mode == TColourMode::TrueColour) {
-    out += "38;2;";
-    AppendRgb(out, frame.Colours[fg]);
-    out += ";48;2;";
-    AppendRgb(out, frame.Colours[bg]);
-  } else {
-    AppendNumber(out, unsigned((fg & 8 ? 90 : 30) + kAnsiOrder[fg & 7]));
-    out += ';';
-    AppendNumber(out, unsigned((bg & 8 ? 100 : 40) + kAnsiOrder[bg & 7]));
+  // What the terminal is told, as compared: 24-bit colours, or the ANSI colour numbers.
+  const bool rgb = Mode == TColourMode::TrueColour;
+  const int fgLook = rgb ? int(frame.Colours[fg]) : (fg & 8 ? 90 : 30) + kAnsiOrder[fg & 7];
+  const int bgLook = rgb ? int(frame.Colours[bg]) : (bg & 8 ? 100 : 40) + kAnsiOrder[bg & 7];
+  if (fgLook == Foreground && bgLook == Background && blink == Blink) return;
+  // Only what changed: most colour changes on a screen are one of the two.
+  out += "\x1b[";
+  const size_t start = out.size();
+  const auto next = [&out, start] {
+    if (out.size() > start) out += ';';
+  };
+  const auto colour = [&](int look, const char* rgbPrefix) {
+    next();
+    if (rgb) {
+      out += rgbPrefix;
+      AppendRgb(out, uint32_t(look));
+    } else {
+      AppendNumber(out, unsigned(look));
+    }
+  };
+  if (fgLook != Foreground) colour(fgLook, "38;2;");
+  if (bgLook != Background) colour(bgLook, "48;2;");
+  if (blink != Blink) {
+    next();
+    out += blink ? "5" : "25";
   }
-  if (blink) out += ";5";
   out += 'm';
+  Foreground = fgLook;
+  Background = bgLook;
+  Blink = blink;
 }
 
 void TRenderer::AppendCells(const TScreenFrame& frame, int row, int first, int end, std::string& out) {
@@ -131,7 +145,9 @@ void TRenderer::Render(const TScreenFrame& frame, std::string& out) {
   if (whole) {
     CursorShown = true;  // unknown: hide it again
     CursorStyle = -1;
-    CurrentAttribute = -1;
+    // The reset leaves the terminal's own colours, which no cell has, and no blinking.
+    Foreground = Background = -1;
+    Blink = false;
     out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
     CursorShown = false;
     for (int row = 0; row < rows; ++row) AppendCells(frame, row, 0, columns, out);

@@ -29,8 +29,8 @@ enum class TColourMode : uint8_t { TrueColour, Ansi16 };
 TColourMode ColourModeFromEnvironment();
 
 // Turns frames into terminal output: each frame is compared with the last one sent and only
-// the runs of changed cells are written (cursor position, colours, UTF-8 glyphs), then the
-// cursor. A change of size, palette or blink mode redraws everything.
+// the runs of changed cells are written (cursor position, the colours that differ from the
+// terminal's, UTF-8 glyphs), then the cursor. A change of size, palette or blink mode redraws everything.
 class TRenderer {
  public:
   explicit TRenderer(TColourMode mode = TColourMode::TrueColour) : Mode(mode) {}
@@ -52,7 +52,9 @@ class TRenderer {
   uint16_t ViewColumns = 0, ViewRows = 0;
   bool HaveLast = false;
   TScreenFrame Last;
-  int CurrentAttribute = -1;  // the terminal's colours now, -1 unknown
+  // The terminal's colours now (as AppendAttribute compares them; -1 its own) and blinking.
+  int Foreground = -1, Background = -1;
+  bool Blink = false;
   int CursorStyle = -1;       // DECSCUSR value last sent
   bool CursorShown = true;    // as far as the terminal knows
 };

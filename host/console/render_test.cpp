@@ -89,7 +89,52 @@ TEST(Render, ColoursChangeOnlyWhereTheAttributeDoes) {
   Put(f, 0, 3, 'D', 0x07);
   out.clear();
   r.Render(f, out);
-  EXPECT_EQ(out, "\x1b[1;2H\x1b[0;93;44mBC\x1b[0;37;40mD");
+  EXPECT_EQ(out, "\x1b[1;2H\x1b[93;44mBC\x1b[37;40mD");
+}
+
+TEST(Render, AColourChangeSendsOnlyWhatChanged) {
+  const struct {
+    TColourMode Mode;
+    bool Blinking;
+    uint8_t From, To;
+    const char* Sgr;
+  } cases[] = {
+      {TColourMode::Ansi16, false, 0x07, 0x0F, "\x1b[97m"},
+      {TColourMode::Ansi16, false, 0x07, 0x17, "\x1b[44m"},
+      {TColourMode::Ansi16, false, 0x07, 0x1E, "\x1b[93;44m"},
+      {TColourMode::Ansi16, false, 0x07, 0x87, "\x1b[100m"},
+      {TColourMode::Ansi16, true, 0x07, 0x87, "\x1b[5m"},
+      {TColourMode::Ansi16, true, 0x87, 0x07, "\x1b[25m"},
+      {TColourMode::Ansi16, true, 0x87, 0x1F, "\x1b[97;44;25m"},
+      {TColourMode::TrueColour, false, 0x07, 0x0F, "\x1b[38;2;255;255;255m"},
+      {TColourMode::TrueColour, false, 0x07, 0x17, "\x1b[48;2;0;0;170m"},
+  };
+  for (const auto& c : cases) {
+    TScreenFrame f = Frame(3, 1, "");
+    f.Blinking = c.Blinking;
+    for (int column = 0; column < 3; ++column) Put(f, 0, column, 'a', c.From);
+    TRenderer r(c.Mode);
+    std::string out;
+    r.Render(f, out);
+    Put(f, 0, 1, 'x', c.To);
+    out.clear();
+    r.Render(f, out);
+    EXPECT_EQ(out, std::string("\x1b[1;2H") + c.Sgr + "x") << std::hex << int(c.From) << " to " << int(c.To);
+  }
+}
+
+TEST(Render, AWholeRedrawSendsTheColoursAgain) {
+  TScreenFrame f = Frame(2, 1, "");
+  Put(f, 0, 0, 'a', 0x1E);
+  Put(f, 0, 1, 'b', 0x1E);
+  TRenderer r(TColourMode::Ansi16);
+  std::string out;
+  r.Render(f, out);
+  r.Invalidate();  // the terminal's contents are unknown: its colours too
+  out.clear();
+  r.Render(f, out);
+  EXPECT_NE(out.find("\x1b[0m"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[93;44ma"), std::string::npos) << out;
 }
 
 TEST(Render, AttributeToSgrInBothColourModes) {
@@ -99,14 +144,14 @@ TEST(Render, AttributeToSgrInBothColourModes) {
     uint8_t Attribute;
     const char* Sgr;
   } cases[] = {
-      {TColourMode::TrueColour, false, 0x1E, "\x1b[0;38;2;255;255;85;48;2;0;0;170m"},
-      {TColourMode::TrueColour, false, 0x06, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},  // brown, DAC 14h
-      {TColourMode::TrueColour, true, 0xF0, "\x1b[0;38;2;0;0;0;48;2;170;170;170;5m"},
-      {TColourMode::Ansi16, false, 0x1E, "\x1b[0;93;44m"},
-      {TColourMode::Ansi16, false, 0x4C, "\x1b[0;91;41m"},
-      {TColourMode::Ansi16, false, 0x06, "\x1b[0;33;40m"},
-      {TColourMode::Ansi16, false, 0x9F, "\x1b[0;97;104m"},
-      {TColourMode::Ansi16, true, 0x9F, "\x1b[0;97;44;5m"},
+      {TColourMode::TrueColour, false, 0x1E, "\x1b[38;2;255;255;85;48;2;0;0;170m"},
+      {TColourMode::TrueColour, false, 0x06, "\x1b[38;2;170;85;0;48;2;0;0;0m"},  // brown, DAC 14h
+      {TColourMode::TrueColour, true, 0xF0, "\x1b[38;2;0;0;0;48;2;170;170;170;5m"},
+      {TColourMode::Ansi16, false, 0x1E, "\x1b[93;44m"},
+      {TColourMode::Ansi16, false, 0x4C, "\x1b[91;41m"},
+      {TColourMode::Ansi16, false, 0x06, "\x1b[33;40m"},
+      {TColourMode::Ansi16, false, 0x9F, "\x1b[97;104m"},
+      {TColourMode::Ansi16, true, 0x9F, "\x1b[97;44;5m"},
   };
   for (const auto& c : cases) {
     TScreenFrame f = Frame(1, 1, "x");

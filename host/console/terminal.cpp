@@ -14,8 +14,10 @@
 
 #include "host/bios/input.h"
 #include "host/console/render.h"
+#include "host/cpu/clock.h"
 #include "host/cpu/exit.h"
 #include "host/cpu/interrupts.h"
+#include "host/screen_size.h"
 
 namespace host {
 
@@ -26,15 +28,20 @@ namespace {
 
 const char kSetupSequence[] = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h\x1b[>4;2m";
 
-constexpr uint16_t kMaxColumns = 132;
-constexpr uint32_t kMaxCells = 16384;
 constexpr uint64_t kFrameIntervalNs = 10000000;  // at most 100 frames a second while busy
 constexpr uint64_t kWaitFrameNs = 1000000;       // soon after the program starts to wait
-// A program that polls the keyboard this often with nothing to do is waiting for the user;
-// it then sleeps in poll() a little between its polls instead of spinning.
+// The program waits for the user when it asks the keyboard again and again, finds nothing and
+// has nothing else to do: no keystroke or mouse report left for it, no change on the screen.
+// So many such polls within the window show it first; the terminal then blocks in poll() until
+// input comes or the next timer tick is due, and after a tick that brought nothing a few quick
+// polls show that it still waits. A program that works between its polls is slower than that.
 constexpr uint32_t kSpinPolls = 64;
+constexpr uint32_t kQuietPolls = 3;
 constexpr uint64_t kSpinWindowNs = 1000000;
-constexpr int kSpinSleepMs = 10;
+// An unfinished escape sequence ends on a timeout of the decoder's: looked at this often.
+constexpr uint64_t kHeldInputWaitNs = 5000000;
+// The longest block: a virtual clock brings no tick.
+constexpr uint64_t kLongestWaitNs = 1000000000;
 
 struct TTerminal {
   bool Active = false;
@@ -49,8 +56,11 @@ struct TTerminal {
   std::string Output;
   uint64_t LastFrameNs = 0;
   uint64_t LastPolls = 0;
-  uint64_t SpinWindowNs = 0;
-  uint64_t SpinWindowPolls = 0;
+  // The quiet spell: the no-key poll count and the time at its start, and whether the program
+  // was found waiting before it.
+  uint64_t QuietPolls = 0;
+  uint64_t QuietSinceNs = 0;
+  bool Idle = false;
   struct sigaction OldWinch;
 };
 
@@ -98,18 +108,63 @@ bool ReadInput(int timeoutMs) {
   for (int round = 0; round < 16; ++round) {
     pollfd p = {Term.InFd, POLLIN, 0};
     const int ready = poll(&p, 1, round == 0 ? timeoutMs : 0);
-    if (ready <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) break;
+    if (ready <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) break;
     uint8_t buffer[4096];
-    const ssize_t n = read(Term.InFd, buffer, sizeof buffer);
+    const bool noDescriptor = (p.revents & POLLNVAL) != 0;
+    const ssize_t n = noDescriptor ? 0 : read(Term.InFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      Term.InputOpen = false;  // hung up: SIGHUP ends the run
+      // End of input, or no input at all: nothing the user does can reach the program any
+      // more, so the run ends as a hang-up ends it.
+      Term.InputOpen = false;
+      RequestTermination(SIGHUP);
       break;
     }
     FeedTerminalInput(buffer, size_t(n));
     got = true;
   }
   return got;
+}
+
+// Brings the terminal up to date with the screen; true when that took any output.
+bool Present() {
+  if (!Term.Active) return false;
+  Term.LastFrameNs = NowNs();
+  CaptureScreen(Term.Frame);
+  Term.Output.clear();
+  Term.Renderer.Render(Term.Frame, Term.Output);
+  if (Term.Output.empty()) return false;
+  WriteAll(Term.OutFd, Term.Output.data(), Term.Output.size());
+  return true;
+}
+
+void StartQuietSpell(uint64_t polls, uint64_t now, bool idle) {
+  Term.QuietPolls = polls;
+  Term.QuietSinceNs = now;
+  Term.Idle = idle;
+}
+
+int IdleWaitMs() {
+  uint64_t ns = std::min(NsUntilNextTick(), kLongestWaitNs);
+  if (TerminalInputHeld()) ns = std::min(ns, kHeldInputWaitNs);
+  return int((ns + 999999) / 1000000);
+}
+
+// The program has just polled the keyboard and found nothing: while it demonstrably waits,
+// sleeps until there is something for it to do.
+void WaitWhileIdle(uint64_t polls, uint64_t now) {
+  if (ConsecutiveNoKeyPolls() == 0 || InputQueued() || !Term.InputOpen || polls < Term.QuietPolls ||
+      now - Term.QuietSinceNs > kSpinWindowNs) {
+    StartQuietSpell(polls, now, false);
+    return;
+  }
+  if (polls - Term.QuietPolls < (Term.Idle ? kQuietPolls : kSpinPolls)) return;
+  if (Present()) {
+    StartQuietSpell(polls, now, false);  // it drew meanwhile: not done yet
+    return;
+  }
+  const bool input = ReadInput(IdleWaitMs());
+  StartQuietSpell(NoKeyPollCount(), NowNs(), !input);
 }
 
 void Pump() {
@@ -119,25 +174,16 @@ void Pump() {
     uint16_t columns, rows;
     if (TerminalSize(Term.OutFd, columns, rows)) Term.Renderer.SetViewport(columns, rows);
   }
-  ReadInput(0);
+  const bool input = ReadInput(0);
   FlushTerminalInput(false);
 
   const uint64_t now = NowNs();
   const uint64_t polls = NoKeyPollCount();
   const bool waiting = polls != Term.LastPolls;
   Term.LastPolls = polls;
-  if (now - Term.LastFrameNs >= (waiting ? kWaitFrameNs : kFrameIntervalNs)) PresentScreen();
-
-  // Spinning on an empty keyboard: sleep until input comes or a little time has passed.
-  const uint32_t run = ConsecutiveNoKeyPolls();
-  if (run == 0 || polls < Term.SpinWindowPolls) {
-    Term.SpinWindowPolls = polls;
-    Term.SpinWindowNs = now;
-  } else if (polls - Term.SpinWindowPolls >= kSpinPolls) {
-    if (now - Term.SpinWindowNs < kSpinWindowNs && !InputPending()) WaitForTerminalInput(kSpinSleepMs);
-    Term.SpinWindowPolls = polls;
-    Term.SpinWindowNs = NowNs();
-  }
+  const bool drawn = now - Term.LastFrameNs >= (waiting ? kWaitFrameNs : kFrameIntervalNs) && Present();
+  if (input || drawn) StartQuietSpell(polls, now, false);
+  else if (waiting) WaitWhileIdle(polls, now);
 }
 
 void StopAtProcessExit() { StopTerminal(); }
@@ -146,14 +192,12 @@ void StopAtProcessExit() { StopTerminal(); }
 
 void ChooseScreenSize(TScreenDescription& screen, bool headless) {
   if (screen.Columns != 0 && screen.Rows != 0) return;
-  uint16_t columns = 80, rows = 25;
-  if (!headless && isatty(STDOUT_FILENO) && TerminalSize(STDOUT_FILENO, columns, rows)) {
-    columns = std::min(columns, kMaxColumns);
-    rows = std::min<uint16_t>(rows, 255);
-    if (uint32_t(columns) * rows > kMaxCells) rows = uint16_t(kMaxCells / columns);
-  }
-  screen.Columns = columns;
-  screen.Rows = rows;
+  TScreenSize size = {kDefaultColumns, kDefaultRows};
+  uint16_t columns, rows;
+  if (!headless && isatty(STDOUT_FILENO) && TerminalSize(STDOUT_FILENO, columns, rows))
+    size = FitScreenSize(columns, rows);
+  screen.Columns = size.Columns;
+  screen.Rows = size.Rows;
 }
 
 bool StartTerminal(int inFd, int outFd) {
@@ -177,10 +221,11 @@ bool StartTerminal(int inFd, int outFd) {
   uint16_t columns = 0, rows = 0;
   TerminalSize(outFd, columns, rows);
   Term.Renderer.SetViewport(columns, rows);
-  Term.LastFrameNs = 0;
+  // The first frame when the program first waits, or after a busy spell: not the blank screen
+  // of before its start-up.
+  Term.LastFrameNs = NowNs();
   Term.LastPolls = NoKeyPollCount();
-  Term.SpinWindowPolls = Term.LastPolls;
-  Term.SpinWindowNs = NowNs();
+  StartQuietSpell(Term.LastPolls, Term.LastFrameNs, false);
 
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -212,14 +257,7 @@ void StopTerminal() {
 
 bool TerminalActive() { return Term.Active; }
 
-void PresentScreen() {
-  if (!Term.Active) return;
-  Term.LastFrameNs = NowNs();
-  CaptureScreen(Term.Frame);
-  Term.Output.clear();
-  Term.Renderer.Render(Term.Frame, Term.Output);
-  if (!Term.Output.empty()) WriteAll(Term.OutFd, Term.Output.data(), Term.Output.size());
-}
+void PresentScreen() { Present(); }
 
 bool WaitForTerminalInput(int timeoutMs) {
   if (!Term.Active) return false;

@@ -10,8 +10,9 @@ namespace host {
 // took a terminal; headless runs and runs whose output is no terminal never take one.
 
 // The screen size of a run that gives none (Screen.Columns == 0 after the options: neither
-// --size nor size=): the terminal's size at start-up, cut to 132 columns and to 16384 cells;
-// 80x25 for headless runs or when stdout is no terminal. The size is read once: the virtual
+// --size nor size=): the terminal's size at start-up, cut to what the virtual PC shows
+// (FitScreenSize); the default size for headless runs or when stdout is no terminal. The
+// size is read once: the virtual
 // screen does not follow later resizes (they are drawn clipped).
 void ChooseScreenSize(TScreenDescription& screen, bool headless);
 
@@ -20,9 +21,12 @@ void ChooseScreenSize(TScreenDescription& screen, bool headless);
 // in the exit chain and in the crash slots, and an interrupt source that reads the terminal's
 // input without blocking into the keyboard decoder (host/input.h FeedTerminalInput) and draws
 // the screen: at most every 10 ms while the program runs, and within 1 ms once it polls int 16h
-// with nothing pending. A program that spins on an empty keyboard (64 polls within 1 ms) is
-// put to sleep in poll() for up to 10 ms at a time, waking at once on input. False, with
-// nothing done, when OutFd is no terminal.
+// with nothing pending; the first frame waits for that, so that the blank screen of before the
+// program's start-up is never drawn. A program that only waits (it spins on an empty keyboard,
+// 64 polls within 1 ms, with nothing left for it and no change on the screen) sleeps in poll()
+// until input comes or the next timer tick is due; after a tick that brought nothing, three
+// such polls put it back to sleep. The end of the input (end of file, no descriptor) ends the
+// run as SIGHUP does. False, with nothing done, when OutFd is no terminal.
 bool StartTerminal(int inFd, int outFd);
 // Puts the terminal back as StartTerminal found it; safe to call twice.
 void StopTerminal();

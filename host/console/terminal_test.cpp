@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -12,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/cpu/clock.h"
 #include "host/cpu/exit.h"
 #include "host/cpu/extender.h"
 #include "host/cpu/interrupts.h"
@@ -56,6 +58,28 @@ class HostTerminal : public ::testing::Test {
       s.append(buffer, size_t(n));
     }
     return s;
+  }
+
+  // Runs Body in a child process, which ends with 98 should Body return. What it wrote on the
+  // terminal; Status gets its wait status.
+  template <typename TBody>
+  std::string RunChild(TBody body, int& status) {
+    std::string output;
+    const pid_t child = fork();
+    EXPECT_GE(child, 0);
+    if (child < 0) return output;
+    if (child == 0) {
+      body();
+      _exit(98);
+    }
+    while (waitpid(child, &status, WNOHANG) == 0) output += Drain(10);
+    output += Drain(10);
+    return output;
+  }
+
+  bool ModesRestored() {
+    termios after;
+    return tcgetattr(Slave, &after) == 0 && SameModes(after, Cooked);
   }
 
   int Master = -1, Slave = -1;
@@ -127,47 +151,106 @@ TEST_F(HostTerminal, InputReachesTheKeyboardAtInterruptPoints) {
   EXPECT_EQ(r.AL(), 'x');
 }
 
-TEST_F(HostTerminal, TerminationSignalRestoresTheTerminal) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    InstallSignalHandlers();
-    if (!StartTerminal(Slave, Slave)) _exit(99);
-    kill(getpid(), SIGTERM);
-    InterruptPoint();  // the request is acted on here
-    _exit(98);
-  }
-  int status = 0;
+// int 16h 01h as the program asks it; true when a key waits.
+bool PollKeyboard() {
+  TRmRegs r = {};
+  r.SetAX(0x0100);
+  EXPECT_TRUE(PassThroughInt(0x16, r).Ok);
+  return !r.Zero();
+}
+
+int WholeFrames(const std::string& output) {
+  int n = 0;
+  for (size_t at = output.find("\x1b[2J"); at != std::string::npos; at = output.find("\x1b[2J", at + 1)) ++n;
+  return n;
+}
+
+TEST_F(HostTerminal, StartUpDrawsOneWholeFrame) {
+  ASSERT_TRUE(StartTerminal(Slave, Slave));
+  // The program's start-up: the look of its screen set, its first screen drawn; then it waits.
+  TRmRegs r = {};
+  r.SetAX(0x1003);  // bit 7 a bright background: the look changes
+  ASSERT_TRUE(PassThroughInt(0x10, r).Ok);
+  WriteWord(kColourTextAddress + (1 * 80 + 2) * 2, 0x1F41);  // 'A'
   std::string output;
-  while (waitpid(child, &status, WNOHANG) == 0) output += Drain(10);
-  output += Drain(10);
+  for (int i = 0; i < 2000 && output.find('A') == std::string::npos; ++i) {
+    PollKeyboard();
+    output += Drain(0);
+  }
+  ASSERT_NE(output.find('A'), std::string::npos) << "the first screen never came";
+  EXPECT_EQ(WholeFrames(output), 1) << "no blank frame ahead of the program's first";
+}
+
+TEST_F(HostTerminal, WaitingProgramSleepsUntilTheNextTick) {
+  ASSERT_TRUE(StartTerminal(Slave, Slave));
+  // Polls that find nothing, until three timer ticks have passed: a program that only waits
+  // is put to sleep until the next tick each time, so a few polls span them.
+  const uint64_t start = CurrentTicks();
+  int polls = 0;
+  while (CurrentTicks() < start + 3 && polls < 100000) {
+    EXPECT_FALSE(PollKeyboard());
+    ++polls;
+  }
+  EXPECT_LT(polls, 200) << "the program spun through the ticks";
+  // Input still wakes it at once.
+  ASSERT_EQ(write(Master, "x", 1), 1);
+  bool found = false;
+  for (int i = 0; i < 200 && !found; ++i) found = PollKeyboard();
+  EXPECT_TRUE(found);
+}
+
+TEST_F(HostTerminal, TerminationSignalRestoresTheTerminal) {
+  int status = 0;
+  const std::string output = RunChild(
+      [this] {
+        InstallSignalHandlers();
+        if (!StartTerminal(Slave, Slave)) _exit(99);
+        kill(getpid(), SIGTERM);
+        InterruptPoint();  // the request is acted on here
+      },
+      status);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  termios after;
-  ASSERT_EQ(tcgetattr(Slave, &after), 0);
-  EXPECT_TRUE(SameModes(after, Cooked));
+  EXPECT_TRUE(ModesRestored());
   EXPECT_NE(output.find(kTerminalResetSequence), std::string::npos);
 }
 
-TEST_F(HostTerminal, CrashRestoresTheTerminal) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    InstallSignalHandlers();
-    dup2(Slave, 1);  // the crash path writes to standard output
-    if (!StartTerminal(Slave, 1)) _exit(99);
-    raise(SIGSEGV);
-    _exit(98);
+TEST_F(HostTerminal, EndOfInputEndsTheRunAsAHangUpDoes) {
+  int endedPipe[2];
+  ASSERT_EQ(pipe(endedPipe), 0);
+  close(endedPipe[1]);
+  const int devNull = open("/dev/null", O_RDONLY);
+  ASSERT_GE(devNull, 0);
+  for (const int input : {endedPipe[0], devNull}) {
+    int status = 0;
+    const std::string output = RunChild(
+        [this, input] {
+          InstallSignalHandlers();
+          if (!StartTerminal(input, Slave)) _exit(99);
+          for (int i = 0; i < 1000; ++i) InterruptPoint();  // the program waiting for a key
+        },
+        status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP) << (input == devNull ? "/dev/null" : "a pipe at its end");
+    EXPECT_NE(output.find(kTerminalResetSequence), std::string::npos);
   }
+  close(endedPipe[0]);
+  close(devNull);
+}
+
+TEST_F(HostTerminal, CrashRestoresTheTerminal) {
   int status = 0;
-  std::string output;
-  while (waitpid(child, &status, WNOHANG) == 0) output += Drain(10);
-  output += Drain(10);
+  const std::string output = RunChild(
+      [this] {
+        InstallSignalHandlers();
+        dup2(Slave, 1);  // the crash path writes to standard output
+        if (!StartTerminal(Slave, 1)) _exit(99);
+        raise(SIGSEGV);
+      },
+      status);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  termios after;
-  ASSERT_EQ(tcgetattr(Slave, &after), 0);
-  EXPECT_TRUE(SameModes(after, Cooked));
+  EXPECT_TRUE(ModesRestored());
   EXPECT_NE(output.find(kTerminalResetSequence), std::string::npos);
 }
 

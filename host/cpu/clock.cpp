@@ -59,6 +59,15 @@ void AdvanceTicks(uint32_t ticks) {
   RefreshBiosTicks();
 }
 
+uint64_t NsUntilNextTick() {
+  if (Virtual) return UINT64_MAX;
+  const uint64_t elapsed = Source() - StartNs;
+  // The first nanosecond of the next count: rounded up.
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(NsToTicks(elapsed) + 1) * kPitDivisor * 1000000000u;
+  const uint64_t next = uint64_t((scaled + kPitHz - 1) / kPitHz);
+  return next > elapsed ? next - elapsed : 1;
+}
+
 uint64_t ReadTsc() {
   InterruptPoint();
   if (Virtual) return TicksToNs(ExtraTicks);

@@ -27,6 +27,9 @@ uint64_t CurrentTicks();
 void RefreshBiosTicks();
 // Moves the clock on by Ticks (the virtual clock's only motion; an offset on the real one).
 void AdvanceTicks(uint32_t ticks);
+// Nanoseconds from now until the real clock moves the count on (at least 1); UINT64_MAX for a
+// virtual clock, which moves only when told.
+uint64_t NsUntilNextTick();
 
 // The time-stamp counter: nanoseconds since start-up, or the virtual time in virtual mode.
 uint64_t ReadTsc();

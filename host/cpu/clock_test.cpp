@@ -48,6 +48,22 @@ TEST_F(HostClock, TicksFollowTheTimerRateExactly) {
   }
 }
 
+TEST_F(HostClock, TimeToTheNextTickEndsWhereTheCountMoves) {
+  Build(false, 0);
+  const uint64_t start = FakeNs;
+  for (const uint64_t elapsed : {0ull, 54925401ull, 54925402ull, 1000000000ull}) {
+    FakeNs = start + elapsed;
+    const uint64_t ticks = CurrentTicks();
+    const uint64_t wait = NsUntilNextTick();
+    FakeNs += wait - 1;
+    EXPECT_EQ(CurrentTicks(), ticks) << "a nanosecond early, at " << elapsed;
+    FakeNs += 1;
+    EXPECT_EQ(CurrentTicks(), ticks + 1) << "at " << elapsed;
+  }
+  Build(true, 0);
+  EXPECT_EQ(NsUntilNextTick(), UINT64_MAX) << "a virtual clock never moves by itself";
+}
+
 TEST_F(HostClock, CountGoesOnPastMidnight) {
   Build(false, kTicksPerDay - 10);
   FakeNs += 1000000000ull;  // 18 ticks later

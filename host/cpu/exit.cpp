@@ -29,7 +29,14 @@ struct TCrashTermios {
 TCrashOutput CrashOutputs[kCrashSlots];
 TCrashTermios CrashModes[kCrashSlots];
 
-const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE};
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGQUIT};
+
+// The crash handlers' own stack: a stack overflow leaves none to run on. Static, as nothing may
+// be allocated for a crash.
+constexpr size_t kCrashStackSize = 128 * 1024;
+alignas(16) char CrashStack[kCrashStackSize];
+stack_t SavedAltStack;
+bool AltStackInstalled = false;
 const int kRequestSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 void OnRequestSignal(int sig) {
@@ -86,14 +93,26 @@ void AbnormalEnd(int code) {
 }
 
 void InstallSignalHandlers() {
+  if (!AltStackInstalled) {
+    stack_t ss = {};
+    ss.ss_sp = CrashStack;
+    ss.ss_size = sizeof CrashStack;
+    AltStackInstalled = sigaltstack(&ss, &SavedAltStack) == 0;
+  }
   for (int sig : kRequestSignals) Install(sig, OnRequestSignal, SA_RESTART);
-  for (int sig : kCrashSignals) Install(sig, OnCrashSignal, SA_RESETHAND);
+  for (int sig : kCrashSignals) Install(sig, OnCrashSignal, SA_RESETHAND | SA_ONSTACK);
 }
 
 void RemoveSignalHandlers() {
   for (int sig : kRequestSignals) Install(sig, SIG_DFL, 0);
   for (int sig : kCrashSignals) Install(sig, SIG_DFL, 0);
+  if (AltStackInstalled) {
+    sigaltstack(&SavedAltStack, nullptr);
+    AltStackInstalled = false;
+  }
 }
+
+void RequestTermination(int sig) { TerminationSignal = sig; }
 
 void ActOnTerminationRequest() {
   const int sig = TerminationSignal;

@@ -18,10 +18,15 @@ void RunExitChain();
 
 // SIGTERM and SIGHUP ask for an abnormal end at the next interrupt point (exit code 128 + the
 // signal); SIGINT becomes a pending Ctrl+Break for the keyboard to take. SIGSEGV, SIGBUS,
-// SIGABRT and SIGFPE write the registered crash output to fd 1, restore the registered
-// terminal modes and re-raise: nothing else runs in a crashing process.
+// SIGABRT, SIGFPE, SIGILL, SIGTRAP and SIGQUIT write the registered crash output to fd 1,
+// restore the registered terminal modes and re-raise: nothing else runs in a crashing process.
+// Those handlers run on a stack of their own, so that a stack overflow still restores.
 void InstallSignalHandlers();
 void RemoveSignalHandlers();
+
+// The end SIGTERM or SIGHUP asks for (Sig names which), asked from inside: at the next
+// interrupt point the exit chain runs and the process exits with 128 + Sig.
+void RequestTermination(int sig);
 
 // Called at every interrupt point.
 void ActOnTerminationRequest();

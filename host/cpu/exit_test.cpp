@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <termios.h>
@@ -55,14 +56,41 @@ TEST_F(HostExit, InterruptSignalBecomesABreakRequest) {
   EXPECT_FALSE(TakeBreakRequest());
 }
 
+// The death test reads fd 2; the crash output goes to fd 1.
+void ArmCrashOutput() {
+  dup2(2, 1);
+  const char restore[] = "\x1b[?1049lrestored\n";
+  SetCrashOutput(restore, sizeof restore - 1);
+  InstallSignalHandlers();
+}
+
 TEST_F(HostExit, CrashWritesTheRestoreBytesAndDiesOfTheSignal) {
+  for (const int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGQUIT}) {
+    EXPECT_EXIT(
+        {
+          ArmCrashOutput();
+          raise(sig);
+        },
+        ::testing::KilledBySignal(sig), "restored")
+        << strsignal(sig);
+  }
+}
+
+// Deep enough to run out of any stack: a frame that the compiler cannot fold away, and a limit
+// it cannot see through.
+volatile int NoDepthLimit = -1;
+int Recurse(int depth) {
+  if (depth == NoDepthLimit) return 0;
+  volatile char frame[4096];
+  frame[depth % sizeof frame] = char(depth);
+  return Recurse(depth + 1) + frame[0];
+}
+
+TEST_F(HostExit, StackOverflowStillWritesTheRestoreBytes) {
   EXPECT_EXIT(
       {
-        dup2(2, 1);  // the crash output goes to fd 1; the death test reads fd 2
-        const char restore[] = "\x1b[?1049lrestored\n";
-        SetCrashOutput(restore, sizeof restore - 1);
-        InstallSignalHandlers();
-        raise(SIGSEGV);
+        ArmCrashOutput();
+        Recurse(0);
       },
       ::testing::KilledBySignal(SIGSEGV), "restored");
 }
