@@ -39,6 +39,7 @@ class TTerminalDecoder {
   // Decodes from Buffer at Pos; false when the sequence there is not complete yet.
   bool DecodeOne(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out);
   bool DecodeEscape(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out);
+  bool DecodeCsi(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out);
   bool DecodePaste(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out);
 
   std::vector<uint8_t> Held;
