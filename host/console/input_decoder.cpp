@@ -262,7 +262,7 @@ bool DecodeTypedChar(const std::vector<uint8_t>& buffer, size_t& pos, std::vecto
 }  // namespace
 
 void TTerminalDecoder::Feed(const uint8_t* bytes, size_t count, uint64_t nowNs, std::vector<TTerminalInput>& out) {
-  if (!Held.empty() && nowNs - HeldSince >= kEscTimeoutNs) Flush(nowNs, true, out);
+  Flush(nowNs, false, out);
   const bool continuing = !Held.empty();
   std::vector<uint8_t> buffer;
   buffer.swap(Held);
@@ -279,7 +279,7 @@ void TTerminalDecoder::Feed(const uint8_t* bytes, size_t count, uint64_t nowNs, 
 }
 
 void TTerminalDecoder::Flush(uint64_t nowNs, bool force, std::vector<TTerminalInput>& out) {
-  if (Held.empty() || (!force && nowNs - HeldSince < kEscTimeoutNs)) return;
+  if (Held.empty() || (!force && nowNs - HeldSince < HoldNs())) return;
   if (!InPaste && Held[0] == kEsc) {
     TKeyStroke stroke;
     if (Held.size() == 1) {
@@ -289,6 +289,12 @@ void TTerminalDecoder::Flush(uint64_t nowNs, bool force, std::vector<TTerminalIn
     }
   }
   Held.clear();
+}
+
+uint64_t TTerminalDecoder::HoldNs() const {
+  if (InPaste) return kSequenceTimeoutNs;  // no Esc key inside a paste: what was cut there waits for its rest
+  const bool started = Held.size() >= 2 && Held[0] == kEsc && (Held[1] == '[' || Held[1] == 'O');
+  return started ? kSequenceTimeoutNs : kEscTimeoutNs;
 }
 
 bool TTerminalDecoder::DecodeOne(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out) {

@@ -19,6 +19,11 @@ struct TTerminalInput {
 // A lone Esc is the Esc key only when nothing follows within this time; Alt+key arrives as
 // Esc and the key in one write.
 constexpr uint64_t kEscTimeoutNs = 30000000;
+// A started CSI or SS3 sequence (Esc [ or Esc O and what came after) waits this long for its
+// rest, as does anything cut inside a paste: over a slow link a key or a mouse report can
+// come in pieces further apart than the Esc timeout. Alt+[ and Alt+O, which a terminal sends
+// as these very bytes, come that much later.
+constexpr uint64_t kSequenceTimeoutNs = 500000000;
 
 // Terminal input bytes to keystrokes and mouse reports: UTF-8 text; the C0 control bytes of a
 // raw-mode terminal; CSI and SS3 keys with xterm modifier parameters ("CSI 1;5A"), F1-F12, the
@@ -30,8 +35,9 @@ constexpr uint64_t kEscTimeoutNs = 30000000;
 class TTerminalDecoder {
  public:
   void Feed(const uint8_t* bytes, size_t count, uint64_t nowNs, std::vector<TTerminalInput>& out);
-  // Ends what waits when the Esc timeout has passed since it arrived (at once with Force): a
-  // lone Esc becomes the Esc key, Esc plus one byte Alt with that key, anything else is dropped.
+  // Ends what waits when its timeout (the Esc or the sequence timeout) has passed since it
+  // arrived (at once with Force): a lone Esc becomes the Esc key, Esc plus one byte Alt with
+  // that key, anything else is dropped.
   void Flush(uint64_t nowNs, bool force, std::vector<TTerminalInput>& out);
   bool Waiting() const { return !Held.empty(); }
 
@@ -41,6 +47,7 @@ class TTerminalDecoder {
   bool DecodeEscape(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out);
   bool DecodeCsi(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out);
   bool DecodePaste(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out);
+  uint64_t HoldNs() const;  // how long what is held waits for its rest
 
   std::vector<uint8_t> Held;
   uint64_t HeldSince = 0;

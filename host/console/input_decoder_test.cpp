@@ -158,12 +158,41 @@ TEST(HostTerminalDecoder, LoneEscWaitsForTheTimeout) {
   TTerminalDecoder quick;
   Decode(quick, "\x1B", 0);
   EXPECT_EQ(Decode(quick, "d", kEscTimeoutNs / 2), (std::vector<TTerminalInput>{Key(0x20, kmAlt)}));
-  // Esc [ cut short by the timeout is Alt+[.
+}
+
+// Over a slow link a key or a mouse report can come in pieces further apart than the Esc
+// timeout; once Esc [ or Esc O has come, the rest is waited for longer.
+TEST(HostTerminalDecoder, StartedSequencesWaitLongerThanALoneEsc) {
+  struct TCase {
+    const char* What;
+    std::string First, Rest;
+    std::vector<TTerminalInput> Expected;
+  };
+  const TCase cases[] = {
+      {"Up", "\x1B[", "A", {Key(kUp, 0, true)}},
+      {"Ctrl+Up cut in its parameters", "\x1B[1;", "5A", {Key(kUp, kmCtrl, true)}},
+      {"F1 (SS3)", "\x1BO", "P", {Key(kScanF1)}},
+      {"SGR press", "\x1B[<0;10", ";5M", {Mouse(TMouseAtomKind::Press, 1, 9, 4)}},
+  };
+  for (const uint64_t late : {kEscTimeoutNs, kSequenceTimeoutNs - 1}) {
+    for (const TCase& c : cases) {
+      TTerminalDecoder d;
+      std::vector<TTerminalInput> got = Decode(d, c.First, 0);
+      d.Flush(late, false, got);  // an interrupt point between the two reads
+      const std::vector<TTerminalInput> rest = Decode(d, c.Rest, late);
+      got.insert(got.end(), rest.begin(), rest.end());
+      EXPECT_EQ(got, c.Expected) << c.What << ", the rest " << late << " ns later";
+    }
+  }
+  // Past the longer wait Esc [ is what it says: Alt+[.
   TTerminalDecoder cut;
+  std::vector<TTerminalInput> out;
   Decode(cut, "\x1B[", 0);
-  out.clear();
-  cut.Flush(kEscTimeoutNs, false, out);
+  cut.Flush(kSequenceTimeoutNs - 1, false, out);
+  EXPECT_TRUE(out.empty()) << "too early";
+  cut.Flush(kSequenceTimeoutNs, false, out);
   EXPECT_EQ(out, (std::vector<TTerminalInput>{Key(0x1A, kmAlt)}));
+  EXPECT_FALSE(cut.Waiting());
 }
 
 TEST(HostTerminalDecoder, BracketedPasteIsTypedText) {
@@ -175,11 +204,13 @@ TEST(HostTerminalDecoder, BracketedPasteIsTypedText) {
                                                 Key(kScanTab), Char('d'), Char(0xE4), Key(kScanDown, 0, true)};
   EXPECT_EQ(got, expected);
 
-  TTerminalDecoder split;  // the end marker cut by the read
-  auto a = Decode(split, "\x1B[200~x\x1B[20");
-  const auto b = Decode(split, "1~y");
-  a.insert(a.end(), b.begin(), b.end());
-  EXPECT_EQ(a, (std::vector<TTerminalInput>{Char('x'), Char('y')}));
+  for (const uint64_t late : {uint64_t(0), kSequenceTimeoutNs - 1}) {
+    TTerminalDecoder split;  // the end marker cut by the read
+    auto a = Decode(split, "\x1B[200~x\x1B[20", 0);
+    const auto b = Decode(split, "1~y", late);
+    a.insert(a.end(), b.begin(), b.end());
+    EXPECT_EQ(a, (std::vector<TTerminalInput>{Char('x'), Char('y')})) << "the rest " << late << " ns later";
+  }
 }
 
 TEST(HostTerminalDecoder, GarbageNeverGrowsTheBuffer) {
