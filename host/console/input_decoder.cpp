@@ -280,7 +280,10 @@ void TTerminalDecoder::Feed(const uint8_t* bytes, size_t count, uint64_t nowNs, 
 
 void TTerminalDecoder::Flush(uint64_t nowNs, bool force, std::vector<TTerminalInput>& out) {
   if (Held.empty() || (!force && nowNs - HeldSince < HoldNs())) return;
-  if (!InPaste && Held[0] == kEsc) {
+  if (InPaste) {
+    // An end marker cut for good: the paste is over, or every later key would arrive as text.
+    if (Held[0] == kEsc) InPaste = false;
+  } else if (Held[0] == kEsc) {
     TKeyStroke stroke;
     if (Held.size() == 1) {
       PushStroke(out, KeyStroke(kScanEsc));

@@ -37,7 +37,7 @@ class TTerminalDecoder {
   void Feed(const uint8_t* bytes, size_t count, uint64_t nowNs, std::vector<TTerminalInput>& out);
   // Ends what waits when its timeout (the Esc or the sequence timeout) has passed since it
   // arrived (at once with Force): a lone Esc becomes the Esc key, Esc plus one byte Alt with
-  // that key, anything else is dropped.
+  // that key, a cut end-of-paste marker ends the paste; anything else is dropped.
   void Flush(uint64_t nowNs, bool force, std::vector<TTerminalInput>& out);
   bool Waiting() const { return !Held.empty(); }
 

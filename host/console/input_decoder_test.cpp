@@ -2,9 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace host {
+
+// Failures read as keys and clicks, not as bytes.
+void PrintTo(const TTerminalInput& in, std::ostream* os) {
+  static const char* const kKinds[] = {"Key", "Char", "Break", "Move", "Press", "Release"};
+  char line[64];
+  if (in.IsMouse)
+    std::snprintf(line, sizeof line, "%s button %u at %d,%d", kKinds[3 + int(in.Mouse.Kind)], unsigned(in.Mouse.Button),
+                  in.Mouse.Column, in.Mouse.Row);
+  else
+    std::snprintf(line, sizeof line, "%s scan %02Xh mods %u%s char %02Xh", kKinds[int(in.Stroke.Kind)],
+                  unsigned(in.Stroke.Scan), unsigned(in.Stroke.Modifiers), in.Stroke.Grey ? " grey" : "",
+                  unsigned(in.Stroke.Char));
+  *os << line;
+}
+
 namespace {
 
 TTerminalInput Key(uint8_t scan, uint8_t mods = 0, bool grey = false) {
@@ -210,6 +227,21 @@ TEST(HostTerminalDecoder, BracketedPasteIsTypedText) {
     const auto b = Decode(split, "1~y", late);
     a.insert(a.end(), b.begin(), b.end());
     EXPECT_EQ(a, (std::vector<TTerminalInput>{Char('x'), Char('y')})) << "the rest " << late << " ns later";
+  }
+}
+
+// A cut end marker whose rest never comes ends the paste when the wait for it runs out, found
+// at an interrupt point or by the next read: later keys are keys again.
+TEST(HostTerminalDecoder, AnEndOfPasteCutForGoodEndsThePaste) {
+  for (const bool atInterruptPoint : {true, false}) {
+    TTerminalDecoder d;
+    std::vector<TTerminalInput> got = Decode(d, "\x1B[200~x\x1B[20", 0);
+    if (atInterruptPoint) d.Flush(kSequenceTimeoutNs, false, got);
+    const auto later = Decode(d, "\x1B[Ay", kSequenceTimeoutNs + 1);
+    got.insert(got.end(), later.begin(), later.end());
+    EXPECT_EQ(got, (std::vector<TTerminalInput>{Char('x'), Key(kUp, 0, true), Char('y')}))
+        << (atInterruptPoint ? "at an interrupt point" : "by the next read");
+    EXPECT_FALSE(d.Waiting());
   }
 }
 
