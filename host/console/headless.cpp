@@ -126,6 +126,10 @@ bool ParseButton(const std::string& word, TMouseButton& button) {
   return true;
 }
 
+const char* ButtonName(TMouseButton button) {
+  return button == TMouseButton::Left ? "left" : button == TMouseButton::Right ? "right" : "middle";
+}
+
 bool ParseStep(const std::string& command, const std::vector<std::string>& w, const std::vector<bool>& q,
                TScriptStep& s, std::string& error) {
   const size_t n = w.size();
@@ -162,6 +166,7 @@ bool ParseStep(const std::string& command, const std::vector<std::string>& w, co
     const bool needsButton = s.Action != TMouseAction::Move;
     if (n == at + 3 || needsButton) {
       if (n <= at || !ParseButton(w[at], s.Button)) return error = "expected a button: left, right or middle", false;
+      if (!needsButton) s.Action = TMouseAction::Drag;
       ++at;
     }
     uint32_t x, y;
@@ -300,6 +305,18 @@ void InjectMouse(const TScriptStep& s) {
     case TMouseAction::Release:
       InjectMouseRelease(s.Button, s.X, s.Y);
       break;
+    case TMouseAction::Drag: {
+      // A move carries no button: the driver keeps what was pressed. A drag with a button
+      // that is not held would silently be a plain move.
+      const TMousePointer p = MousePointerState();
+      if (p.Present && (p.Buttons & uint8_t(s.Button)) == 0) {
+        const std::string name = ButtonName(s.Button);
+        Fail(&s, "mouse move " + name + ": the " + name + " button is not held (mouse press " + name +
+                     " X Y first); the screen shows:");
+      }
+      InjectMouseMove(s.X, s.Y);
+      break;
+    }
     case TMouseAction::Move:
       InjectMouseMove(s.X, s.Y);
       break;
