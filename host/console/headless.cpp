@@ -411,13 +411,7 @@ bool ReadText(const std::string& path, std::string& text, std::string& error) {
 bool ParseScript(const std::string& text, const std::string& source, std::vector<TScriptStep>& steps,
                  std::string& error) {
   steps.clear();
-  std::istringstream in(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    const std::string t = TrimBlanks(line);
-    if (t.empty() || t[0] == '#') continue;
+  return ParseTextLines(text, source, [&](const std::string& t, int number, std::string& detail) {
     size_t space = 0;
     while (space < t.size() && !std::isspace(static_cast<unsigned char>(t[space]))) ++space;
     const std::string command = LowerAscii(t.substr(0, space));
@@ -425,14 +419,11 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
     std::vector<bool> quoted;
     TScriptStep step;
     step.Line = number;
-    std::string detail;
-    if (!SplitWords(t.substr(space), words, quoted, detail) || !ParseStep(command, words, quoted, step, detail)) {
-      error = source + ":" + std::to_string(number) + ": " + detail;
+    if (!SplitWords(t.substr(space), words, quoted, detail) || !ParseStep(command, words, quoted, step, detail))
       return false;
-    }
     steps.push_back(std::move(step));
-  }
-  return true;
+    return true;
+  }, error);
 }
 
 bool StartHeadlessScript(const std::string& text, const std::string& source, std::string& error) {
