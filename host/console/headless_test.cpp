@@ -128,7 +128,8 @@ TEST(Headless, ProgramEndingBeforeTheScriptFails) {
 
 TEST(Headless, MouseMoveWithAButtonIsADragOfTheHeldButton) {
   const std::string dump = TempPath("headless-drag.txt");
-  EXPECT_EQ(RunScript("mouse press left 3 4\nmouse move left 10 5\ndump " + dump + "\nmouse release left 10 5\nkey Esc\n"),
+  EXPECT_EQ(RunScript("mouse press left 3 4\nmouse move left 10 5\ndump " + dump +
+                      "\nmouse release left 10 5\nkey Esc\n"),
             0);
   EXPECT_NE(ReadFile(dump).find("pointer: column 10 row 5 buttons 1 "), std::string::npos) << ReadFile(dump);
 

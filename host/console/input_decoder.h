@@ -30,8 +30,9 @@ constexpr uint64_t kSequenceTimeoutNs = 500000000;
 // grey keys; modifyOtherKeys ("CSI 27;mod;code~") and CSI u ("CSI code;mod u"); Esc followed by
 // a key as Alt+key; bracketed paste (the text between CSI 200~ and CSI 201~ typed key by
 // key, its controls other than CR, LF and Tab dropped); SGR mouse reports ("CSI < b;x;y M/m",
-// 1-based cells) and the older "CSI M b x y" reports. Sequences cut by the end of a read wait for the rest; unknown sequences,
-// wheel reports and characters outside code page 866 are dropped.
+// 1-based cells) and the older "CSI M b x y" reports. Sequences cut by the end of a read wait
+// for the rest, as long as the timeouts above allow; unknown sequences, wheel reports and
+// characters outside code page 866 are dropped.
 class TTerminalDecoder {
  public:
   void Feed(const uint8_t* bytes, size_t count, uint64_t nowNs, std::vector<TTerminalInput>& out);
