@@ -269,30 +269,23 @@ bool ParseDosFault(const std::string& text, TDosFault& fault, std::string& error
 
 bool ParseMachineText(const std::string& text, const std::string& source, const std::string& baseFolder,
                       TMachine& machine, std::string& error) {
-  std::istringstream in(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    const std::string t = TrimBlanks(line);
-    if (t.empty() || t[0] == '#') continue;
-    const std::string where = source + ":" + std::to_string(number) + ": ";
+  return ParseTextLines(text, source, [&](const std::string& t, int, std::string& detail) {
     const size_t eq = t.find('=');
-    if (eq == std::string::npos) return error = where + "expected key=value, got \"" + t + "\"", false;
+    if (eq == std::string::npos) return detail = "expected key=value, got \"" + t + "\"", false;
     const std::string key = LowerAscii(TrimBlanks(t.substr(0, eq)));
     const std::string value = TrimBlanks(t.substr(eq + 1));
-    std::string detail;
-    switch (ApplySetting(key, value, true, false, baseFolder, machine, detail)) {
+    std::string why;
+    switch (ApplySetting(key, value, true, false, baseFolder, machine, why)) {
       case TApply::Done:
         break;
       case TApply::UnknownKey:
-        return error = where + "unknown key \"" + key + "\"", false;
+        return detail = "unknown key \"" + key + "\"", false;
       case TApply::BadValue:
       case TApply::ValueNotAllowed:
-        return error = where + "bad value \"" + value + "\" for " + key + ": " + detail, false;
+        return detail = "bad value \"" + value + "\" for " + key + ": " + why, false;
     }
-  }
-  return true;
+    return true;
+  }, error);
 }
 
 bool LoadMachineFile(const std::string& path, TMachine& machine, std::string& error) {

@@ -1,6 +1,7 @@
 #include "host/strings.h"
 
 #include <cctype>
+#include <sstream>
 
 namespace host {
 
@@ -14,6 +15,21 @@ std::string TrimBlanks(const std::string& s) {
 std::string LowerAscii(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+bool ParseTextLines(const std::string& text, const std::string& source, const TTextLineHandler& handle,
+                    std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string t = TrimBlanks(line);
+    if (t.empty() || t[0] == '#') continue;
+    std::string detail;
+    if (!handle(t, number, detail)) return error = source + ":" + std::to_string(number) + ": " + detail, false;
+  }
+  return true;
 }
 
 }  // namespace host

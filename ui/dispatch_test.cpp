@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/input/keys.h"
 #include "ui/desktop.h"
 #include "ui/view.h"
 #include "ui/view_testing.h"
@@ -15,9 +16,6 @@ using view_testing::Rect;
 using view_testing::TProbeView;
 
 namespace {
-
-constexpr uint8_t ScanEsc = 0x01;
-constexpr uint8_t ScanF2 = 0x3C;
 
 uint32_t Logged(uint32_t Kind, uint32_t Detail) { return Kind << 16 | Detail; }
 
@@ -89,13 +87,13 @@ TEST_F(Routing, KeysPassPreviewThenTheFocusedChainThenTheLatePhase) {
     bool Handled;
   } Cases[] = {
       {"preview consumes: the focused view never sees it", ekKeyPreview, 0, 0,
-       {Logged(ekKeyPreview, ScanF2)}, {}, {}, true},
+       {Logged(ekKeyPreview, scF2)}, {}, {}, true},
       {"the focused view consumes: no late phase", 0, ekKeyDown, 0,
-       {Logged(ekKeyPreview, ScanF2)}, {Logged(ekKeyDown, ScanF2)}, {}, true},
+       {Logged(ekKeyPreview, scF2)}, {Logged(ekKeyDown, scF2)}, {}, true},
       {"ignored by the focused view: a sibling asking for late keys gets it", 0, 0, ekKeyLate,
-       {Logged(ekKeyPreview, ScanF2)}, {Logged(ekKeyDown, ScanF2)}, {Logged(ekKeyLate, ScanF2)}, true},
+       {Logged(ekKeyPreview, scF2)}, {Logged(ekKeyDown, scF2)}, {Logged(ekKeyLate, scF2)}, true},
       {"nobody uses it: it comes back to the top", 0, 0, 0,
-       {Logged(ekKeyPreview, ScanF2)}, {Logged(ekKeyDown, ScanF2)}, {Logged(ekKeyLate, ScanF2)}, false},
+       {Logged(ekKeyPreview, scF2)}, {Logged(ekKeyDown, scF2)}, {Logged(ekKeyLate, scF2)}, false},
   };
   for (const TCase& Case : Cases) {
     TProbeView* Window = TProbeView::MakeSelectable(Rect(0, 0, 40, 10));
@@ -113,7 +111,7 @@ TEST_F(Routing, KeysPassPreviewThenTheFocusedChainThenTheLatePhase) {
     Window->Insert(Focused);
     Desktop.Insert(Window);
 
-    TEventRecord Key = KeyEvent(ScanF2);
+    TEventRecord Key = KeyEvent(scF2);
     RouteEvent(&Desktop, Key);
     std::vector<uint32_t> FocusedDown;
     std::vector<uint32_t> FocusedLate;
@@ -138,7 +136,7 @@ TEST_F(Routing, AViewSeesItsOwnKeysOnlyAfterItsCurrentChild) {
   Child->ConsumeKinds = ekCommand;
   Window->Insert(Child);
   Desktop.Insert(Window);
-  TEventRecord Key = KeyEvent(ScanF2);
+  TEventRecord Key = KeyEvent(scF2);
   RouteEvent(&Desktop, Key);
   EXPECT_EQ(Child->Handled.size(), 1u);
   EXPECT_EQ(Window->Handled.size(), 1u);
@@ -239,7 +237,7 @@ class TSelfDisposing : public TProbeView {
 public:
   void HandleEvent(TEventRecord& Event) override {
     TProbeView::HandleEvent(Event);
-    const bool Esc = Event.Kind == ekKeyDown && Event.Key.ScanCode == ScanEsc;
+    const bool Esc = Event.Kind == ekKeyDown && Event.Key.ScanCode == scEsc;
     const bool Ended = Event.Kind == ekEndModal && Event.Target == this;
     if (!Esc && !Ended) return;
     DisposeView(this);
@@ -264,7 +262,7 @@ TEST_F(Routing, AViewDisposingOfItselfIsFreedOnlyAfterTheRoutingUnwound) {
   TSelfDisposing* Window = MakeSelfDisposing(&Destroyed);
   Desktop.Insert(Window);
   ASSERT_EQ(CharAt(12, 6), 'W');
-  TEventRecord Esc = KeyEvent(ScanEsc);
+  TEventRecord Esc = KeyEvent(scEsc);
   RouteEvent(&Desktop, Esc);
   EXPECT_EQ(Destroyed, 1);
   EXPECT_EQ(Desktop.ChildCount, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/input/keys.h"
 #include "ui/draw_region.h"
 
 namespace {
@@ -301,24 +302,24 @@ bool TListView::HandleKey(TEventRecord& Event) {
   const int64_t F = Focused, Last = LastItem();
   int64_t Target = -2;  // -2: the focus stays
   switch (Event.KeyCode()) {
-    case 0x1C00:
-    case 0x1C04:
+    case kbEnter:
+    case kbCtrlEnter:
       return Focused < 0 || ItemEnter(true);
-    case 0x4700: Target = 0; break;
-    case 0x4F00: Target = Last; break;
-    case 0x4800:
+    case kbHome: Target = 0; break;
+    case kbEnd: Target = Last; break;
+    case kbUp:
       if (F > 0) Target = F - 1;
       break;
-    case 0x5000:
+    case kbDown:
       if (F + 1 <= Last) Target = F + 1;
       break;
-    case 0x4900:
+    case kbPgUp:
       if (!SideBySide()) Target = std::max<int64_t>(F - VPageStep, 0);
       break;
-    case 0x5100:
+    case kbPgDn:
       if (!SideBySide()) Target = std::min<int64_t>(F + VPageStep, Last);
       break;
-    case 0x4B00:
+    case kbLeft:
       if (Columns > 1) {
         Target = std::max<int64_t>(F - RowsPerColumn, 0);
       } else if (ScrollX > 0) {
@@ -328,7 +329,7 @@ bool TListView::HandleKey(TEventRecord& Event) {
         return false;  // the owner may move the focus
       }
       break;
-    case 0x4D00:
+    case kbRight:
       if (Columns > 1) {
         Target = std::min<int64_t>(F + RowsPerColumn, Last);
       } else if (!Narrow) {

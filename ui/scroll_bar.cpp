@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/input/keys.h"
 #include "ui/dispatch.h"
 #include "ui/draw_region.h"
 
@@ -183,10 +184,10 @@ int32_t TScrollBar::KeyAction(TKeyCode Key) const {
     int32_t Vertical, Horizontal;
   };
   static constexpr TKeyAction Keys[] = {
-      {0x4800, saLineBack, 0},    {0x5000, saLineForward, 0},  {0x4900, saPageBack, 0},
-      {0x5100, saPageForward, 0}, {0x4B00, 0, saLineBack},     {0x4D00, 0, saLineForward},
-      {0x4B04, 0, saPageBack},    {0x4D04, 0, saPageForward},  {0x4700, 0, saToStart},
-      {0x4704, saToStart, 0},     {0x4F00, 0, saToEnd},        {0x4F04, saToEnd, 0},
+      {kbUp, saLineBack, 0},         {kbDown, saLineForward, 0},       {kbPgUp, saPageBack, 0},
+      {kbPgDn, saPageForward, 0},    {kbLeft, 0, saLineBack},          {kbRight, 0, saLineForward},
+      {kbCtrlLeft, 0, saPageBack},   {kbCtrlRight, 0, saPageForward},  {kbHome, 0, saToStart},
+      {kbCtrlHome, saToStart, 0},    {kbEnd, 0, saToEnd},              {kbCtrlEnd, saToEnd, 0},
   };
   for (const TKeyAction& Entry : Keys) {
     if (Entry.Key == Key) return IsVertical() ? Entry.Vertical : Entry.Horizontal;

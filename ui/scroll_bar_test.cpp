@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/keys.h"
 #include "platform/input/mouse.h"
 #include "ui/view_testing.h"
 
@@ -182,12 +183,14 @@ TEST_F(ScrollBarEventTest, KeysReportTheirActions) {
     int32_t Action;  // 0: not a key of the bar
   };
   const TCase Cases[] = {
-      {sbVertical, 0x4800, saLineBack},      {sbVertical, 0x5000, saLineForward}, {sbVertical, 0x4900, saPageBack},
-      {sbVertical, 0x5100, saPageForward},   {sbVertical, 0x4704, saToStart},     {sbVertical, 0x4F04, saToEnd},
-      {sbVertical, 0x4700, 0},               {sbVertical, 0x4B00, 0},             {sbHorizontal, 0x4B00, saLineBack},
-      {sbHorizontal, 0x4D00, saLineForward}, {sbHorizontal, 0x4B04, saPageBack},  {sbHorizontal, 0x4D04, saPageForward},
-      {sbHorizontal, 0x4700, saToStart},     {sbHorizontal, 0x4F00, saToEnd},     {sbHorizontal, 0x4704, 0},
-      {sbHorizontal, 0x5000, 0},
+      {sbVertical, kbUp, saLineBack},           {sbVertical, kbDown, saLineForward},
+      {sbVertical, kbPgUp, saPageBack},         {sbVertical, kbPgDn, saPageForward},
+      {sbVertical, kbCtrlHome, saToStart},      {sbVertical, kbCtrlEnd, saToEnd},
+      {sbVertical, kbHome, 0},                  {sbVertical, kbLeft, 0},
+      {sbHorizontal, kbLeft, saLineBack},       {sbHorizontal, kbRight, saLineForward},
+      {sbHorizontal, kbCtrlLeft, saPageBack},   {sbHorizontal, kbCtrlRight, saPageForward},
+      {sbHorizontal, kbHome, saToStart},        {sbHorizontal, kbEnd, saToEnd},
+      {sbHorizontal, kbCtrlHome, 0},            {sbHorizontal, kbDown, 0},
   };
   for (const TCase& Case : Cases) {
     const bool Vertical = Case.Options == sbVertical;

@@ -1,15 +1,9 @@
 // Moving and resizing a view interactively, by the mouse or by the keys.
 #include "ui/view.h"
 
-namespace {
+#include "platform/input/keys.h"
 
-// Scan codes the drag reacts to.
-constexpr uint8_t ScanEsc = 0x01;
-constexpr uint8_t ScanEnter = 0x1C;
-constexpr uint8_t ScanUp = 0x48;
-constexpr uint8_t ScanLeft = 0x4B;
-constexpr uint8_t ScanRight = 0x4D;
-constexpr uint8_t ScanDown = 0x50;
+namespace {
 
 int32_t Clamp(int32_t Value, int32_t Low, int32_t High) { return Value < Low ? Low : (Value > High ? High : Value); }
 
@@ -55,19 +49,19 @@ void TView::DragView(const TEventRecord& Event, uint8_t Mode, const TCellRect& L
     FetchEvent(Next, Mask, true);
     if (Next.Kind == ekKeyDown) {
       const uint8_t Scan = Next.Key.ScanCode;
-      if (Scan == ScanEsc) break;
+      if (Scan == scEsc) break;
       if (ByMouse) continue;
-      if (Scan == ScanEnter) {
+      if (Scan == scEnter) {
         Finished = true;
         break;
       }
-      if (Scan == ScanLeft) {
+      if (Scan == scLeft) {
         --Pointer.X;
-      } else if (Scan == ScanRight) {
+      } else if (Scan == scRight) {
         ++Pointer.X;
-      } else if (Scan == ScanUp) {
+      } else if (Scan == scUp) {
         --Pointer.Y;
-      } else if (Scan == ScanDown) {
+      } else if (Scan == scDown) {
         ++Pointer.Y;
       } else {
         continue;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/input/keys.h"
 #include "ui/desktop.h"
 #include "ui/view.h"
 #include "ui/view_testing.h"
@@ -12,14 +13,6 @@ using view_testing::Rect;
 using view_testing::TProbeView;
 
 namespace {
-
-constexpr uint8_t ScanEsc = 0x01;
-constexpr uint8_t ScanEnter = 0x1C;
-constexpr uint8_t ScanF2 = 0x3C;
-constexpr uint8_t ScanUp = 0x48;
-constexpr uint8_t ScanLeft = 0x4B;
-constexpr uint8_t ScanRight = 0x4D;
-constexpr uint8_t ScanDown = 0x50;
 
 void QueueKeys(std::initializer_list<uint8_t> Scans) {
   for (uint8_t Scan : Scans) QueueEvent(KeyEvent(Scan));
@@ -53,11 +46,11 @@ protected:
 };
 
 TEST_F(Modal, ExecModalRunsTheViewUntilItsOwnEndModalAndPutsEverythingBack) {
-  QueueKeys({ScanF2});
+  QueueKeys({scF2});
   QueueEndModal(Window, 0x55);  // another view's: routed like any event
   QueueEndModal(Dialog, cmdYes);
   EXPECT_EQ(Desktop.ExecModal(Dialog), cmdYes);
-  EXPECT_EQ(Dialog->Handled, (std::vector<uint32_t>{ekKeyDown << 16 | ScanF2, ekEndModal << 16 | 0x55}));
+  EXPECT_EQ(Dialog->Handled, (std::vector<uint32_t>{ekKeyDown << 16 | scF2, ekEndModal << 16 | 0x55}));
   EXPECT_EQ(Dialog->Owner, nullptr) << "inserted for the run only";
   EXPECT_FALSE(Dialog->HasState(vsModal));
   EXPECT_EQ(Desktop.Current, Window);
@@ -88,7 +81,7 @@ TEST_F(Modal, WhileModalTheViewRefusesToLoseTheFocus) {
   TChecker* Checker = NewObject<TChecker>(Rect(0, 0, 10, 5));
   Checker->SelectOptions = soSelectable;
   Checker->EventMask = ekKeyDown;
-  QueueKeys({ScanF2});
+  QueueKeys({scF2});
   EXPECT_EQ(Desktop.ExecModal(Checker), cmdOk);
   EXPECT_TRUE(Checker->SeenModal);
   delete Checker;
@@ -119,14 +112,14 @@ TEST_F(Modal, KeyboardDragsMoveAndResizeWithinTheLimits) {
     std::vector<uint8_t> Keys;
     TCellRect Expected;
   } Cases[] = {
-      {"move", dmKinds, dmMove, {ScanRight, ScanRight, ScanDown, ScanEnter}, Rect(12, 6, 32, 11)},
-      {"move stops at the limits", dmKinds, dmMove, {ScanLeft, ScanUp, ScanUp, ScanEnter}, Rect(9, 4, 29, 9)},
-      {"Esc keeps the bounds reached", dmKinds, dmMove, {ScanRight, ScanEsc}, Rect(11, 5, 31, 10)},
-      {"other keys are ignored", dmKinds, dmMove, {ScanF2, ScanDown, ScanEnter}, Rect(10, 6, 30, 11)},
+      {"move", dmKinds, dmMove, {scRight, scRight, scDown, scEnter}, Rect(12, 6, 32, 11)},
+      {"move stops at the limits", dmKinds, dmMove, {scLeft, scUp, scUp, scEnter}, Rect(9, 4, 29, 9)},
+      {"Esc keeps the bounds reached", dmKinds, dmMove, {scRight, scEsc}, Rect(11, 5, 31, 10)},
+      {"other keys are ignored", dmKinds, dmMove, {scF2, scDown, scEnter}, Rect(10, 6, 30, 11)},
       {"resize from the bottom-right", dmKinds, dmResizeBottomRight,
-       {ScanRight, ScanRight, ScanRight, ScanDown, ScanEnter}, Rect(10, 5, 33, 11)},
+       {scRight, scRight, scRight, scDown, scEnter}, Rect(10, 5, 33, 11)},
       {"resize is held at the minimum size", dmKinds, dmResizeBottomRight,
-       {ScanLeft, ScanLeft, ScanLeft, ScanLeft, ScanEnter}, Rect(10, 5, 28, 10)},
+       {scLeft, scLeft, scLeft, scLeft, scEnter}, Rect(10, 5, 28, 10)},
       {"the view accepts no resize", dmMove, dmResizeBottomRight, {}, Rect(10, 5, 30, 10)},
   };
   for (const TCase& Case : Cases) {
@@ -135,7 +128,7 @@ TEST_F(Modal, KeyboardDragsMoveAndResizeWithinTheLimits) {
     Desktop.Insert(Dragged);
     EventQueueCount = 0;
     for (uint8_t Scan : Case.Keys) QueueEvent(KeyEvent(Scan));
-    Dragged->DragView(KeyEvent(ScanF2), Case.Mode, Rect(9, 4, 70, 20), {18, 3}, {60, 15});
+    Dragged->DragView(KeyEvent(scF2), Case.Mode, Rect(9, 4, 70, 20), {18, 3}, {60, 15});
     EXPECT_TRUE(Dragged->GetBounds().Equals(Case.Expected))
         << Case.Name << ": " << Dragged->Origin.X << "," << Dragged->Origin.Y << " " << Dragged->Size.X << "x"
         << Dragged->Size.Y;
@@ -151,7 +144,7 @@ TEST_F(Modal, AMouseDragFollowsThePointerUntilTheRelease) {
   Dragged->DragMode = dmMove;
   Desktop.Insert(Dragged);
   EventQueueCount = 0;
-  QueueEvent(KeyEvent(ScanRight));  // keys other than Esc do nothing in a mouse drag
+  QueueEvent(KeyEvent(scRight));  // keys other than Esc do nothing in a mouse drag
   QueueEvent(view_testing::MouseEvent(ekMouseMove, 20, 8));
   QueueEvent(view_testing::MouseEvent(ekMouseUp, 25, 9));
   Dragged->DragView(view_testing::MouseEvent(ekMouseDown, 15, 6), dmMove, Rect(0, 0, 80, 25), {1, 1}, {80, 25});

@@ -9,6 +9,7 @@
 
 #include "platform/input/events.h"
 #include "platform/input/keyboard.h"
+#include "platform/input/keys.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_testing.h"
 #include "ui/desktop.h"
@@ -109,7 +110,7 @@ inline void FailWhenIdle() {
   PostEvent(ekEndModal, cmdCancel, 0);
   TEventRecord Esc{};
   Esc.Kind = ekKeyDown;
-  Esc.Key.ScanCode = 0x01;
+  Esc.Key.ScanCode = scEsc;
   QueueEvent(Esc);
 }
 

@@ -126,6 +126,10 @@ bool ParseButton(const std::string& word, TMouseButton& button) {
   return true;
 }
 
+const char* ButtonName(TMouseButton button) {
+  return button == TMouseButton::Left ? "left" : button == TMouseButton::Right ? "right" : "middle";
+}
+
 bool ParseStep(const std::string& command, const std::vector<std::string>& w, const std::vector<bool>& q,
                TScriptStep& s, std::string& error) {
   const size_t n = w.size();
@@ -162,6 +166,7 @@ bool ParseStep(const std::string& command, const std::vector<std::string>& w, co
     const bool needsButton = s.Action != TMouseAction::Move;
     if (n == at + 3 || needsButton) {
       if (n <= at || !ParseButton(w[at], s.Button)) return error = "expected a button: left, right or middle", false;
+      if (!needsButton) s.Action = TMouseAction::Drag;
       ++at;
     }
     uint32_t x, y;
@@ -300,6 +305,18 @@ void InjectMouse(const TScriptStep& s) {
     case TMouseAction::Release:
       InjectMouseRelease(s.Button, s.X, s.Y);
       break;
+    case TMouseAction::Drag: {
+      // A move carries no button: the driver keeps what was pressed. A drag with a button
+      // that is not held would silently be a plain move.
+      const TMousePointer p = MousePointerState();
+      if (p.Present && (p.Buttons & uint8_t(s.Button)) == 0) {
+        const std::string name = ButtonName(s.Button);
+        Fail(&s, "mouse move " + name + ": the " + name + " button is not held (mouse press " + name +
+                     " X Y first); the screen shows:");
+      }
+      InjectMouseMove(s.X, s.Y);
+      break;
+    }
     case TMouseAction::Move:
       InjectMouseMove(s.X, s.Y);
       break;
@@ -394,13 +411,7 @@ bool ReadText(const std::string& path, std::string& text, std::string& error) {
 bool ParseScript(const std::string& text, const std::string& source, std::vector<TScriptStep>& steps,
                  std::string& error) {
   steps.clear();
-  std::istringstream in(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    const std::string t = TrimBlanks(line);
-    if (t.empty() || t[0] == '#') continue;
+  return ParseTextLines(text, source, [&](const std::string& t, int number, std::string& detail) {
     size_t space = 0;
     while (space < t.size() && !std::isspace(static_cast<unsigned char>(t[space]))) ++space;
     const std::string command = LowerAscii(t.substr(0, space));
@@ -408,14 +419,11 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
     std::vector<bool> quoted;
     TScriptStep step;
     step.Line = number;
-    std::string detail;
-    if (!SplitWords(t.substr(space), words, quoted, detail) || !ParseStep(command, words, quoted, step, detail)) {
-      error = source + ":" + std::to_string(number) + ": " + detail;
+    if (!SplitWords(t.substr(space), words, quoted, detail) || !ParseStep(command, words, quoted, step, detail))
       return false;
-    }
     steps.push_back(std::move(step));
-  }
-  return true;
+    return true;
+  }, error);
 }
 
 bool StartHeadlessScript(const std::string& text, const std::string& source, std::string& error) {

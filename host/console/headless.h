@@ -15,7 +15,8 @@ namespace host {
 //   type "TEXT"               UTF-8 text typed key by key (\" \\ \n \t inside the quotes)
 //   raw HEX...                scan-code bytes as one burst: raw 1D E0 46 E0 C6 9D
 //   mouse press|release|click|dblclick BUTTON X Y    BUTTON left, right or middle; X, Y a cell
-//   mouse move [BUTTON] X Y   (columns and rows counted from 0)
+//   mouse move [BUTTON] X Y   (columns and rows counted from 0); with BUTTON a drag: the step
+//                             fails unless that button is held (pressed, not yet released)
 //   tick N                    N BIOS ticks, one at a time, the program settling after each
 //   wait-idle [MAX]           ticks one at a time until 8 in a row changed nothing on the
 //                             screen, at most MAX (1000) of them
@@ -35,7 +36,7 @@ namespace host {
 enum class TStepKind : uint8_t {
   Key, Type, Raw, Mouse, Tick, WaitIdle, Expect, ExpectNot, Dump, DumpAttributes, Signal
 };
-enum class TMouseAction : uint8_t { Press, Release, Move, Click, DoubleClick };
+enum class TMouseAction : uint8_t { Press, Release, Move, Drag, Click, DoubleClick };
 
 struct TScriptStep {
   TStepKind Kind = TStepKind::Key;

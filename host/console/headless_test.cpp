@@ -126,6 +126,19 @@ TEST(Headless, ProgramEndingBeforeTheScriptFails) {
               "test:2: the program ended \\(exit code 0\\) before this step");
 }
 
+TEST(Headless, MouseMoveWithAButtonIsADragOfTheHeldButton) {
+  const std::string dump = TempPath("headless-drag.txt");
+  EXPECT_EQ(RunScript("mouse press left 3 4\nmouse move left 10 5\ndump " + dump +
+                      "\nmouse release left 10 5\nkey Esc\n"),
+            0);
+  EXPECT_NE(ReadFile(dump).find("pointer: column 10 row 5 buttons 1 "), std::string::npos) << ReadFile(dump);
+
+  EXPECT_EXIT(RunScript("mouse move left 10 5\nkey Esc\n"), ::testing::ExitedWithCode(1),
+              "test:1: mouse move left: the left button is not held \\(mouse press left X Y first\\)");
+  EXPECT_EXIT(RunScript("mouse press right 3 4\nmouse move left 10 5\nkey Esc\n"), ::testing::ExitedWithCode(1),
+              "test:2: mouse move left: the left button is not held");
+}
+
 TEST(Headless, UnknownKeyFailsWhenItsTurnComes) {
   EXPECT_EXIT(RunScript("key Hyper+Q\n"), ::testing::ExitedWithCode(1), "test:1: ");
 }

@@ -7,6 +7,7 @@
 namespace host {
 
 // Make codes of the keys the host synthesizes (set 1, as the keyboard controller gives them).
+// The program names the same keys on its side of the boundary (platform/input/keys.h).
 constexpr uint8_t kScanEsc = 0x01;
 constexpr uint8_t kScanBackspace = 0x0E;
 constexpr uint8_t kScanTab = 0x0F;

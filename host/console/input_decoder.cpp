@@ -26,16 +26,6 @@ void PushMouse(std::vector<TTerminalInput>& out, TMouseAtomKind action, uint8_t 
   out.push_back(in);
 }
 
-// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl); the higher bits (Meta or Super,
-// the lock states of the kitty form) are not keys a PC has.
-uint8_t Modifiers(const std::vector<int>& params, size_t index) {
-  const int v = index < params.size() && params[index] > 0 ? params[index] : 1;
-  const int bits = v - 1;
-  return uint8_t(((bits & 1) ? kmShift : 0) | ((bits & 2) ? kmAlt : 0) | ((bits & 4) ? kmCtrl : 0));
-}
-
-int Param(const std::vector<int>& params, size_t index) { return index < params.size() ? params[index] : -1; }
-
 // Alt (or Ctrl+Alt) with the key of a character or a control byte.
 bool AltStroke(uint8_t ch, TKeyStroke& stroke) {
   if (ch < 0x20 || ch == 0x7F) {
@@ -132,20 +122,125 @@ bool LetterKey(uint8_t final, uint8_t& scan, bool& grey) {
   return false;
 }
 
-void SgrMouse(const std::vector<int>& p, uint8_t final, std::vector<TTerminalInput>& out) {
+// "CSI [marker] parameters [intermediates] final", taken apart once for every reader of it.
+struct TCsiSequence {
+  uint8_t Marker = 0;       // '<', '=', '>' or '?'; 0 for none
+  std::vector<int> Params;  // -1 for an empty one; none when there were no parameter bytes
+  uint8_t Final = 0;
+
+  int Param(size_t index) const { return index < Params.size() ? Params[index] : -1; }
+  // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl); the higher bits (Meta or Super,
+  // the lock states of the kitty form) are not keys a PC has.
+  uint8_t Modifiers(size_t index) const {
+    const int v = Param(index) > 0 ? Param(index) : 1;
+    const int bits = v - 1;
+    return uint8_t(((bits & 1) ? kmShift : 0) | ((bits & 2) ? kmAlt : 0) | ((bits & 4) ? kmCtrl : 0));
+  }
+};
+
+enum class TCsiScan : uint8_t { Complete, Waiting, Dropped };
+
+// The CSI sequence at Pos (Esc [ there): Complete with Seq filled and End past the final byte;
+// Waiting while the buffer ends inside it; Dropped for garbage, End where decoding goes on.
+TCsiScan ScanCsi(const std::vector<uint8_t>& buffer, size_t pos, TCsiSequence& seq, size_t& end) {
+  const size_t size = buffer.size();
+  size_t i = pos + 2;
+  if (i < size && std::strchr("<=>?", buffer[i]) != nullptr && buffer[i] != 0) seq.Marker = buffer[i++];
+  const size_t paramStart = i;
+  while (i < size && buffer[i] >= 0x30 && buffer[i] <= 0x3F) ++i;
+  const size_t paramEnd = i;
+  while (i < size && buffer[i] >= 0x20 && buffer[i] <= 0x2F) ++i;
+  if (i >= size) {
+    if (size - pos <= kMaxSequence) return TCsiScan::Waiting;
+    end = size;
+    return TCsiScan::Dropped;
+  }
+  seq.Final = buffer[i];
+  if (seq.Final < 0x40 || seq.Final > 0x7E) {  // broken: drop what came before the stray byte
+    end = i;
+    return TCsiScan::Dropped;
+  }
+  end = i + 1;
+  int value = -1;
+  bool sub = false;  // after ':' (kitty's alternate codes): ignored
+  for (size_t k = paramStart; k < paramEnd; ++k) {
+    const uint8_t c = buffer[k];
+    if (c == ';') {
+      seq.Params.push_back(value);
+      value = -1;
+      sub = false;
+    } else if (c == ':') {
+      sub = true;
+    } else if (c >= '0' && c <= '9' && !sub) {
+      value = std::min(kMaxParameter, (value < 0 ? 0 : value) * 10 + (c - '0'));
+    }
+  }
+  if (paramEnd > paramStart) seq.Params.push_back(value);
+  return TCsiScan::Complete;
+}
+
+// A CSI key: the cursor and editing keys, F1-F12 with xterm modifiers, modifyOtherKeys and
+// CSI u. The start of a paste is the caller's.
+void CsiKey(const TCsiSequence& seq, std::vector<TTerminalInput>& out) {
+  const uint8_t mods = seq.Modifiers(1);
+  uint8_t scan;
+  bool grey;
+  switch (seq.Final) {
+    case '~': {
+      const int n = seq.Param(0);
+      if (n == 27) CodeKey(seq.Param(2), mods, out);
+      else if (TildeKey(n, scan, grey)) PushStroke(out, KeyStroke(scan, mods, grey));
+      return;
+    }
+    case 'u': CodeKey(seq.Param(0), mods, out); return;
+    case 'Z': PushStroke(out, KeyStroke(kScanTab, uint8_t(mods | kmShift))); return;
+    case 'R':
+      if (seq.Param(0) > 1) return;  // a cursor position report, not F3
+      [[fallthrough]];
+    default:
+      if (LetterKey(seq.Final, scan, grey)) PushStroke(out, KeyStroke(scan, mods, grey));
+      return;
+  }
+}
+
+// An SS3 key: F1-F4 and the cursor keys in application mode.
+void Ss3Key(uint8_t final, std::vector<TTerminalInput>& out) {
+  uint8_t scan;
+  bool grey;
+  if (LetterKey(final, scan, grey)) PushStroke(out, KeyStroke(scan, 0, grey));
+  else if (final == 'M') PushStroke(out, KeyStroke(kScanEnter));
+}
+
+// "CSI < b;x;y M" (press, move) and "... m" (release), 1-based cells.
+void SgrMouse(const TCsiSequence& seq, std::vector<TTerminalInput>& out) {
+  const std::vector<int>& p = seq.Params;
   if (p.size() < 3 || p[0] < 0 || p[1] < 1 || p[2] < 1) return;
   const int b = p[0];
   if (b & 64) return;  // the wheel: int 33h has none
   static constexpr uint8_t kButtons[4] = {1, 4, 2, 0};  // left, middle, right, none
   const uint8_t button = kButtons[b & 3];
   const int column = p[1] - 1, row = p[2] - 1;
-  if (final == 'm') {
+  if (seq.Final == 'm') {
     if (button != 0) PushMouse(out, TMouseAtomKind::Release, button, column, row);
   } else if (b & 32) {
     PushMouse(out, TMouseAtomKind::Move, 0, column, row);
   } else if (button != 0) {
     PushMouse(out, TMouseAtomKind::Press, button, column, row);
   }
+}
+
+// A terminal without SGR reports: CSI M and three bytes at At, each value + 32. Taken whole,
+// or its bytes would be typed as text; false until all three are there.
+bool OldMouse(const std::vector<uint8_t>& buffer, size_t at, size_t& pos, std::vector<TTerminalInput>& out) {
+  if (at + 2 >= buffer.size()) return false;
+  const int b = buffer[at] - 32, column = buffer[at + 1] - 33, row = buffer[at + 2] - 33;
+  pos = at + 3;
+  if (b < 0 || column < 0 || row < 0 || (b & 64)) return true;
+  static constexpr uint8_t kButtons[3] = {1, 4, 2};
+  if (b & 32) PushMouse(out, TMouseAtomKind::Move, 0, column, row);
+  else if ((b & 3) == 3) PushMouse(out, TMouseAtomKind::Release, 7, column, row);  // which one it does not say
+  else PushMouse(out, TMouseAtomKind::Press, kButtons[b & 3], column, row);
+  return true;
 }
 
 // One UTF-8 character typed or pasted: its key, or nothing when code page 866 lacks it. False
@@ -167,7 +262,7 @@ bool DecodeTypedChar(const std::vector<uint8_t>& buffer, size_t& pos, std::vecto
 }  // namespace
 
 void TTerminalDecoder::Feed(const uint8_t* bytes, size_t count, uint64_t nowNs, std::vector<TTerminalInput>& out) {
-  if (!Held.empty() && nowNs - HeldSince >= kEscTimeoutNs) Flush(nowNs, true, out);
+  Flush(nowNs, false, out);
   const bool continuing = !Held.empty();
   std::vector<uint8_t> buffer;
   buffer.swap(Held);
@@ -184,8 +279,11 @@ void TTerminalDecoder::Feed(const uint8_t* bytes, size_t count, uint64_t nowNs, 
 }
 
 void TTerminalDecoder::Flush(uint64_t nowNs, bool force, std::vector<TTerminalInput>& out) {
-  if (Held.empty() || (!force && nowNs - HeldSince < kEscTimeoutNs)) return;
-  if (!InPaste && Held[0] == kEsc) {
+  if (Held.empty() || (!force && nowNs - HeldSince < HoldNs())) return;
+  if (InPaste) {
+    // An end marker cut for good: the paste is over, or every later key would arrive as text.
+    if (Held[0] == kEsc) InPaste = false;
+  } else if (Held[0] == kEsc) {
     TKeyStroke stroke;
     if (Held.size() == 1) {
       PushStroke(out, KeyStroke(kScanEsc));
@@ -194,6 +292,12 @@ void TTerminalDecoder::Flush(uint64_t nowNs, bool force, std::vector<TTerminalIn
     }
   }
   Held.clear();
+}
+
+uint64_t TTerminalDecoder::HoldNs() const {
+  if (InPaste) return kSequenceTimeoutNs;  // no Esc key inside a paste: what was cut there waits for its rest
+  const bool started = Held.size() >= 2 && Held[0] == kEsc && (Held[1] == '[' || Held[1] == 'O');
+  return started ? kSequenceTimeoutNs : kEscTimeoutNs;
 }
 
 bool TTerminalDecoder::DecodeOne(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out) {
@@ -213,107 +317,14 @@ bool TTerminalDecoder::DecodeEscape(const std::vector<uint8_t>& buffer, size_t& 
   const size_t size = buffer.size();
   if (pos + 1 >= size) return false;
   const uint8_t next = buffer[pos + 1];
-  TKeyStroke stroke;
-  uint8_t scan;
-  bool grey;
-
-  if (next == 'O') {  // SS3: F1-F4 and the cursor keys in application mode
+  if (next == 'O') {
     if (pos + 2 >= size) return false;
-    const uint8_t final = buffer[pos + 2];
-    if (LetterKey(final, scan, grey)) PushStroke(out, KeyStroke(scan, 0, grey));
-    else if (final == 'M') PushStroke(out, KeyStroke(kScanEnter));
+    Ss3Key(buffer[pos + 2], out);
     pos += 3;
     return true;
   }
-
-  if (next == '[') {
-    size_t i = pos + 2;
-    if (i < size && buffer[i] == '[') {  // the Linux console's F1-F5: CSI [ A..E
-      if (i + 1 >= size) return false;
-      const uint8_t c = buffer[i + 1];
-      if (c >= 'A' && c <= 'E') PushStroke(out, KeyStroke(uint8_t(kScanF1 + c - 'A')));
-      pos = i + 2;
-      return true;
-    }
-    uint8_t marker = 0;
-    if (i < size && std::strchr("<=>?", buffer[i]) != nullptr && buffer[i] != 0) marker = buffer[i++];
-    const size_t paramStart = i;
-    while (i < size && buffer[i] >= 0x30 && buffer[i] <= 0x3F) ++i;
-    const size_t paramEnd = i;
-    while (i < size && buffer[i] >= 0x20 && buffer[i] <= 0x2F) ++i;
-    if (i >= size) {
-      if (size - pos > kMaxSequence) {
-        pos = size;
-        return true;
-      }
-      return false;
-    }
-    const uint8_t final = buffer[i];
-    if (final == 'M' && marker == 0 && paramEnd == paramStart) {
-      // A terminal without SGR reports: CSI M and three bytes, each value + 32. Taken whole,
-      // or its bytes would be typed as text.
-      if (i + 3 >= size) return false;
-      const int b = buffer[i + 1] - 32, column = buffer[i + 2] - 33, row = buffer[i + 3] - 33;
-      pos = i + 4;
-      if (b < 0 || column < 0 || row < 0 || (b & 64)) return true;
-      static constexpr uint8_t kButtons[3] = {1, 4, 2};
-      if (b & 32) PushMouse(out, TMouseAtomKind::Move, 0, column, row);
-      else if ((b & 3) == 3) PushMouse(out, TMouseAtomKind::Release, 7, column, row);  // which one it does not say
-      else PushMouse(out, TMouseAtomKind::Press, kButtons[b & 3], column, row);
-      return true;
-    }
-    pos = i + 1;
-    if (final < 0x40 || final > 0x7E) {  // broken: drop what came before the stray byte
-      pos = i;
-      return true;
-    }
-    std::vector<int> p;
-    int value = -1;
-    bool sub = false;  // after ':' (kitty's alternate codes): ignored
-    for (size_t k = paramStart; k < paramEnd; ++k) {
-      const uint8_t c = buffer[k];
-      if (c == ';') {
-        p.push_back(value);
-        value = -1;
-        sub = false;
-      } else if (c == ':') {
-        sub = true;
-      } else if (c >= '0' && c <= '9' && !sub) {
-        value = std::min(kMaxParameter, (value < 0 ? 0 : value) * 10 + (c - '0'));
-      }
-    }
-    if (paramEnd > paramStart) p.push_back(value);
-
-    if (marker == '<') {
-      if (final == 'M' || final == 'm') SgrMouse(p, final, out);
-      return true;
-    }
-    if (marker != 0) return true;  // replies to queries, not keys
-    const uint8_t mods = Modifiers(p, 1);
-    switch (final) {
-      case '~': {
-        const int n = Param(p, 0);
-        if (n == 200) {
-          InPaste = true;
-          PasteAfterCr = false;
-        } else if (n == 27) {
-          CodeKey(Param(p, 2), mods, out);
-        } else if (TildeKey(n, scan, grey)) {
-          PushStroke(out, KeyStroke(scan, mods, grey));
-        }
-        return true;
-      }
-      case 'u': CodeKey(Param(p, 0), mods, out); return true;
-      case 'Z': PushStroke(out, KeyStroke(kScanTab, uint8_t(mods | kmShift))); return true;
-      case 'R':
-        if (Param(p, 0) > 1) return true;  // a cursor position report, not F3
-        [[fallthrough]];
-      default:
-        if (LetterKey(final, scan, grey)) PushStroke(out, KeyStroke(scan, mods, grey));
-        return true;
-    }
-  }
-
+  if (next == '[') return DecodeCsi(buffer, pos, out);
+  TKeyStroke stroke;
   if (next == kEsc) {  // Esc, and the second Esc starts anew
     PushStroke(out, KeyStroke(kScanEsc));
     pos += 1;
@@ -335,6 +346,38 @@ bool TTerminalDecoder::DecodeEscape(const std::vector<uint8_t>& buffer, size_t& 
   uint8_t ch;
   if (UnicodeToCp866(code, ch) && AltStroke(ch, stroke)) PushStroke(out, stroke);
   pos += 1 + size_t(n);
+  return true;
+}
+
+bool TTerminalDecoder::DecodeCsi(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out) {
+  const size_t i = pos + 2;
+  if (i < buffer.size() && buffer[i] == '[') {  // the Linux console's F1-F5: CSI [ A..E
+    if (i + 1 >= buffer.size()) return false;
+    const uint8_t c = buffer[i + 1];
+    if (c >= 'A' && c <= 'E') PushStroke(out, KeyStroke(uint8_t(kScanF1 + c - 'A')));
+    pos = i + 2;
+    return true;
+  }
+  TCsiSequence seq;
+  size_t end = pos;
+  switch (ScanCsi(buffer, pos, seq, end)) {
+    case TCsiScan::Waiting: return false;
+    case TCsiScan::Dropped: pos = end; return true;
+    case TCsiScan::Complete: break;
+  }
+  if (seq.Final == 'M' && seq.Marker == 0 && seq.Params.empty()) return OldMouse(buffer, end, pos, out);
+  pos = end;
+  if (seq.Marker == '<') {
+    if (seq.Final == 'M' || seq.Final == 'm') SgrMouse(seq, out);
+    return true;
+  }
+  if (seq.Marker != 0) return true;  // replies to queries, not keys
+  if (seq.Final == '~' && seq.Param(0) == 200) {
+    InPaste = true;
+    PasteAfterCr = false;
+    return true;
+  }
+  CsiKey(seq, out);
   return true;
 }
 

@@ -2,9 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace host {
+
+// Failures read as keys and clicks, not as bytes.
+void PrintTo(const TTerminalInput& in, std::ostream* os) {
+  static const char* const kKinds[] = {"Key", "Char", "Break", "Move", "Press", "Release"};
+  char line[64];
+  if (in.IsMouse)
+    std::snprintf(line, sizeof line, "%s button %u at %d,%d", kKinds[3 + int(in.Mouse.Kind)], unsigned(in.Mouse.Button),
+                  in.Mouse.Column, in.Mouse.Row);
+  else
+    std::snprintf(line, sizeof line, "%s scan %02Xh mods %u%s char %02Xh", kKinds[int(in.Stroke.Kind)],
+                  unsigned(in.Stroke.Scan), unsigned(in.Stroke.Modifiers), in.Stroke.Grey ? " grey" : "",
+                  unsigned(in.Stroke.Char));
+  *os << line;
+}
+
 namespace {
 
 TTerminalInput Key(uint8_t scan, uint8_t mods = 0, bool grey = false) {
@@ -158,12 +175,41 @@ TEST(HostTerminalDecoder, LoneEscWaitsForTheTimeout) {
   TTerminalDecoder quick;
   Decode(quick, "\x1B", 0);
   EXPECT_EQ(Decode(quick, "d", kEscTimeoutNs / 2), (std::vector<TTerminalInput>{Key(0x20, kmAlt)}));
-  // Esc [ cut short by the timeout is Alt+[.
+}
+
+// Over a slow link a key or a mouse report can come in pieces further apart than the Esc
+// timeout; once Esc [ or Esc O has come, the rest is waited for longer.
+TEST(HostTerminalDecoder, StartedSequencesWaitLongerThanALoneEsc) {
+  struct TCase {
+    const char* What;
+    std::string First, Rest;
+    std::vector<TTerminalInput> Expected;
+  };
+  const TCase cases[] = {
+      {"Up", "\x1B[", "A", {Key(kUp, 0, true)}},
+      {"Ctrl+Up cut in its parameters", "\x1B[1;", "5A", {Key(kUp, kmCtrl, true)}},
+      {"F1 (SS3)", "\x1BO", "P", {Key(kScanF1)}},
+      {"SGR press", "\x1B[<0;10", ";5M", {Mouse(TMouseAtomKind::Press, 1, 9, 4)}},
+  };
+  for (const uint64_t late : {kEscTimeoutNs, kSequenceTimeoutNs - 1}) {
+    for (const TCase& c : cases) {
+      TTerminalDecoder d;
+      std::vector<TTerminalInput> got = Decode(d, c.First, 0);
+      d.Flush(late, false, got);  // an interrupt point between the two reads
+      const std::vector<TTerminalInput> rest = Decode(d, c.Rest, late);
+      got.insert(got.end(), rest.begin(), rest.end());
+      EXPECT_EQ(got, c.Expected) << c.What << ", the rest " << late << " ns later";
+    }
+  }
+  // Past the longer wait Esc [ is what it says: Alt+[.
   TTerminalDecoder cut;
+  std::vector<TTerminalInput> out;
   Decode(cut, "\x1B[", 0);
-  out.clear();
-  cut.Flush(kEscTimeoutNs, false, out);
+  cut.Flush(kSequenceTimeoutNs - 1, false, out);
+  EXPECT_TRUE(out.empty()) << "too early";
+  cut.Flush(kSequenceTimeoutNs, false, out);
   EXPECT_EQ(out, (std::vector<TTerminalInput>{Key(0x1A, kmAlt)}));
+  EXPECT_FALSE(cut.Waiting());
 }
 
 TEST(HostTerminalDecoder, BracketedPasteIsTypedText) {
@@ -175,11 +221,28 @@ TEST(HostTerminalDecoder, BracketedPasteIsTypedText) {
                                                 Key(kScanTab), Char('d'), Char(0xE4), Key(kScanDown, 0, true)};
   EXPECT_EQ(got, expected);
 
-  TTerminalDecoder split;  // the end marker cut by the read
-  auto a = Decode(split, "\x1B[200~x\x1B[20");
-  const auto b = Decode(split, "1~y");
-  a.insert(a.end(), b.begin(), b.end());
-  EXPECT_EQ(a, (std::vector<TTerminalInput>{Char('x'), Char('y')}));
+  for (const uint64_t late : {uint64_t(0), kSequenceTimeoutNs - 1}) {
+    TTerminalDecoder split;  // the end marker cut by the read
+    auto a = Decode(split, "\x1B[200~x\x1B[20", 0);
+    const auto b = Decode(split, "1~y", late);
+    a.insert(a.end(), b.begin(), b.end());
+    EXPECT_EQ(a, (std::vector<TTerminalInput>{Char('x'), Char('y')})) << "the rest " << late << " ns later";
+  }
+}
+
+// A cut end marker whose rest never comes ends the paste when the wait for it runs out, found
+// at an interrupt point or by the next read: later keys are keys again.
+TEST(HostTerminalDecoder, AnEndOfPasteCutForGoodEndsThePaste) {
+  for (const bool atInterruptPoint : {true, false}) {
+    TTerminalDecoder d;
+    std::vector<TTerminalInput> got = Decode(d, "\x1B[200~x\x1B[20", 0);
+    if (atInterruptPoint) d.Flush(kSequenceTimeoutNs, false, got);
+    const auto later = Decode(d, "\x1B[Ay", kSequenceTimeoutNs + 1);
+    got.insert(got.end(), later.begin(), later.end());
+    EXPECT_EQ(got, (std::vector<TTerminalInput>{Char('x'), Key(kUp, 0, true), Char('y')}))
+        << (atInterruptPoint ? "at an interrupt point" : "by the next read");
+    EXPECT_FALSE(d.Waiting());
+  }
 }
 
 TEST(HostTerminalDecoder, GarbageNeverGrowsTheBuffer) {

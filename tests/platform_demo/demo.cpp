@@ -9,13 +9,13 @@
 #include "host/machine.h"
 #include "platform/dos/realmode.h"
 #include "platform/input/events.h"
+#include "platform/input/keys.h"
 #include "platform/screen/screen.h"
 
 namespace {
 
 constexpr uint8_t kFrameAttr = 0x1F;
 constexpr uint8_t kTextAttr = 0x17;
-constexpr uint8_t kScanX = 0x2D;
 
 TCellRect WholeScreen() {
   TCellRect r;
@@ -111,7 +111,7 @@ int RunDemo() {
     TEventRecord e{};
     if (!FetchEvent(e, uint16_t(ekMouseKinds | ekKeyKinds), true)) continue;
     log.Add(DescribeEvent(e));
-    if (e.Kind == ekKeyDown && e.Key.ScanCode == kScanX && (e.Key.ShiftState & ksAlt)) break;
+    if (e.Kind == ekKeyDown && e.Key.ScanCode == scX && (e.Key.ShiftState & ksAlt)) break;
   }
   StopInput();
   StopVideo();

@@ -34,6 +34,14 @@ wait_for() {
 expect_screen() {
   local pane=$1 text=$2 what=$3
   wait_for "$pane" "$text" || { fail "$pane: $what: \"$text\" not shown"; screen_of "$pane" >&2; }
+
+expect_not_screen() {
+  local pane=$1 text=$2 what=$3
+  if screen_of "$pane" | grep -qF -- "$text"; then
+    fail "$pane: $what: \"$text\" shown"
+    screen_of "$pane" >&2
+  fi
+}
 }
 
 # Runs Command (the demo, with what else it needs) in a pane of its own at Columns x Rows. The
@@ -97,10 +105,11 @@ signal_and_check() {
   check_restored "$name" "$code"
 }
 
+# The verdict; Message (default "tmux checks passed") is printed when every check held.
 finish() {
   if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
   fi
-  echo "tmux checks passed"
+  echo "${1:-tmux checks passed}"
 }

@@ -18,15 +18,12 @@
 #include "platform/cpu.h"
 #include "platform/dos/realmode.h"
 #include "platform/input/events.h"
+#include "platform/input/keys.h"
 #include "platform/screen/screen.h"
 #include "tests/ui_demo/demo_views.h"
 #include "ui/desktop.h"
 
 namespace {
-
-constexpr TKeyCode KeyEnter = 0x1C00;
-constexpr TKeyCode KeyF3 = 0x3D00;
-constexpr TKeyCode KeyF5 = 0x3F00;
 
 TCellRect Rect(int32_t AX, int32_t AY, int32_t BX, int32_t BY) { return {{AX, AY}, {BX, BY}}; }
 
@@ -55,7 +52,7 @@ TChild* AddInside(TView* Window, TChild* Child) {
 // --- overlap ---
 
 bool OverlapKeys(TDemoWindow& Window, TKeyCode Key) {
-  if (Key != KeyF3) return false;
+  if (Key != kbF3) return false;
   Window.Hide();
   return true;
 }
@@ -88,7 +85,7 @@ bool BuildFocus(TView& Main) {
 
 bool MainWindowKeys(TDemoWindow& Window, TKeyCode Key) {
   TView* Main = Window.Owner;
-  if (Key == KeyEnter && !Window.HasState(vsModal)) {
+  if (Key == kbEnter && !Window.HasState(vsModal)) {
     TDemoWindow* Dialog = NewObject<TDemoWindow>(Rect(0, 0, 44, 9), "Dialog");
     if (Dialog == nullptr) return true;
     Dialog->SelectOptions |= soCentreX | soCentreY;
@@ -101,7 +98,7 @@ bool MainWindowKeys(TDemoWindow& Window, TKeyCode Key) {
     ShowStatus(std::string("dialog ended with ") + (Result == cmdOk ? "OK" : "Cancel"));
     return true;
   }
-  if (Key == KeyF5) {
+  if (Key == kbF5) {
     TDemoWindow* Notice = AddWindow(*Main, Rect(40, 14, 72, 20), "Notice", {"A window that is not modal", "Esc closes it"});
     if (Notice != nullptr) Notice->ClosesItself = true;
     return true;

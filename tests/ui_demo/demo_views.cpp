@@ -2,21 +2,12 @@
 
 #include <cstdio>
 
+#include "platform/input/keys.h"
 #include "platform/screen/screen.h"
 #include "ui/desktop.h"
 #include "ui/draw_region.h"
 
 namespace {
-
-constexpr TKeyCode KeyAltX = 0x2D08;
-constexpr TKeyCode KeyF6 = 0x4000;
-constexpr TKeyCode KeyShiftF6 = 0x4003;
-constexpr TKeyCode KeyTab = 0x0F00;
-constexpr TKeyCode KeyShiftTab = 0x0F03;
-constexpr TKeyCode KeyEnter = 0x1C00;
-constexpr TKeyCode KeyEsc = 0x0100;
-constexpr TKeyCode KeyBackspace = 0x0E00;
-constexpr TKeyCode KeyF4 = 0x3E00;
 
 constexpr uint32_t BarColour = 0x70;
 constexpr uint8_t PatternChar = 0xB0;
@@ -55,11 +46,11 @@ void TDemoMain::Draw(TDrawRegion& Region) {
 void TDemoMain::HandleEvent(TEventRecord& Event) {
   if (Event.Kind != ekKeyDown) return;
   const TKeyCode Key = Event.KeyCode();
-  if (Key == KeyAltX) {
+  if (Key == kbAltX) {
     EndModal(cmdCancel);
-  } else if (Key == KeyF6 || Key == KeyShiftF6) {
-    FocusNext(Key == KeyShiftF6);
-  } else if (Key == KeyF4) {
+  } else if (Key == kbF6 || Key == kbShiftF6) {
+    FocusNext(Key == kbShiftF6);
+  } else if (Key == kbF4) {
     for (int32_t I = 0; I < ChildCount; ++I) Children[I]->Show();
   } else {
     return;
@@ -113,12 +104,12 @@ void TDemoWindow::HandleEvent(TEventRecord& Event) {
     case ekKeyDown: {
       const TKeyCode Key = Event.KeyCode();
       if (Keys != nullptr && Keys(*this, Key)) break;
-      if (HasState(vsModal) && (Key == KeyEnter || Key == KeyEsc)) {
-        EndModal(Key == KeyEnter ? cmdOk : cmdCancel);
-      } else if (ClosesItself && Key == KeyEsc) {
+      if (HasState(vsModal) && (Key == kbEnter || Key == kbEsc)) {
+        EndModal(Key == kbEnter ? cmdOk : cmdCancel);
+      } else if (ClosesItself && Key == kbEsc) {
         EndModal(cmdCancel);
-      } else if ((Key == KeyTab || Key == KeyShiftTab) && ChildCount > 0) {
-        FocusNext(Key == KeyShiftTab);
+      } else if ((Key == kbTab || Key == kbShiftTab) && ChildCount > 0) {
+        FocusNext(Key == kbShiftTab);
       } else {
         return;
       }
@@ -170,7 +161,7 @@ void TDemoField::SetState(uint16_t Bits, bool Enable) {
 void TDemoField::HandleEvent(TEventRecord& Event) {
   if (Event.Kind != ekKeyDown) return;
   const uint8_t Char = Event.Key.Char;
-  if (Event.KeyCode() == KeyBackspace) {
+  if (Event.KeyCode() == kbBackspace) {
     if (!Text.empty()) Text.pop_back();
   } else if (Char >= 0x20 && (Event.Key.ShiftState & (ksCtrl | ksAlt)) == 0 &&
              int32_t(Label.size() + Text.size()) + 3 < Size.X) {
