@@ -100,7 +100,11 @@ TEST_F(MenuRun, KeysOpenBoxesBesideEachOtherAndEnterChooses) {
         EXPECT_EQ(AttrAt(17, 3), 0x08) << "the shadow";
       }),
       Key(KeyDown), Key(KeyDown),
-      Check([this] { EXPECT_EQ(FindMenuLastUsed(File), ItemAt(File, 3)) << "the separator is skipped"; }),
+      Check([this] {
+        EXPECT_EQ(FindMenuLastUsed(File), ItemAt(File, 3)) << "the separator is skipped";
+        EXPECT_EQ(MenuHint, 13) << "the highlighted item's hint";
+        EXPECT_EQ(Below->GetHintContext(), 13) << "views give the menu's hint while it runs";
+      }),
       Key(KeyRight),
       Check([this] {
         EXPECT_TRUE(BoxAt(15, 4)) << "beside the item, its first entry level with it";
