@@ -302,24 +302,24 @@ bool TListView::HandleKey(TEventRecord& Event) {
   const int64_t F = Focused, Last = LastItem();
   int64_t Target = -2;  // -2: the focus stays
   switch (Event.KeyCode()) {
-    case kbEnter:
-    case kbCtrlEnter:
+    case kcEnter:
+    case kcCtrlEnter:
       return Focused < 0 || ItemEnter(true);
-    case kbHome: Target = 0; break;
-    case kbEnd: Target = Last; break;
-    case kbUp:
+    case kcHome: Target = 0; break;
+    case kcEnd: Target = Last; break;
+    case kcUp:
       if (F > 0) Target = F - 1;
       break;
-    case kbDown:
+    case kcDown:
       if (F + 1 <= Last) Target = F + 1;
       break;
-    case kbPgUp:
+    case kcPgUp:
       if (!SideBySide()) Target = std::max<int64_t>(F - VPageStep, 0);
       break;
-    case kbPgDn:
+    case kcPgDn:
       if (!SideBySide()) Target = std::min<int64_t>(F + VPageStep, Last);
       break;
-    case kbLeft:
+    case kcLeft:
       if (Columns > 1) {
         Target = std::max<int64_t>(F - RowsPerColumn, 0);
       } else if (ScrollX > 0) {
@@ -329,7 +329,7 @@ bool TListView::HandleKey(TEventRecord& Event) {
         return false;  // the owner may move the focus
       }
       break;
-    case kbRight:
+    case kcRight:
       if (Columns > 1) {
         Target = std::min<int64_t>(F + RowsPerColumn, Last);
       } else if (!Narrow) {

@@ -186,25 +186,25 @@ TEST_F(ListViewTest, KeysMoveTheFocus) {
     bool Consumed;
   };
   const TCase Cases[] = {
-      {"Right one column on", 0, 40, 23, kbRight, 33, true},
-      {"Right stops at the last item", 0, 40, 35, kbRight, 39, true},
-      {"Left one column back", 0, 40, 23, kbLeft, 13, true},
-      {"Left stops at item 0", 0, 40, 5, kbLeft, 0, true},
-      {"PgDn does nothing side by side", 0, 40, 5, kbPgDn, 5, true},
-      {"Up on item 0 is consumed", 1, 100, 0, kbUp, 0, true},
-      {"Down from no focus", 1, 100, -1, kbDown, 0, true},
-      {"Down at the last item", 1, 100, 99, kbDown, 99, true},
-      {"Home", 1, 100, 50, kbHome, 0, true},
-      {"End", 1, 100, 50, kbEnd, 99, true},
-      {"PgDn by the page step", 1, 100, 0, kbPgDn, 9, true},
-      {"PgDn stops at the last item", 1, 100, 95, kbPgDn, 99, true},
-      {"PgUp stops at item 0", 1, 100, 5, kbPgUp, 0, true},
-      {"Enter without a focus", 1, 100, -1, kbEnter, -1, true},
-      {"Enter the item does not use", 1, 100, 4, kbEnter, 4, false},
-      {"Left in a list as wide as its column", 1, 100, 4, kbLeft, 4, false},
-      {"Right in a list as wide as its column", 1, 100, 4, kbRight, 4, false},
-      {"an empty list takes no key", 1, 0, -1, kbDown, -1, false},
-      {"other keys pass", 1, 100, 4, kbF1, 4, false},
+      {"Right one column on", 0, 40, 23, kcRight, 33, true},
+      {"Right stops at the last item", 0, 40, 35, kcRight, 39, true},
+      {"Left one column back", 0, 40, 23, kcLeft, 13, true},
+      {"Left stops at item 0", 0, 40, 5, kcLeft, 0, true},
+      {"PgDn does nothing side by side", 0, 40, 5, kcPgDn, 5, true},
+      {"Up on item 0 is consumed", 1, 100, 0, kcUp, 0, true},
+      {"Down from no focus", 1, 100, -1, kcDown, 0, true},
+      {"Down at the last item", 1, 100, 99, kcDown, 99, true},
+      {"Home", 1, 100, 50, kcHome, 0, true},
+      {"End", 1, 100, 50, kcEnd, 99, true},
+      {"PgDn by the page step", 1, 100, 0, kcPgDn, 9, true},
+      {"PgDn stops at the last item", 1, 100, 95, kcPgDn, 99, true},
+      {"PgUp stops at item 0", 1, 100, 5, kcPgUp, 0, true},
+      {"Enter without a focus", 1, 100, -1, kcEnter, -1, true},
+      {"Enter the item does not use", 1, 100, 4, kcEnter, 4, false},
+      {"Left in a list as wide as its column", 1, 100, 4, kcLeft, 4, false},
+      {"Right in a list as wide as its column", 1, 100, 4, kcRight, 4, false},
+      {"an empty list takes no key", 1, 0, -1, kcDown, -1, false},
+      {"other keys pass", 1, 100, 4, kcF1, 4, false},
   };
   for (const TCase& Case : Cases) {
     TNumberList* List = Case.Layout == 0 ? AddList(Rect(0, 0, 30, 10), 10, 0, Case.Count)
@@ -220,10 +220,10 @@ TEST_F(ListViewTest, KeysMoveTheFocus) {
 
 TEST_F(ListViewTest, ANarrowSingleColumnScrollsSideways) {
   TNumberList* List = AddList(Rect(0, 0, 20, 5), 24, hbVertical, 10);
-  EXPECT_TRUE(Key(List, kbLeft)) << "not scrolled yet, but the key is the list's";
-  for (int32_t I = 0; I < 6; ++I) EXPECT_TRUE(Key(List, kbRight));
+  EXPECT_TRUE(Key(List, kcLeft)) << "not scrolled yet, but the key is the list's";
+  for (int32_t I = 0; I < 6; ++I) EXPECT_TRUE(Key(List, kcRight));
   EXPECT_EQ(List->ScrollX, 5) << "stops once the column's end is shown";
-  EXPECT_TRUE(Key(List, kbLeft));
+  EXPECT_TRUE(Key(List, kcLeft));
   EXPECT_EQ(List->ScrollX, 4);
 }
 

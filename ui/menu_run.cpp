@@ -1,5 +1,6 @@
 // The modal run of a menu and the answer of each level to keys, the mouse and the opening of
 // submenus.
+#include "platform/input/keys.h"
 #include "ui/menu_run.h"
 
 #include "ui/menu_box.h"
@@ -11,11 +12,6 @@ namespace {
 constexpr uint32_t ekMenuBreak = 0x4000;
 
 constexpr uint8_t ScanEsc = 0x01;
-constexpr TKeyCode KeyEnter = 0x1C00;
-constexpr TKeyCode KeyUp = 0x4800;
-constexpr TKeyCode KeyLeft = 0x4B00;
-constexpr TKeyCode KeyRight = 0x4D00;
-constexpr TKeyCode KeyDown = 0x5000;
 
 bool IsCommandItem(const TMenuItem* Item) { return Item != nullptr && Item->Name != nullptr && Item->Command != 0; }
 
@@ -119,17 +115,17 @@ uint32_t LevelKey(int32_t Level, TMenu* Menu, bool IsBar, TEventRecord& Event) {
   const bool Deepest = Level == MenuDepth;
   TMenuItem* Current = FindMenuLastUsed(Menu);
 
-  const bool OpenKey = Key == KeyEnter || Key == (IsBar ? KeyDown : KeyRight);
+  const bool OpenKey = Key == kcEnter || Key == (IsBar ? kcDown : kcRight);
   if (OpenKey && IsSubmenuItem(Current) && Deepest) {
     QueueOpen(Event, Current);
     return 0;
   }
-  if (Key == KeyEnter && IsCommandItem(Current)) {
+  if (Key == kcEnter && IsCommandItem(Current)) {
     Consume(Event);
     return Current->Command;
   }
-  const bool NextKey = Key == (IsBar ? KeyRight : KeyDown);
-  const bool PreviousKey = Key == (IsBar ? KeyLeft : KeyUp);
+  const bool NextKey = Key == (IsBar ? kcRight : kcDown);
+  const bool PreviousKey = Key == (IsBar ? kcLeft : kcUp);
   if (NextKey || PreviousKey) {
     TMenuItem* Item = NextNamed(Menu, Current, PreviousKey);
     MoveHighlight(Level, Item);
@@ -142,7 +138,7 @@ uint32_t LevelKey(int32_t Level, TMenu* Menu, bool IsBar, TEventRecord& Event) {
     Consume(Event);
     return 0;
   }
-  if (!IsBar && Key == KeyLeft && !Deepest) {
+  if (!IsBar && Key == kcLeft && !Deepest) {
     CloseMenuLevels(Level + 1);
     Consume(Event);
     return 0;

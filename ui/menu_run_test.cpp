@@ -77,7 +77,7 @@ TEST_F(MenuRun, KeysOpenBoxesBesideEachOtherAndEnterChooses) {
         EXPECT_EQ(AttrAt(1, 0), 0x0C) << "File highlighted, hot letter";
         EXPECT_EQ(AttrAt(2, 0), 0x0F);
       }),
-      Key(KeyDown),
+      Key(kcDown),
       Check([this] {
         EXPECT_TRUE(BoxAt(0, 1)) << "under the item, which starts at column 0";
         EXPECT_EQ(RowText(2, 0, 17), " \xBA Open     F3 \xBA ");
@@ -88,18 +88,18 @@ TEST_F(MenuRun, KeysOpenBoxesBesideEachOtherAndEnterChooses) {
         EXPECT_EQ(RowText(6, 1, 16), "\xBA Exit  Alt+X \xBA");
         EXPECT_EQ(AttrAt(17, 3), 0x08) << "the shadow";
       }),
-      Key(KeyDown), Key(KeyDown),
+      Key(kcDown), Key(kcDown),
       Check([this] {
         EXPECT_EQ(FindMenuLastUsed(File), ItemAt(File, 3)) << "the separator is skipped";
         EXPECT_EQ(MenuHint, 13) << "the highlighted item's hint";
         EXPECT_EQ(Below->GetHintContext(), 13) << "views give the menu's hint while it runs";
       }),
-      Key(KeyRight),
+      Key(kcRight),
       Check([this] {
         EXPECT_TRUE(BoxAt(15, 4)) << "beside the item, its first entry level with it";
         EXPECT_EQ(RowText(5, 16, 26), "\xBA First  \xBA");
       }),
-      Key(KeyEnter),
+      Key(kcEnter),
   });
   EXPECT_EQ(Command, cmFirst);
   EXPECT_EQ(OpenBoxes(), 0);
@@ -111,7 +111,7 @@ TEST_F(MenuRun, KeysOpenBoxesBesideEachOtherAndEnterChooses) {
 // The main window's F10 reopens the bar on the item chosen last: the run leaves it as the
 // default, and the bar opened from the default highlights it.
 TEST_F(MenuRun, TheChosenItemBecomesTheDefaultAndTheReopenedBarShowsIt) {
-  EXPECT_EQ(RunFromFile({Key(KeyRight), Key(KeyDown), Key(KeyDown), Key(KeyEnter)}), cmPaste);
+  EXPECT_EQ(RunFromFile({Key(kcRight), Key(kcDown), Key(kcDown), Key(kcEnter)}), cmPaste);
   EXPECT_EQ(FindMenuDefault(Bar), ItemAt(Bar, 1));
   EXPECT_EQ(FindMenuDefault(Edit), ItemAt(Edit, 1)) << "and each menu on the way";
   RunScript({
@@ -119,9 +119,9 @@ TEST_F(MenuRun, TheChosenItemBecomesTheDefaultAndTheReopenedBarShowsIt) {
         EXPECT_EQ(AttrAt(7, 0), 0x0C) << "Edit highlighted";
         EXPECT_EQ(AttrAt(1, 0), 0xF4);
       }),
-      Key(KeyDown),
+      Key(kcDown),
       Check([this] { EXPECT_EQ(FindMenuLastUsed(Edit), ItemAt(Edit, 1)) << "Paste again"; }),
-      Key(KeyEsc), Key(KeyEsc),
+      Key(kcEsc), Key(kcEsc),
   });
   EXPECT_TRUE(Window->RunMenuBarFrom(FindMenuDefault(Bar)));
   EXPECT_TRUE(ScriptDone());
@@ -129,65 +129,65 @@ TEST_F(MenuRun, TheChosenItemBecomesTheDefaultAndTheReopenedBarShowsIt) {
 
 TEST_F(MenuRun, EscClosesOneLevelAtATime) {
   const uint32_t Command = RunFromFile({
-      Key(KeyDown), Key(KeyUp), Key(KeyUp), Key(KeyRight), Key(KeyUp), Key(KeyRight),
+      Key(kcDown), Key(kcUp), Key(kcUp), Key(kcRight), Key(kcUp), Key(kcRight),
       Check([this] {
         EXPECT_EQ(OpenBoxes(), 3);
         EXPECT_EQ(MenuDepth, 3);
         EXPECT_TRUE(BoxAt(25, 6));
       }),
-      Key(KeyEsc), ExpectBoxes(2, "More closed"),
+      Key(kcEsc), ExpectBoxes(2, "More closed"),
       Check([this] { EXPECT_EQ(CharAt(30, 7), ' ') << "its place is painted again"; }),
-      Key(KeyEsc), ExpectBoxes(1, "Recent closed"),
-      Key(KeyEsc), ExpectBoxes(0, "File closed"),
-      Key(KeyEsc),
+      Key(kcEsc), ExpectBoxes(1, "Recent closed"),
+      Key(kcEsc), ExpectBoxes(0, "File closed"),
+      Key(kcEsc),
   });
   EXPECT_EQ(Command, 0u);
 }
 
 TEST_F(MenuRun, RightOnACommandMovesToTheNextBarMenuAndLeftClosesOnlyTheSubmenu) {
   const uint32_t Command = RunFromFile({
-      Key(KeyDown), Key(KeyRight),
+      Key(kcDown), Key(kcRight),
       Check([this] {
         EXPECT_EQ(FindMenuLastUsed(Bar), ItemAt(Bar, 1));
         EXPECT_TRUE(BoxAt(5, 1)) << "Edit's box, one column left of its item";
         EXPECT_EQ(OpenBoxes(), 1);
       }),
-      Key(KeyLeft), Key(KeyUp), Key(KeyUp), Key(KeyRight), ExpectBoxes(2, "Recent open"),
-      Key(KeyLeft), ExpectBoxes(1, "Left from the submenu box closes only it"),
+      Key(kcLeft), Key(kcUp), Key(kcUp), Key(kcRight), ExpectBoxes(2, "Recent open"),
+      Key(kcLeft), ExpectBoxes(1, "Left from the submenu box closes only it"),
       Check([this] { EXPECT_TRUE(BoxAt(0, 1)); }),
-      Key(KeyLeft),
+      Key(kcLeft),
       Check([this] {
         EXPECT_EQ(FindMenuLastUsed(Bar), ItemAt(Bar, 2)) << "Left on the bar wraps to View";
         EXPECT_EQ(OpenBoxes(), 1);
       }),
-      Key(KeyEnter),
+      Key(kcEnter),
   });
   EXPECT_EQ(Command, cmHex);
 }
 
 TEST_F(MenuRun, ADisabledItemIsDrawnDimmedAndStillChosen) {
-  EXPECT_EQ(RunFromFile({Key(KeyRight), Key(KeyDown),
+  EXPECT_EQ(RunFromFile({Key(kcRight), Key(kcDown),
                          Check([this] {
                            EXPECT_EQ(FindMenuLastUsed(Edit), ItemAt(Edit, 0)) << "the default, though disabled";
                            EXPECT_EQ(AttrAt(8, 2), 0x08) << "highlighted and dimmed";
                          }),
-                         Key(KeyDown),
+                         Key(kcDown),
                          Check([this] {
                            EXPECT_EQ(AttrAt(8, 2), 0x78) << "dimmed text and hot letter";
                            EXPECT_EQ(AttrAt(8, 3), 0x0C) << "Paste's hot letter, highlighted";
                          }),
-                         Key(KeyUp), Key(KeyEnter)}),
+                         Key(kcUp), Key(kcEnter)}),
             cmCopy);
-  EXPECT_EQ(RunFromFile({Key(KeyRight), Key(KeyDown), Key(0x2E00, 'c')}), cmCopy) << "by its letter";
+  EXPECT_EQ(RunFromFile({Key(kcRight), Key(kcDown), Key(0x2E00, 'c')}), cmCopy) << "by its letter";
 }
 
 TEST_F(MenuRun, HotLettersAndHotKeysWhileTheMenuIsOpen) {
-  EXPECT_EQ(RunFromFile({Key(KeyDown), Key(0x1F00, 's')}), cmSave) << "a letter of the open box";
-  EXPECT_EQ(RunFromFile({Key(KeyRight), Key(KeyDown), Key(KeyF3)}), cmOpen) << "a hot key of another menu";
-  EXPECT_EQ(RunFromFile({Key(KeyDown), Key(0x1F04), Key(KeyEsc), Key(KeyEsc)}), 0u)
+  EXPECT_EQ(RunFromFile({Key(kcDown), Key(0x1F00, 's')}), cmSave) << "a letter of the open box";
+  EXPECT_EQ(RunFromFile({Key(kcRight), Key(kcDown), Key(kcF3)}), cmOpen) << "a hot key of another menu";
+  EXPECT_EQ(RunFromFile({Key(kcDown), Key(0x1F04), Key(kcEsc), Key(kcEsc)}), 0u)
       << "with Ctrl a letter is no hot letter";
   // A letter of a submenu item highlights it and opens its box; Alt+letter reaches the bar.
-  EXPECT_EQ(RunFromFile({Key(KeyDown), Key(0x1300, 'r'), ExpectBoxes(2, "Recent by its letter"),
+  EXPECT_EQ(RunFromFile({Key(kcDown), Key(0x1300, 'r'), ExpectBoxes(2, "Recent by its letter"),
                          Check([this] { EXPECT_EQ(FindMenuLastUsed(File), ItemAt(File, 3)); }), Key(0x1208),
                          Check([this] {
                            EXPECT_EQ(FindMenuLastUsed(Bar), ItemAt(Bar, 1));
@@ -199,9 +199,9 @@ TEST_F(MenuRun, HotLettersAndHotKeysWhileTheMenuIsOpen) {
 }
 
 TEST_F(MenuRun, AnEndModalOrTheBreakKindEndsTheMenuWithNothing) {
-  EXPECT_EQ(RunFromFile({Key(KeyDown), Queued(ekEndModal, cmdOk)}), 0u);
+  EXPECT_EQ(RunFromFile({Key(kcDown), Queued(ekEndModal, cmdOk)}), 0u);
   EXPECT_EQ(OpenBoxes(), 0);
-  EXPECT_EQ(RunFromFile({Key(KeyDown), Queued(0x4000)}), 0u);
+  EXPECT_EQ(RunFromFile({Key(kcDown), Queued(0x4000)}), 0u);
 }
 
 // --- The mouse ---
@@ -224,19 +224,19 @@ TEST_F(MenuRun, APressOnTheBarOpensAtOnceAndAReleaseInTheBoxChooses) {
 
 TEST_F(MenuRun, APointerRestingOnASubmenuItemOpensItAfterEightTicks) {
   const uint32_t Command = RunFromFile({
-      Key(KeyDown), Mouse(ekMouseMove, 5, 5), Ticks(7), ExpectBoxes(1, "after 7 ticks"),
+      Key(kcDown), Mouse(ekMouseMove, 5, 5), Ticks(7), ExpectBoxes(1, "after 7 ticks"),
       Mouse(ekMouseMove, 6, 5), Ticks(1), ExpectBoxes(2, "8 ticks after the first move onto it"),
       Check([this] { EXPECT_EQ(FindMenuLastUsed(Recent), nullptr) << "opened by the mouse: nothing highlighted"; }),
       Mouse(ekMouseMove, 5, 2), Ticks(8), ExpectBoxes(1, "a command item of the same box closes it"),
       Mouse(ekMouseMove, 9, 0), ExpectBoxes(1, "moving along the bar opens at once"),
       Check([this] { EXPECT_TRUE(BoxAt(5, 1)); }),
-      Key(KeyEsc), Key(KeyEsc),
+      Key(kcEsc), Key(kcEsc),
   });
   EXPECT_EQ(Command, 0u);
 }
 
 TEST_F(MenuRun, AClickOutsideEndsTheMenuAndReachesTheViewBelow) {
-  const uint32_t Command = RunFromFile({Key(KeyDown), Mouse(ekMouseDown, 40, 15)});
+  const uint32_t Command = RunFromFile({Key(kcDown), Mouse(ekMouseDown, 40, 15)});
   EXPECT_EQ(Command, 0u);
   EXPECT_EQ(OpenBoxes(), 0);
   TEventRecord Event{};
@@ -270,13 +270,13 @@ public:
 TEST_F(MenuRun, NoBoxOpensBeyondTheTenthLevel) {
   TNested Chain(12);
   std::vector<TStep> Steps;
-  for (int I = 0; I < 11; ++I) Steps.push_back(Key(KeyRight));
+  for (int I = 0; I < 11; ++I) Steps.push_back(Key(kcRight));
   Steps.push_back(Check([this] {
     EXPECT_EQ(MenuDepth, MaxMenuLevel);
     EXPECT_EQ(OpenBoxes(), MaxMenuLevel + 1) << "the first box and ten more";
   }));
-  Steps.push_back(Key(KeyEnter));
-  Steps.push_back(Key(KeyEsc));
+  Steps.push_back(Key(kcEnter));
+  Steps.push_back(Key(kcEsc));
   Steps.push_back(ExpectBoxes(MaxMenuLevel, "one level closed"));
   Steps.push_back(Queued(ekEndModal));
   RunScript(std::move(Steps));
@@ -321,7 +321,7 @@ TEST_F(MenuRun, APopUpNearTheBottomRightCornerOpensAboveAndToTheLeft) {
                EXPECT_TRUE(BoxAt(63, 17)) << "a 17 x 7 box ending at the point";
                EXPECT_EQ(AttrAt(4 + 63, 18), 0x0F) << "Open highlighted";
              }),
-             Key(KeyDown), Key(KeyEnter)});
+             Key(kcDown), Key(kcEnter)});
   EXPECT_EQ(RunPopupMenu(Window, {80, 24}, File), cmSave);
   EXPECT_TRUE(ScriptDone());
 }

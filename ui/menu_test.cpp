@@ -142,7 +142,7 @@ TEST_F(SampleMenu, HotKeysAreFoundInSubmenusAndStillGiveDisabledCommands) {
   struct TCase {
     TKeyCode Key;
     uint32_t Expected;
-  } Cases[] = {{KeyF3, cmOpen}, {KeyAltX, cmExit}, {KeyCtrlC, cmCopy}, {0x2D00, 0}, {0, 0}};
+  } Cases[] = {{kcF3, cmOpen}, {kcAltX, cmExit}, {kcCtrlC, cmCopy}, {0x2D00, 0}, {0, 0}};
   for (const TCase& Case : Cases) EXPECT_EQ(FindMenuCommandByKey(Bar, Case.Key), Case.Expected) << std::hex << Case.Key;
 }
 

@@ -7,6 +7,7 @@
 
 #include "host/cpu/clock.h"
 #include "platform/input/events.h"
+#include "platform/input/keys.h"
 #include "ui/menu.h"
 #include "ui/view_testing.h"
 #include "ui/window.h"
@@ -27,16 +28,6 @@ constexpr uint32_t cmText = 0x8D;
 constexpr uint32_t cmBoth = 0x8E;
 constexpr uint32_t cmWrap = 0x8F;  // after the run's separator
 
-constexpr TKeyCode KeyEsc = 0x0100;
-constexpr TKeyCode KeyEnter = 0x1C00;
-constexpr TKeyCode KeyUp = 0x4800;
-constexpr TKeyCode KeyLeft = 0x4B00;
-constexpr TKeyCode KeyRight = 0x4D00;
-constexpr TKeyCode KeyDown = 0x5000;
-constexpr TKeyCode KeyF2 = 0x3C00;
-constexpr TKeyCode KeyF3 = 0x3D00;
-constexpr TKeyCode KeyAltX = 0x2D08;
-constexpr TKeyCode KeyCtrlC = 0x2E04;
 
 //  File: Open F3, Save F2, ---, Recent > (First, Second, More > (Deepest)), Exit Alt+X
 //  Edit: Copy (disabled), Paste
@@ -47,11 +38,11 @@ inline TMenu* MakeSampleBar() {
                                             CreateMenuItem("&Second", nullptr, 0, cmSecond, 0,
                                                            CreateSubmenuItem("&More", 0, More, nullptr))));
   TMenu* File = CreateMenu(CreateMenuItem(
-      "&Open", "F3", KeyF3, cmOpen, 11,
-      CreateMenuItem("&Save", "F2", KeyF2, cmSave, 12,
+      "&Open", "F3", kcF3, cmOpen, 11,
+      CreateMenuItem("&Save", "F2", kcF2, cmSave, 12,
                      CreateMenuSeparator(CreateSubmenuItem(
-                         "&Recent", 13, Recent, CreateMenuItem("E&xit", "Alt+X", KeyAltX, cmExit, 14, nullptr))))));
-  TMenu* Edit = CreateMenu(CreateMenuItem("&Copy", "Ctrl+C", KeyCtrlC, cmCopy, 0,
+                         "&Recent", 13, Recent, CreateMenuItem("E&xit", "Alt+X", kcAltX, cmExit, 14, nullptr))))));
+  TMenu* Edit = CreateMenu(CreateMenuItem("&Copy", "Ctrl+C", kcCtrlC, cmCopy, 0,
                                           CreateMenuItem("&Paste", nullptr, 0, cmPaste, 0, nullptr)));
   TMenu* View = CreateMenu(CreateMenuItem(
       "&Hex", nullptr, 0, cmHex, 0,

@@ -184,10 +184,10 @@ int32_t TScrollBar::KeyAction(TKeyCode Key) const {
     int32_t Vertical, Horizontal;
   };
   static constexpr TKeyAction Keys[] = {
-      {kbUp, saLineBack, 0},         {kbDown, saLineForward, 0},       {kbPgUp, saPageBack, 0},
-      {kbPgDn, saPageForward, 0},    {kbLeft, 0, saLineBack},          {kbRight, 0, saLineForward},
-      {kbCtrlLeft, 0, saPageBack},   {kbCtrlRight, 0, saPageForward},  {kbHome, 0, saToStart},
-      {kbCtrlHome, saToStart, 0},    {kbEnd, 0, saToEnd},              {kbCtrlEnd, saToEnd, 0},
+      {kcUp, saLineBack, 0},         {kcDown, saLineForward, 0},       {kcPgUp, saPageBack, 0},
+      {kcPgDn, saPageForward, 0},    {kcLeft, 0, saLineBack},          {kcRight, 0, saLineForward},
+      {kcCtrlLeft, 0, saPageBack},   {kcCtrlRight, 0, saPageForward},  {kcHome, 0, saToStart},
+      {kcCtrlHome, saToStart, 0},    {kcEnd, 0, saToEnd},              {kcCtrlEnd, saToEnd, 0},
   };
   for (const TKeyAction& Entry : Keys) {
     if (Entry.Key == Key) return IsVertical() ? Entry.Vertical : Entry.Horizontal;

@@ -183,14 +183,14 @@ TEST_F(ScrollBarEventTest, KeysReportTheirActions) {
     int32_t Action;  // 0: not a key of the bar
   };
   const TCase Cases[] = {
-      {sbVertical, kbUp, saLineBack},           {sbVertical, kbDown, saLineForward},
-      {sbVertical, kbPgUp, saPageBack},         {sbVertical, kbPgDn, saPageForward},
-      {sbVertical, kbCtrlHome, saToStart},      {sbVertical, kbCtrlEnd, saToEnd},
-      {sbVertical, kbHome, 0},                  {sbVertical, kbLeft, 0},
-      {sbHorizontal, kbLeft, saLineBack},       {sbHorizontal, kbRight, saLineForward},
-      {sbHorizontal, kbCtrlLeft, saPageBack},   {sbHorizontal, kbCtrlRight, saPageForward},
-      {sbHorizontal, kbHome, saToStart},        {sbHorizontal, kbEnd, saToEnd},
-      {sbHorizontal, kbCtrlHome, 0},            {sbHorizontal, kbDown, 0},
+      {sbVertical, kcUp, saLineBack},           {sbVertical, kcDown, saLineForward},
+      {sbVertical, kcPgUp, saPageBack},         {sbVertical, kcPgDn, saPageForward},
+      {sbVertical, kcCtrlHome, saToStart},      {sbVertical, kcCtrlEnd, saToEnd},
+      {sbVertical, kcHome, 0},                  {sbVertical, kcLeft, 0},
+      {sbHorizontal, kcLeft, saLineBack},       {sbHorizontal, kcRight, saLineForward},
+      {sbHorizontal, kcCtrlLeft, saPageBack},   {sbHorizontal, kcCtrlRight, saPageForward},
+      {sbHorizontal, kcHome, saToStart},        {sbHorizontal, kcEnd, saToEnd},
+      {sbHorizontal, kcCtrlHome, 0},            {sbHorizontal, kcDown, 0},
   };
   for (const TCase& Case : Cases) {
     const bool Vertical = Case.Options == sbVertical;

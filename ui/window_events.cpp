@@ -1,5 +1,6 @@
 // Windows and events: the frame parts under the mouse, focus and move keys, the window
 // commands, and the menu bar that takes the keys and clicks nobody else used.
+#include "platform/input/keys.h"
 #include "ui/dispatch.h"
 #include "ui/menu.h"
 #include "ui/menu_run.h"
@@ -7,24 +8,10 @@
 
 namespace {
 
-constexpr TKeyCode KeyTab = 0x0F00;
-constexpr TKeyCode KeyShiftTab = 0x0F03;
-constexpr TKeyCode KeyUp = 0x4800;
-constexpr TKeyCode KeyLeft = 0x4B00;
-constexpr TKeyCode KeyRight = 0x4D00;
-constexpr TKeyCode KeyDown = 0x5000;
-constexpr TKeyCode KeyCtrlUp = 0x4804;
-constexpr TKeyCode KeyCtrlLeft = 0x4B04;
-constexpr TKeyCode KeyCtrlRight = 0x4D04;
-constexpr TKeyCode KeyCtrlDown = 0x5004;
-// The Alt key itself, pressed alone (with and without its own shift bit).
-constexpr TKeyCode KeyAlt = 0x3800;
-constexpr TKeyCode KeyAltWithAlt = 0x3808;
-
 // The resize mode of each frame part 1 to 8: the edges opposite the part stay.
 constexpr uint8_t FramePartModes[8] = {0xC2, 0x62, 0x32, 0x92, 0xD2, 0xE2, 0x72, 0xB2};
 
-bool IsAltKey(TKeyCode Key) { return Key == KeyAlt || Key == KeyAltWithAlt; }
+bool IsAltKey(TKeyCode Key) { return Key == kcAlt || Key == kcAltAlone; }
 
 }  // namespace
 
@@ -62,14 +49,14 @@ void TWindow::HandleWindowMouse(TEventRecord& Event) {
 
 bool TWindow::HandleWindowKey(TEventRecord& Event) {
   const TKeyCode Key = Event.KeyCode();
-  if (Key == KeyTab || Key == KeyRight || Key == KeyDown) return FocusNextValid(false);
-  if (Key == KeyShiftTab || Key == KeyUp || Key == KeyLeft) return FocusNextValid(true);
+  if (Key == kcTab || Key == kcRight || Key == kcDown) return FocusNextValid(false);
+  if (Key == kcShiftTab || Key == kcUp || Key == kcLeft) return FocusNextValid(true);
   int32_t DX = 0, DY = 0;
   switch (Key) {
-    case KeyCtrlUp: DY = -1; break;
-    case KeyCtrlDown: DY = 1; break;
-    case KeyCtrlLeft: DX = -1; break;
-    case KeyCtrlRight: DX = 1; break;
+    case kcCtrlUp: DY = -1; break;
+    case kcCtrlDown: DY = 1; break;
+    case kcCtrlLeft: DX = -1; break;
+    case kcCtrlRight: DX = 1; break;
     default: return false;
   }
   if (Align != laNone || (DragMode & dmMove) == 0) return false;

@@ -1,5 +1,6 @@
 // Windows: frame parts, drawing, state, limits, the window commands with maximize and
 // restore on the screen, moves and resizes by mouse and keys, and closing.
+#include "platform/input/keys.h"
 #include "ui/window.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@ using view_testing::TProbeView;
 namespace {
 
 constexpr uint8_t AllWindowFlags = woMovable | woResizable | woClosable | woMaximizable | woMinimizable;
-constexpr TKeyCode KeyCtrlRight = 0x4D04;
-constexpr TKeyCode KeyTab = 0x0F00;
 
 class TCountedWindow : public TWindow {
 public:
@@ -317,25 +316,25 @@ TEST_F(Windows, FramePartsResizeKeepingTheOppositeEdges) {
 
 TEST_F(Windows, KeysMoveAndResizeAndMoveTheFocus) {
   TWindow* Window = Add(Rect(10, 3, 40, 10), AllWindowFlags);
-  Route(view_testing::KeyEvent(KeyCtrlRight >> 8));
+  Route(view_testing::KeyEvent(kcCtrlRight >> 8));
   EXPECT_TRUE(Window->GetBounds().Equals(Rect(10, 3, 40, 10))) << "without Ctrl it is a focus key";
-  TEventRecord CtrlRight = view_testing::KeyEvent(KeyCtrlRight >> 8);
+  TEventRecord CtrlRight = view_testing::KeyEvent(kcCtrlRight >> 8);
   CtrlRight.Key.ShiftState = ksCtrl;
   EXPECT_EQ(Route(CtrlRight).Kind, ekNone);
   EXPECT_TRUE(Window->GetBounds().Equals(Rect(11, 3, 41, 10)));
 
-  Drive({Key(KeyRight), Key(KeyRight), Key(KeyEnter)}, CommandEvent(cmdMove));
+  Drive({Key(kcRight), Key(kcRight), Key(kcEnter)}, CommandEvent(cmdMove));
   EXPECT_TRUE(Window->GetBounds().Equals(Rect(13, 3, 43, 10)));
-  Drive({Key(KeyRight), Key(KeyDown), Key(KeyEnter)}, CommandEvent(cmdResize));
+  Drive({Key(kcRight), Key(kcDown), Key(kcEnter)}, CommandEvent(cmdResize));
   EXPECT_TRUE(Window->GetBounds().Equals(Rect(13, 3, 44, 11)));
 
   // One control: Tab moves nothing and is left alone; with two it moves the focus.
   TProbeView* A = TProbeView::MakeSelectable(Rect(1, 1, 5, 2));
   Window->Insert(A);
-  EXPECT_NE(Route(view_testing::KeyEvent(KeyTab >> 8)).Kind, ekNone);
+  EXPECT_NE(Route(view_testing::KeyEvent(kcTab >> 8)).Kind, ekNone);
   TProbeView* B = TProbeView::MakeSelectable(Rect(1, 2, 5, 3));
   Window->Insert(B);
-  EXPECT_EQ(Route(view_testing::KeyEvent(KeyTab >> 8)).Kind, ekNone);
+  EXPECT_EQ(Route(view_testing::KeyEvent(kcTab >> 8)).Kind, ekNone);
   EXPECT_EQ(Window->Current, A);
 
   TWindow* Fixed = Add(Rect(0, 0, 20, 5), woClosable);
@@ -377,7 +376,7 @@ TEST_F(WindowMenu, AltPressedAndReleasedAloneOpensTheBarOnItsFirstItem) {
            EXPECT_EQ(AttrAt(6, 3), 0x0C) << "File highlighted";
            EXPECT_EQ(OpenBoxes(), 0) << "no box yet";
          }),
-         Key(KeyDown), Check([this] { EXPECT_EQ(OpenBoxes(), 1); }), Key(KeyEnter)},
+         Key(kcDown), Check([this] { EXPECT_EQ(OpenBoxes(), 1); }), Key(kcEnter)},
         Key(0x3800).Event);
   TView* Target = nullptr;
   uintptr_t Info = 0;
@@ -406,9 +405,9 @@ TEST_F(WindowMenu, LettersOpenTheBarAndOtherKeysGiveHotKeyCommands) {
     TKeyCode Key;
     uint32_t Command;
   } Cases[] = {
-      {"Ctrl+letter: a hot key, of a disabled item too", KeyCtrlC, cmCopy},
-      {"Alt+letter without a bar item: a hot key", KeyAltX, cmExit},
-      {"a function key", KeyF2, cmSave},
+      {"Ctrl+letter: a hot key, of a disabled item too", kcCtrlC, cmCopy},
+      {"Alt+letter without a bar item: a hot key", kcAltX, cmExit},
+      {"a function key", kcF2, cmSave},
       {"no hot key", 0x3E00, 0},
   };
   for (const TCase& Case : Cases) {

@@ -55,7 +55,7 @@ TChild* AddInside(TView* Window, TChild* Child) {
 // --- overlap ---
 
 bool OverlapKeys(TDemoWindow& Window, TKeyCode Key) {
-  if (Key != kbF3) return false;
+  if (Key != kcF3) return false;
   Window.Hide();
   return true;
 }
@@ -88,7 +88,7 @@ bool BuildFocus(TView& Main) {
 
 bool MainWindowKeys(TDemoWindow& Window, TKeyCode Key) {
   TView* Main = Window.Owner;
-  if (Key == kbEnter && !Window.HasState(vsModal)) {
+  if (Key == kcEnter && !Window.HasState(vsModal)) {
     TDemoWindow* Dialog = NewObject<TDemoWindow>(Rect(0, 0, 44, 9), "Dialog");
     if (Dialog == nullptr) return true;
     Dialog->SelectOptions |= soCentreX | soCentreY;
@@ -101,7 +101,7 @@ bool MainWindowKeys(TDemoWindow& Window, TKeyCode Key) {
     ShowStatus(std::string("dialog ended with ") + (Result == cmdOk ? "OK" : "Cancel"));
     return true;
   }
-  if (Key == kbF5) {
+  if (Key == kcF5) {
     TDemoWindow* Notice = AddWindow(*Main, Rect(40, 14, 72, 20), "Notice", {"A window that is not modal", "Esc closes it"});
     if (Notice != nullptr) Notice->ClosesItself = true;
     return true;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/input/keys.h"
 #include "tests/ui_demo/demo_scenes.h"
 #include "tests/ui_demo/demo_views.h"
 #include "ui/dispatch.h"
@@ -11,9 +12,6 @@
 #include "ui/window.h"
 
 namespace {
-
-constexpr TKeyCode KeyF2 = 0x3C00;
-constexpr TKeyCode KeyF10 = 0x4400;
 
 // The scene's commands.
 constexpr uint32_t cmNew = 0x41;
@@ -158,8 +156,8 @@ public:
     return Nested != nullptr;
   }
   void HandleEvent(TEventRecord& Event) override {
-    if (Event.Kind == ekKeyDown && (Event.KeyCode() == KeyF10 || Event.KeyCode() == KeyF2)) {
-      if (Event.KeyCode() == KeyF10) {
+    if (Event.Kind == ekKeyDown && (Event.KeyCode() == kcF10 || Event.KeyCode() == kcF2)) {
+      if (Event.KeyCode() == kcF10) {
         RunMenuBarFrom(FindMenuDefault(Menu));
       } else {
         const uint32_t Command = RunPopupMenu(this, {2, 2}, Nested);

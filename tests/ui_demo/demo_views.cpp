@@ -46,11 +46,11 @@ void TDemoMain::Draw(TDrawRegion& Region) {
 void TDemoMain::HandleEvent(TEventRecord& Event) {
   if (Event.Kind != ekKeyDown) return;
   const TKeyCode Key = Event.KeyCode();
-  if (Key == kbAltX) {
+  if (Key == kcAltX) {
     EndModal(cmdCancel);
-  } else if (Key == kbF6 || Key == kbShiftF6) {
-    FocusNext(Key == kbShiftF6);
-  } else if (Key == kbF4) {
+  } else if (Key == kcF6 || Key == kcShiftF6) {
+    FocusNext(Key == kcShiftF6);
+  } else if (Key == kcF4) {
     for (int32_t I = 0; I < ChildCount; ++I) Children[I]->Show();
   } else {
     return;
@@ -104,12 +104,12 @@ void TDemoWindow::HandleEvent(TEventRecord& Event) {
     case ekKeyDown: {
       const TKeyCode Key = Event.KeyCode();
       if (Keys != nullptr && Keys(*this, Key)) break;
-      if (HasState(vsModal) && (Key == kbEnter || Key == kbEsc)) {
-        EndModal(Key == kbEnter ? cmdOk : cmdCancel);
-      } else if (ClosesItself && Key == kbEsc) {
+      if (HasState(vsModal) && (Key == kcEnter || Key == kcEsc)) {
+        EndModal(Key == kcEnter ? cmdOk : cmdCancel);
+      } else if (ClosesItself && Key == kcEsc) {
         EndModal(cmdCancel);
-      } else if ((Key == kbTab || Key == kbShiftTab) && ChildCount > 0) {
-        FocusNext(Key == kbShiftTab);
+      } else if ((Key == kcTab || Key == kcShiftTab) && ChildCount > 0) {
+        FocusNext(Key == kcShiftTab);
       } else {
         return;
       }
@@ -161,7 +161,7 @@ void TDemoField::SetState(uint16_t Bits, bool Enable) {
 void TDemoField::HandleEvent(TEventRecord& Event) {
   if (Event.Kind != ekKeyDown) return;
   const uint8_t Char = Event.Key.Char;
-  if (Event.KeyCode() == kbBackspace) {
+  if (Event.KeyCode() == kcBackspace) {
     if (!Text.empty()) Text.pop_back();
   } else if (Char >= 0x20 && (Event.Key.ShiftState & (ksCtrl | ksAlt)) == 0 &&
              int32_t(Label.size() + Text.size()) + 3 < Size.X) {

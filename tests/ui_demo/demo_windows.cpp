@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/input/keys.h"
 #include "platform/screen/screen.h"
 #include "tests/ui_demo/demo_scenes.h"
 #include "tests/ui_demo/demo_views.h"
@@ -10,13 +11,6 @@
 #include "ui/window.h"
 
 namespace {
-
-constexpr TKeyCode KeyEsc = 0x0100;
-constexpr TKeyCode KeyF5 = 0x3F00;
-constexpr TKeyCode KeyF6 = 0x4000;
-constexpr TKeyCode KeyShiftF6 = 0x4003;
-constexpr TKeyCode KeyF7 = 0x4100;
-constexpr TKeyCode KeyF8 = 0x4200;
 
 constexpr uint8_t PatternChar = 0xB0;
 constexpr uint8_t PatternAttr = 0x71;
@@ -39,8 +33,8 @@ public:
   }
   void HandleEvent(TEventRecord& Event) override {
     const TKeyCode Key = Event.KeyCode();
-    if (Key != KeyF6 && Key != KeyShiftF6) return;
-    FocusNext(Key == KeyShiftF6);
+    if (Key != kcF6 && Key != kcShiftF6) return;
+    FocusNext(Key == kcShiftF6);
     MarkHandled(Event);
   }
 };
@@ -53,10 +47,10 @@ public:
     if (Event.Kind == ekKeyDown) {
       uint32_t Command = 0;
       switch (Event.KeyCode()) {
-        case KeyF5: Command = cmdZoom; break;
-        case KeyF7: Command = cmdMove; break;
-        case KeyF8: Command = cmdResize; break;
-        case KeyEsc: Command = cmdClose; break;
+        case kcF5: Command = cmdZoom; break;
+        case kcF7: Command = cmdMove; break;
+        case kcF8: Command = cmdResize; break;
+        case kcEsc: Command = cmdClose; break;
         default: break;
       }
       if (Command != 0) {
