@@ -4,6 +4,7 @@
 
 #include "ui/draw_region.h"
 #include "ui/draw_region_rects.h"
+#include "ui/menu.h"
 #include "ui/view.h"
 
 namespace {
@@ -290,7 +291,7 @@ void TDrawRegion::DrawTitleBar(const TCellRect& Rect, const char* Title, uint8_t
   Colour = Saved;
 }
 
-void TDrawRegion::DrawMenuBar(const TCellRect& Rect, const TMenuBarItems& Menu) {
+void TDrawRegion::DrawMenuBar(const TCellRect& Rect, const TMenu& Menu) {
   TCellRect Bar = Rect;
   if (Bar.B.Y - Bar.A.Y > 3) {
     Bar.A.Y = (Rect.A.Y + Rect.B.Y - 3) / 2;
@@ -298,15 +299,14 @@ void TDrawRegion::DrawMenuBar(const TCellRect& Rect, const TMenuBarItems& Menu) 
   }
   const uint32_t Saved = Colour;
   int32_t X = Bar.A.X;
-  for (int32_t I = 0; I < Menu.BarItemCount() && X < Bar.B.X; ++I) {
-    const char* Name = Menu.BarItemName(I);
-    if (Name == nullptr) continue;
-    Colour = Menu.BarItemHighlighted(I) ? MenuBarHighlightColour : MenuBarColour;
-    const int32_t Width = HotTextWidth(Name) + 2;
-    const TCellRect Item = {{X, Bar.A.Y}, {X + Width < Bar.B.X ? X + Width : Bar.B.X, Bar.A.Y + 1}};
-    FillRect(Item, uint8_t(Attribute(Colour) >> 4));
+  for (const TMenuItem* Item = Menu.Items; Item != nullptr && X < Bar.B.X; Item = Item->Next) {
+    if (Item->Name == nullptr) continue;
+    Colour = (Item->Flags & miLastUsed) != 0 ? MenuBarHighlightColour : MenuBarColour;
+    const int32_t Width = MenuBarItemWidth(Item);
+    const TCellRect Cells = {{X, Bar.A.Y}, {X + Width < Bar.B.X ? X + Width : Bar.B.X, Bar.A.Y + 1}};
+    FillRect(Cells, uint8_t(Attribute(Colour) >> 4));
     Colour |= KeepBackgroundAttr;
-    WriteHotText({{X + 1, Item.A.Y}, Item.B}, Name);
+    WriteHotText({{X + 1, Cells.A.Y}, Cells.B}, Item->Name);
     X += Width;
   }
   Colour = Saved;

@@ -9,6 +9,7 @@
 
 #include "ui/desktop.h"
 #include "ui/draw_region.h"
+#include "ui/menu.h"
 #include "ui/view_testing.h"
 
 using view_testing::Rect;
@@ -156,20 +157,16 @@ TEST_F(Output, RaisedButtonsCastTheirOwnShadowAndPressedOnesShiftRight) {
 }
 
 TEST_F(Output, TitleBarsShowTheirStateAndMenuBarsTheirItems) {
-  class TItems : public TMenuBarItems {
-  public:
-    int32_t BarItemCount() const override { return 4; }
-    const char* BarItemName(int32_t Index) const override {
-      const char* Names[4] = {"&File", nullptr, "&Edit", "&Tools"};
-      return Names[Index];
-    }
-    bool BarItemHighlighted(int32_t Index) const override { return Index == 2; }
-  } Items;
+  TMenu* Menu = CreateMenu(CreateMenuItem("&File", nullptr, 0, 1, 0,
+                                          CreateMenuSeparator(CreateMenuItem(
+                                              "&Edit", nullptr, 0, 2, 0, CreateMenuItem("&Tools", nullptr, 0, 3, 0, nullptr)))));
+  ASSERT_NE(Menu, nullptr);
+  SetMenuLastUsed(Menu, FindMenuItem(Menu, 2, false));
   Paint(
       [&](TDrawRegion& Region) {
         Region.DrawTitleBar(Rect(0, 0, 20, 1), "Title", woClosable | woMaximizable, true);
         Region.DrawTitleBar(Rect(0, 1, 20, 2), "\x03" "Mid", 0, false);
-        Region.DrawMenuBar(Rect(0, 2, 16, 3), Items);
+        Region.DrawMenuBar(Rect(0, 2, 16, 3), *Menu);
       },
       Rect(0, 0, 30, 5));
   EXPECT_EQ(RowText(0, 0, 21), " Title              x") << "no title buttons at a metric of one row";
@@ -180,6 +177,7 @@ TEST_F(Output, TitleBarsShowTheirStateAndMenuBarsTheirItems) {
   EXPECT_EQ(RowText(2, 0, 17), " File  Edit  Toox") << "the separator takes no room; cut at the right edge";
   EXPECT_EQ(Attrs(2, 0, 7), "F0 F4 F0 F0 F0 F0 0F ");
   EXPECT_EQ(Attrs(2, 7, 13), "0C 0F 0F 0F 0F F0 ");
+  DisposeMenu(Menu);
 }
 
 }  // namespace

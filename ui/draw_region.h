@@ -15,6 +15,8 @@
 #include "platform/base_object.h"
 #include "platform/screen/screen.h"
 
+struct TMenu;
+
 // Capacities of the region's lists. They are checked: a full list never overflows; what
 // cannot be recorded makes painting do less rather than paint over a view in front.
 constexpr int32_t MaxCoveredRects = 2048;
@@ -56,17 +58,6 @@ constexpr uint8_t bsPressed = 2;
 constexpr uint8_t bsLookMask = 3;
 constexpr uint8_t bsDefaultLook = 4;
 constexpr uint8_t bsCursorAtText = 8;  // CursorPos goes to the caption's first cell
-
-// What DrawMenuBar needs of a menu: its items in order.
-class TMenuBarItems {
-public:
-  virtual ~TMenuBarItems() = default;
-  virtual int32_t BarItemCount() const = 0;
-  // nullptr for a separator.
-  virtual const char* BarItemName(int32_t Index) const = 0;
-  // The item highlighted while the menu runs.
-  virtual bool BarItemHighlighted(int32_t Index) const = 0;
-};
 
 // The counts, clip and colours of a region, to be put back after painting a part of a tree.
 struct TRegionMark {
@@ -155,7 +146,9 @@ public:
   void DrawButton(const TCellRect& Rect, uint32_t ButtonColour, const char* Text, uint8_t Style);
   // WindowFlags: the wo bits of the window.
   void DrawTitleBar(const TCellRect& Rect, const char* Title, uint8_t WindowFlags, bool Active);
-  void DrawMenuBar(const TCellRect& Rect, const TMenuBarItems& Menu);
+  // The named items of Menu side by side from the rect's left edge, " Name " each, the one
+  // highlighted while the menu runs in the highlight colours.
+  void DrawMenuBar(const TCellRect& Rect, const TMenu& Menu);
 };
 
 // Open regions; 0 when none.
