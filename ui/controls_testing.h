@@ -28,6 +28,24 @@ inline std::vector<uint32_t> QueuedCommands() {
 
 inline uint32_t Entry(uint32_t Kind, uint32_t Command) { return Kind << 16 | Command; }
 
+// Events fed one at a time whenever the program waits with nothing queued, as a user would
+// give them (the queue holds only 10); a wait after the last one fails the test.
+inline std::vector<TEventRecord>& FedEvents() {
+  static std::vector<TEventRecord> Events;
+  return Events;
+}
+inline void Feed(std::vector<TEventRecord> Events) {
+  FedEvents() = std::move(Events);
+  IdleHook = [] {
+    if (FedEvents().empty()) {
+      view_testing::FailWhenIdle();
+      return;
+    }
+    QueueEvent(FedEvents().front());
+    FedEvents().erase(FedEvents().begin());
+  };
+}
+
 // The desktop with a form over the whole screen for the controls under test.
 class ControlTest : public view_testing::DesktopTest {
 protected:
