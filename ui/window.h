@@ -83,6 +83,9 @@ public:
   // Runs the menu bar with Event as its first event (Kind 0: none) and queues the chosen
   // command as {ekCommand, the command, Info self}. False without a menu.
   bool RunMenuBar(TEventRecord& Event);
+  // Runs the menu bar from Item highlighted, with no box open (Alt alone; F10 with the item
+  // chosen last, FindMenuDefault). False without a menu.
+  bool RunMenuBarFrom(TMenuItem* Item);
 
 private:
   // The owner's client area (own extent without owner), and the size limits of a drag.

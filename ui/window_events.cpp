@@ -164,11 +164,16 @@ bool TWindow::RunMenuOnAltRelease() {
     QueueEvent(Next);
     return false;
   }
-  SetMenuLastUsed(Menu, Menu->Items);
+  RunMenuBarFrom(Menu->Items);
+  return true;
+}
+
+bool TWindow::RunMenuBarFrom(TMenuItem* Item) {
+  if (Menu == nullptr) return false;
+  SetMenuLastUsed(Menu, Item);
   RedrawPart(wpMenuBar);
   TEventRecord None{};
-  RunMenuBar(None);
-  return true;
+  return RunMenuBar(None);
 }
 
 void TWindow::DispatchEvent(TEventRecord& Event) {
