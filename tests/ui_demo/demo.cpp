@@ -9,6 +9,7 @@
 //   list     a list of rows with a vertical bar, and a list of columns side by side
 //   tree     a folder tree
 //   long     a list of 100 000 rows
+//   dialog   Enter runs a dialog with every control; the status row shows its record
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/dos/realmode.h"
 #include "platform/input/events.h"
 #include "platform/screen/screen.h"
+#include "tests/ui_demo/demo_dialogs.h"
 #include "tests/ui_demo/demo_views.h"
 #include "ui/desktop.h"
 
@@ -153,6 +155,7 @@ struct TScene {
 const TScene Scenes[] = {
     {"overlap", BuildOverlap}, {"focus", BuildFocus}, {"modal", BuildModal},
     {"list", BuildList},       {"tree", BuildTree},   {"long", BuildLong},
+    {"dialog", BuildDialogScene},
 };
 
 int RunDemo(const char* SceneName) {
