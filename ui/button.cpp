@@ -1,15 +1,10 @@
 #include "ui/button.h"
 
 #include "platform/input/events.h"
+#include "ui/control_keys.h"
 #include "ui/dispatch.h"
 #include "ui/draw_region.h"
 #include "ui/hot_letter.h"
-
-namespace {
-
-constexpr TKeyCode KeySpace = 0x3900;
-
-}  // namespace
 
 bool TButton::Init(const TCellRect& Bounds, const char* Caption, uint16_t ButtonCommand, uint8_t Flags) {
   if (!TView::Init(Bounds)) return false;
@@ -109,7 +104,7 @@ void TButton::HandleEvent(TEventRecord& Event) {
       MarkHandled(Event);
       return;
     case ekKeyDown:
-      if (Event.KeyCode() != KeySpace) return;
+      if (Event.KeyCode() != kcSpace) return;
       PressByKey();
       MarkHandled(Event);
       return;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ui/control_keys.h"
 #include "ui/dispatch.h"
 #include "ui/draw_region.h"
 #include "ui/hot_letter.h"
@@ -9,9 +10,6 @@
 
 namespace {
 
-constexpr TKeyCode KeySpace = 0x3900;
-constexpr TKeyCode KeyUp = 0x4800;
-constexpr TKeyCode KeyDown = 0x5000;
 
 // A 32-bit mask has no bit for item 32 and later.
 constexpr int32_t MaskBits = 32;
@@ -132,10 +130,10 @@ void TChoiceGroup::HandleEvent(TEventRecord& Event) {
   switch (Event.Kind) {
     case ekKeyDown: {
       const TKeyCode Key = Event.KeyCode();
-      if (Key == KeySpace) {
+      if (Key == kcSpace) {
         if (Focused >= 0) Press(Focused);
         MarkHandled(Event);
-      } else if ((Key == KeyUp || Key == KeyDown) && StepFocus(Event, Key == KeyUp ? -1 : 1)) {
+      } else if ((Key == kcUp || Key == kcDown) && StepFocus(Event, Key == kcUp ? -1 : 1)) {
         MarkHandled(Event);
       }
       return;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/input/mouse.h"
+#include "ui/control_keys.h"
 #include "ui/controls_testing.h"
 
 namespace {
@@ -15,9 +16,6 @@ using controls_testing::QueuedCommands;
 using view_testing::MouseEvent;
 using view_testing::Rect;
 
-constexpr TKeyCode KeyUp = 0x4800;
-constexpr TKeyCode KeyDown = 0x5000;
-constexpr TKeyCode KeySpace = 0x3900;
 
 const char* const FourItems = "&Alpha\0&Beta\0&Gamma\0&Delta\0";
 
@@ -55,7 +53,7 @@ TEST_F(ChoiceGroupTest, GroupTallerThanTheMask) {
   EXPECT_TRUE(Group->ItemEnabled(31));
   EXPECT_FALSE(Group->ItemEnabled(32));
   Group->Focused = 31;
-  EXPECT_TRUE(Send(Group, Key(KeyDown)));
+  EXPECT_TRUE(Send(Group, Key(kcDown)));
   EXPECT_EQ(Group->Focused, 0);
   Group->Press(35);
   EXPECT_EQ(Group->Value, 0u);
@@ -71,10 +69,10 @@ TEST_F(ChoiceGroupTest, UpAndDownSkipDisabledItemsAndWrap) {
     bool Handled;
   };
   const TCase Cases[] = {
-      {"Down over the disabled items", 0, KeyDown, 3, true},
-      {"Down from the last wraps to 0", 3, KeyDown, 0, true},
-      {"Up from 0 wraps to the last", 0, KeyUp, 3, true},
-      {"Up over the disabled items", 3, KeyUp, 0, true},
+      {"Down over the disabled items", 0, kcDown, 3, true},
+      {"Down from the last wraps to 0", 3, kcDown, 0, true},
+      {"Up from 0 wraps to the last", 0, kcUp, 3, true},
+      {"Up over the disabled items", 3, kcUp, 0, true},
   };
   TChoiceGroup* Group = AddGroup(cgRadioButtons, FourItems, 4);
   Group->SetEnableMask(0x9);  // items 1 and 2 disabled
@@ -88,7 +86,7 @@ TEST_F(ChoiceGroupTest, UpAndDownSkipDisabledItemsAndWrap) {
   // With one enabled item the walk comes back to it: nothing happens, the key goes on.
   Group->SetEnableMask(0x1);
   Group->Focused = 0;
-  EXPECT_FALSE(Send(Group, Key(KeyDown)));
+  EXPECT_FALSE(Send(Group, Key(kcDown)));
 }
 
 TEST_F(ChoiceGroupTest, PressQueuesChoiceChangedEveryTime) {
@@ -102,10 +100,10 @@ TEST_F(ChoiceGroupTest, PressQueuesChoiceChangedEveryTime) {
 
 TEST_F(ChoiceGroupTest, CheckBoxesKeepABitSet) {
   TChoiceGroup* Group = AddGroup(cgCheckBoxes, FourItems, 4);
-  EXPECT_TRUE(Send(Group, Key(KeySpace, ' ')));  // item 0 is focused at first
+  EXPECT_TRUE(Send(Group, Key(kcSpace, ' ')));  // item 0 is focused at first
   Group->Focused = 2;
   // Moving through check boxes does not check them.
-  EXPECT_TRUE(Send(Group, Key(KeyUp)));
+  EXPECT_TRUE(Send(Group, Key(kcUp)));
   EXPECT_EQ(Group->Value, 1u);
   Group->Press(2);
   uint32_t Share = 0;
@@ -161,7 +159,7 @@ TEST_F(ChoiceGroupTest, ZeroMaskDisablesTheWholeGroup) {
   EXPECT_TRUE(Group->HasState(vsDisabled));
   EXPECT_FALSE(Group->HasState(vsFocused));
   EXPECT_FALSE(Group->CanBeSelected());
-  EXPECT_FALSE(Send(Group, Key(KeySpace, ' ')));
+  EXPECT_FALSE(Send(Group, Key(kcSpace, ' ')));
   for (int32_t Row = 2; Row < 6; ++Row) {
     EXPECT_EQ(AttrAt(4, Row), 0x78) << Row;
     EXPECT_EQ(AttrAt(10, Row), 0x78) << Row;

@@ -2,17 +2,11 @@
 
 #include <cstring>
 
+#include "ui/control_keys.h"
 #include "ui/desktop.h"
 #include "ui/draw_region.h"
 #include "ui/drop_down.h"
 #include "ui/multi_string.h"
-
-namespace {
-
-constexpr TKeyCode KeyDown = 0x5000;
-constexpr TKeyCode KeyEnter = 0x1C00;
-
-}  // namespace
 
 bool TComboBox::Init(const TCellRect& Bounds, const char* ComboItems, bool Pairs) {
   if (!TView::Init(Bounds)) return false;
@@ -83,9 +77,8 @@ void TComboBox::RunDropDown() {
 void TComboBox::HandleEvent(TEventRecord& Event) {
   if (!HasState(vsFocused)) return;
   const bool Opens = Event.Kind == ekMouseDown ||
-                     (Event.Kind == ekKeyDown && (Event.KeyCode() == KeyDown || Event.KeyCode() == KeyEnter));
+                     (Event.Kind == ekKeyDown && (Event.KeyCode() == kcDown || Event.KeyCode() == kcEnter));
   if (!Opens) return;
   MarkHandled(Event);
   RunDropDown();
-  MarkHandled(Event);
 }

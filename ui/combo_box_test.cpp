@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/input/mouse.h"
+#include "ui/control_keys.h"
 #include "ui/controls_testing.h"
 #include "ui/drop_down.h"
 
@@ -16,9 +17,6 @@ using controls_testing::Key;
 using view_testing::MouseEvent;
 using view_testing::Rect;
 
-constexpr TKeyCode KeyEsc = 0x0100;
-constexpr TKeyCode KeyEnter = 0x1C00;
-constexpr TKeyCode KeyDown = 0x5000;
 
 TEST(DropDownBounds, BelowOrAboveAndAtMostHalfTheScreen) {
   struct TCase {
@@ -63,8 +61,8 @@ protected:
 
 TEST_F(ComboBoxTest, DownOpensTheBoxAndEnterChooses) {
   TComboBox* Combo = AddCombo("Red\0Green\0Blue\0");
-  Feed({Key(KeyDown), Key(KeyDown), Key(KeyEnter)});
-  EXPECT_TRUE(Send(Combo, Key(KeyDown)));
+  Feed({Key(kcDown), Key(kcDown), Key(kcEnter)});
+  EXPECT_TRUE(Send(Combo, Key(kcDown)));
   EXPECT_EQ(Combo->Selected, 2);
   EXPECT_EQ(ChangeReports(), 1);
   EXPECT_TRUE(Combo->HasState(vsFocused));
@@ -72,11 +70,11 @@ TEST_F(ComboBoxTest, DownOpensTheBoxAndEnterChooses) {
   EXPECT_EQ(RowText(3, 10, 30), " Blue              \x19");
   EXPECT_EQ(AttrAt(11, 3), ComboFocusedAttr);
   // The same item again is still reported; Esc changes nothing.
-  Feed({Key(KeyEnter)});
-  EXPECT_TRUE(Send(Combo, Key(KeyEnter)));
+  Feed({Key(kcEnter)});
+  EXPECT_TRUE(Send(Combo, Key(kcEnter)));
   EXPECT_EQ(ChangeReports(), 2);
-  Feed({Key(KeyDown), Key(KeyEsc)});
-  EXPECT_TRUE(Send(Combo, Key(KeyEnter)));
+  Feed({Key(kcDown), Key(kcEsc)});
+  EXPECT_TRUE(Send(Combo, Key(kcEnter)));
   EXPECT_EQ(Combo->Selected, 2);
   EXPECT_EQ(ChangeReports(), 2);
 }
@@ -84,8 +82,8 @@ TEST_F(ComboBoxTest, DownOpensTheBoxAndEnterChooses) {
 // With no item nothing is focused in the box: Enter ends it, and Selected keeps its value.
 TEST_F(ComboBoxTest, EmptyListStoresNoIndex) {
   TComboBox* Combo = AddCombo("");
-  Feed({Key(KeyEnter)});
-  EXPECT_TRUE(Send(Combo, Key(KeyEnter)));
+  Feed({Key(kcEnter)});
+  EXPECT_TRUE(Send(Combo, Key(kcEnter)));
   EXPECT_EQ(Combo->Selected, 0);
   EXPECT_EQ(ChangeReports(), 0);
   int32_t Share = -5;
@@ -98,8 +96,8 @@ TEST_F(ComboBoxTest, NotFocusedIgnoresItsKeys) {
   auto* Other = view_testing::TProbeView::MakeSelectable(Rect(50, 1, 55, 2));
   Add(Other);
   Form->SetCurrent(Other);
-  EXPECT_FALSE(Send(Combo, Key(KeyDown)));
-  EXPECT_FALSE(Send(Combo, Key(KeyEnter)));
+  EXPECT_FALSE(Send(Combo, Key(kcDown)));
+  EXPECT_FALSE(Send(Combo, Key(kcEnter)));
   EXPECT_EQ(RowText(3, 10, 30), " Red               \x19");
   EXPECT_EQ(AttrAt(11, 3), ComboAttr);
 }
@@ -119,7 +117,7 @@ TEST_F(ComboBoxTest, MouseInTheBox) {
   EXPECT_EQ(Combo->Selected, 2);
   for (TCellPoint Outside : {TCellPoint{10, 6}, TCellPoint{60, 20}}) {
     Feed(Click(Outside.X, Outside.Y));
-    EXPECT_TRUE(Send(Combo, Key(KeyDown)));
+    EXPECT_TRUE(Send(Combo, Key(kcDown)));
     EXPECT_EQ(Combo->Selected, 2);
     EXPECT_EQ(Desktop.ChildCount, 1);
   }

@@ -4,14 +4,13 @@
 
 #include "platform/memblock.h"
 #include "ui/button.h"
+#include "ui/control_keys.h"
 #include "ui/desktop.h"
 #include "ui/dispatch.h"
 #include "ui/static_text.h"
 
 namespace {
 
-constexpr TKeyCode KeyEsc = 0x0100;
-constexpr TKeyCode KeyEnter = 0x1C00;
 
 // Records up to this size are copied on the stack when OK is checked.
 constexpr int32_t LocalRecordSize = 256;
@@ -102,10 +101,10 @@ void TDialog::HandleEvent(TEventRecord& Event) {
     MarkHandled(Event);
   } else if (Event.Kind == ekKeyDown) {
     const TKeyCode Key = Event.KeyCode();
-    if (Key == KeyEsc) {
+    if (Key == kcEsc) {
       if ((WindowFlags & woClosable) != 0) QueueMessage(this, ekCommand, cmdCancel, reinterpret_cast<uintptr_t>(this));
       MarkHandled(Event);
-    } else if (Key == KeyEnter) {
+    } else if (Key == kcEnter) {
       QueueMessage(this, ekNotify, cmdPressDefault, reinterpret_cast<uintptr_t>(this));
       MarkHandled(Event);
     }

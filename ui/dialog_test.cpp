@@ -9,6 +9,7 @@
 #include "ui/button.h"
 #include "ui/choice_group.h"
 #include "ui/combo_box.h"
+#include "ui/control_keys.h"
 #include "ui/controls_testing.h"
 #include "ui/dialog_build.h"
 #include "ui/hex_bytes_input.h"
@@ -23,10 +24,6 @@ using controls_testing::Feed;
 using controls_testing::Key;
 using view_testing::Rect;
 
-constexpr TKeyCode KeyEsc = 0x0100;
-constexpr TKeyCode KeyEnter = 0x1C00;
-constexpr TKeyCode KeyTab = 0x0F00;
-constexpr TKeyCode KeyDown = 0x5000;
 
 // A control with a share of a given size: it stores its tag into every byte of its share
 // and records what it was loaded with.
@@ -73,7 +70,7 @@ TEST_F(DialogTest, InitMakesACentredMovableClosableWindowWithTitleRowAndShadow) 
   EXPECT_EQ(Dialog->WindowFlags, woMovable | woClosable);
   EXPECT_EQ(Dialog->DragMode & dmKinds, dmMove);
   EXPECT_EQ(Dialog->SelectOptions & (soCentreX | soCentreY), soCentreX | soCentreY);
-  Feed({Key(KeyEsc)});
+  Feed({Key(kcEsc)});
   EXPECT_EQ(RunDialog(Dialog, nullptr), cmdCancel);
   // Centred on the 80 x 25 screen while it ran: (0 + 80 + 1 - 30) / 2, (0 + 25 + 1 - 9) / 2.
   EXPECT_EQ(Dialog->Origin.X, 25);
@@ -173,7 +170,7 @@ TEST_F(DialogTest, RefusedOkThenCancelLeavesTheRecordAsLoaded) {
   const std::vector<uint8_t> Before(Record, Record + 8);
   // Down chooses the second radio button; "a" makes the input's text "a42"; Enter presses
   // OK, which is refused; Esc cancels.
-  Feed({Key(KeyDown), Key(KeyTab), Key(0x1E00, 'a'), Key(KeyEnter), Key(KeyEsc)});
+  Feed({Key(kcDown), Key(kcTab), Key(0x1E00, 'a'), Key(kcEnter), Key(kcEsc)});
   EXPECT_EQ(RunDialog(Dialog, Record), cmdCancel);
   EXPECT_EQ(std::vector<uint8_t>(Record, Record + 8), Before);
 }
@@ -185,7 +182,7 @@ TEST_F(DialogTest, AcceptedOkStoresTheValues) {
   InsertButton(Dialog, Rect(2, 8, 12, 10), "&OK", uint16_t(cmdOk), true);
   Dialog->FocusNext(false);
   uint8_t Record[8] = {0, 0, 0, 0, 42, 0, 0, 0};
-  Feed({Key(KeyDown), Key(KeyTab), Key(0x0300, '2'), Key(KeyEnter)});
+  Feed({Key(kcDown), Key(kcTab), Key(0x0300, '2'), Key(kcEnter)});
   EXPECT_EQ(RunDialog(Dialog, Record), cmdOk);
   const uint8_t Expected[8] = {1, 0, 0, 0, 242, 0, 0, 0};  // "2" typed before "42"
   EXPECT_EQ(std::memcmp(Record, Expected, 8), 0);
@@ -238,10 +235,10 @@ TEST_F(DialogTest, CommandsAndKeys) {
   TEventRecord No = view_testing::CommandEvent(cmdNo);
   const TCase Cases[] = {
       {"cmdClose cancels", {Close}, cmdCancel},
-      {"Esc queues cmdCancel", {Key(KeyEsc)}, cmdCancel},
+      {"Esc queues cmdCancel", {Key(kcEsc)}, cmdCancel},
       {"cmdYes ends", {Yes}, cmdYes},
       {"cmdNo ends", {No}, cmdNo},
-      {"Enter presses the default button", {Key(KeyEnter)}, cmdOk},
+      {"Enter presses the default button", {Key(kcEnter)}, cmdOk},
   };
   for (const TCase& Case : Cases) {
     Make();
@@ -258,7 +255,7 @@ TEST_F(DialogTest, EnterWithADisabledDefaultButtonKeepsTheDialogOpen) {
   TButton* Ok = InsertButton(Dialog, Rect(2, 8, 12, 10), "&OK", uint16_t(cmdOk), true);
   TDialog::EnableControlQuiet(Ok, false);
   EXPECT_TRUE(Ok->HasState(vsDisabled));
-  Feed({Key(KeyEnter), Key(KeyEsc)});
+  Feed({Key(kcEnter), Key(kcEsc)});
   EXPECT_EQ(RunDialog(Dialog, nullptr), cmdCancel);
 }
 

@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "platform/screen/screen.h"
+#include "ui/control_keys.h"
 #include "ui/draw_region.h"
 #include "ui/multi_string.h"
 
 namespace {
 
-constexpr TKeyCode KeyEsc = 0x0100;
-constexpr TKeyCode KeyEnter = 0x1C00;
 
 int32_t PairStep(bool TwoColumns) { return TwoColumns ? 2 : 1; }
 
@@ -26,8 +25,8 @@ bool TDropDownList::Init(const TCellRect& Bounds, const char* ListItems, bool Pa
 }
 
 void TDropDownList::HandleEvent(TEventRecord& Event) {
-  if (Event.Kind == ekKeyDown && (Event.KeyCode() == KeyEnter || Event.KeyCode() == KeyEsc)) {
-    EndModal(Event.KeyCode() == KeyEnter ? cmdOk : cmdCancel);
+  if (Event.Kind == ekKeyDown && (Event.KeyCode() == kcEnter || Event.KeyCode() == kcEsc)) {
+    EndModal(Event.KeyCode() == kcEnter ? cmdOk : cmdCancel);
     MarkHandled(Event);
     return;
   }

@@ -3,17 +3,12 @@
 #include <cstring>
 
 #include "platform/memblock.h"
+#include "ui/control_keys.h"
 #include "ui/draw_region.h"
-#include "ui/value_input.h"
+#include "ui/input_line.h"
 
 namespace {
 
-constexpr TKeyCode KeyBackspace = 0x0E00;
-constexpr TKeyCode KeyDel = 0x5300;
-constexpr TKeyCode KeyHome = 0x4700;
-constexpr TKeyCode KeyEnd = 0x4F00;
-constexpr TKeyCode KeyLeft = 0x4B00;
-constexpr TKeyCode KeyRight = 0x4D00;
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
@@ -56,24 +51,15 @@ void THexBytesInput::SetState(uint16_t Bits, bool Enable) {
 }
 
 void THexBytesInput::Draw(TDrawRegion& Region) {
-  const bool Disabled = HasState(vsDisabled);
-  const uint8_t Background = Disabled ? InputDisabledBackground : InputBackground;
-  const uint8_t Foreground = Disabled ? InputDisabledForeground : Modified ? InputModifiedForeground : InputForeground;
-  Region.Colour = uint32_t(Background << 4 | Foreground);
-  TCellRect Client;
-  GetClientRect(Client);
-  Region.FillRect(Client, Background);
-  const int32_t Width = Client.B.X - Client.A.X;
   char Line[MaxTextColumns + 3];
   int32_t Length = 0;
+  const int32_t Width = InputWidth(*this);
   for (int32_t I = FirstShown; I >= 0 && I < Count && Length < Width && Length + 3 <= MaxTextColumns; ++I) {
     Line[Length++] = HexDigits[Bytes[I] >> 4];
     Line[Length++] = HexDigits[Bytes[I] & 0x0F];
     Line[Length++] = ' ';
   }
-  if (Length > Width) Length = Width;
-  if (Length > 0) Region.WriteText({Client.A, {Client.B.X, Client.A.Y + 1}}, Line, Length);
-  SetCursor(Client.A.X + CursorColumn(), Client.A.Y, &Region);
+  DrawInputLine(*this, Region, Line, Length, CursorColumn(), Modified);
 }
 
 // --- Editing ---
@@ -109,14 +95,14 @@ void THexBytesInput::TypeDigit(uint8_t Digit) {
 
 bool THexBytesInput::HandleKey(const TEventRecord& Event, bool& Edited) {
   switch (Event.KeyCode()) {
-    case KeyBackspace:
+    case kcBackspace:
       if (CursorIndex > 0) {
         DeleteByte(--CursorIndex);
         Edited = true;
       }
       Nibble = 0;
       return true;
-    case KeyDel:
+    case kcDel:
       if (CursorIndex < Count) {
         DeleteByte(CursorIndex);
         Edited = true;
@@ -124,23 +110,23 @@ bool THexBytesInput::HandleKey(const TEventRecord& Event, bool& Edited) {
       Nibble = 0;
       EditState = CursorIndex >= Count ? hePastEnd : heOnByte;
       return true;
-    case KeyHome:
+    case kcHome:
       CursorIndex = 0;
       Nibble = 0;
       EditState = Count == 0 ? hePastEnd : heOnByte;
       return true;
-    case KeyEnd:
+    case kcEnd:
       // On a full string the cursor goes to its last byte, never before the first.
       CursorIndex = Count < MaxBytes ? Count : (Count > 0 ? Count - 1 : 0);
       Nibble = 0;
       EditState = hePastEnd;
       return true;
-    case KeyLeft:
+    case kcLeft:
       if (CursorIndex > 0) --CursorIndex;
       Nibble = 0;
       EditState = heOnByte;
       return true;
-    case KeyRight:
+    case kcRight:
       if (CursorIndex < Count && CursorIndex < MaxBytes - 1) ++CursorIndex;
       Nibble = 0;
       EditState = CursorIndex >= Count ? hePastEnd : heOnByte;
@@ -161,18 +147,11 @@ void THexBytesInput::HandleEvent(TEventRecord& Event) {
   const int32_t OldFirst = FirstShown;
   bool Edited = false;
   if (!HandleKey(Event, Edited)) return;
-  TCellRect Client;
-  GetClientRect(Client);
-  const int32_t Width = Client.B.X - Client.A.X;
+  const int32_t Width = InputWidth(*this);
   if (CursorIndex < FirstShown) FirstShown = CursorIndex;
   if ((CursorIndex - FirstShown) * 3 + 2 >= Width) FirstShown = CursorIndex + 1 - Width / 3;
   if (Edited) Modified = true;
-  if (Edited || FirstShown != OldFirst) {
-    Redraw();
-  } else {
-    SetCursor(Client.A.X + CursorColumn(), Client.A.Y, nullptr);
-  }
-  if (Edited) DeliverToOwner(ekCommand, cmdInputChanged, uintptr_t(this));
+  EndInputKey(*this, Edited, FirstShown != OldFirst, CursorColumn());
   MarkHandled(Event);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/control_keys.h"
 #include "ui/controls_testing.h"
 
 namespace {
@@ -14,12 +15,6 @@ using controls_testing::Entry;
 using controls_testing::Key;
 using view_testing::Rect;
 
-constexpr TKeyCode KeyBackspace = 0x0E00;
-constexpr TKeyCode KeyDel = 0x5300;
-constexpr TKeyCode KeyHome = 0x4700;
-constexpr TKeyCode KeyEnd = 0x4F00;
-constexpr TKeyCode KeyLeft = 0x4B00;
-constexpr TKeyCode KeyRight = 0x4D00;
 
 // A share: the count, then the pointer to the caller's buffer.
 struct THexShare {
@@ -53,12 +48,12 @@ protected:
   static void Keys(THexBytesInput* Input, const char* Sequence) {
     for (const char* C = Sequence; *C != 0; ++C) {
       switch (*C) {
-        case '^': Send(Input, Key(KeyHome)); break;
-        case '$': Send(Input, Key(KeyEnd)); break;
-        case '<': Send(Input, Key(KeyLeft)); break;
-        case '>': Send(Input, Key(KeyRight)); break;
-        case '~': Send(Input, Key(KeyBackspace)); break;
-        case '#': Send(Input, Key(KeyDel)); break;
+        case '^': Send(Input, Key(kcHome)); break;
+        case '$': Send(Input, Key(kcEnd)); break;
+        case '<': Send(Input, Key(kcLeft)); break;
+        case '>': Send(Input, Key(kcRight)); break;
+        case '~': Send(Input, Key(kcBackspace)); break;
+        case '#': Send(Input, Key(kcDel)); break;
         default: Send(Input, Key(0x1000, uint8_t(*C)));
       }
     }

@@ -4,17 +4,12 @@
 
 #include "platform/memblock.h"
 #include "platform/text/format.h"
+#include "ui/control_keys.h"
 #include "ui/draw_region.h"
+#include "ui/input_line.h"
 
 namespace {
 
-constexpr TKeyCode KeyEsc = 0x0100;
-constexpr TKeyCode KeyBackspace = 0x0E00;
-constexpr TKeyCode KeyDel = 0x5300;
-constexpr TKeyCode KeyHome = 0x4700;
-constexpr TKeyCode KeyEnd = 0x4F00;
-constexpr TKeyCode KeyLeft = 0x4B00;
-constexpr TKeyCode KeyRight = 0x4D00;
 
 // Bytes ValueArea holds behind the value: a slot the format may read past the share.
 constexpr int32_t AreaTail = 4;
@@ -121,18 +116,8 @@ void TValueInput::SetState(uint16_t Bits, bool Enable) {
 // --- Drawing ---
 
 void TValueInput::Draw(TDrawRegion& Region) {
-  const bool Disabled = HasState(vsDisabled);
-  const uint8_t Background = Disabled ? InputDisabledBackground : InputBackground;
-  const uint8_t Foreground = Disabled ? InputDisabledForeground : Modified ? InputModifiedForeground : InputForeground;
-  Region.Colour = uint32_t(Background << 4 | Foreground);
-  TCellRect Client;
-  GetClientRect(Client);
-  Region.FillRect(Client, Background);
-  const int32_t Width = Client.B.X - Client.A.X;
-  int32_t Shown = TextLen - FirstShown;
-  if (Shown > Width) Shown = Width;
-  if (Shown > 0) Region.WriteText({Client.A, {Client.B.X, Client.A.Y + 1}}, Text + FirstShown, Shown);
-  SetCursor(Client.A.X + CursorPos - FirstShown, Client.A.Y, &Region);
+  const int32_t Shown = FirstShown < TextLen ? TextLen - FirstShown : 0;
+  DrawInputLine(*this, Region, Text + FirstShown, Shown, CursorPos - FirstShown, Modified);
 }
 
 // --- Editing ---
@@ -155,24 +140,24 @@ void TValueInput::DeleteAt(int32_t Index) {
 
 bool TValueInput::HandleKey(const TEventRecord& Event, bool& Edited) {
   switch (Event.KeyCode()) {
-    case KeyBackspace:
+    case kcBackspace:
       if (CursorPos > 0) {
         DeleteAt(--CursorPos);
         Edited = true;
       }
       return true;
-    case KeyDel:
+    case kcDel:
       if (CursorPos < TextLen) {
         DeleteAt(CursorPos);
         Edited = true;
       }
       return true;
-    case KeyHome: CursorPos = 0; return true;
-    case KeyEnd: CursorPos = TextLen < MaxLen ? TextLen : MaxLen - 1; return true;
-    case KeyLeft:
+    case kcHome: CursorPos = 0; return true;
+    case kcEnd: CursorPos = TextLen < MaxLen ? TextLen : MaxLen - 1; return true;
+    case kcLeft:
       if (CursorPos > 0) --CursorPos;
       return true;
-    case KeyRight:
+    case kcRight:
       if (CursorPos < TextLen && CursorPos < MaxLen - 1) ++CursorPos;
       return true;
     default: break;
@@ -188,7 +173,7 @@ bool TValueInput::HandleKey(const TEventRecord& Event, bool& Edited) {
 
 void TValueInput::HandleEvent(TEventRecord& Event) {
   if (HasState(vsDisabled) || Event.Kind != ekKeyDown) return;
-  if (Event.KeyCode() == KeyEsc) {
+  if (Event.KeyCode() == kcEsc) {
     if (Modified) {
       // Back to the text of the last value.
       SetData(ValueArea);
@@ -203,18 +188,11 @@ void TValueInput::HandleEvent(TEventRecord& Event) {
   const int32_t OldFirst = FirstShown;
   bool Edited = false;
   if (!HandleKey(Event, Edited)) return;
-  TCellRect Client;
-  GetClientRect(Client);
-  const int32_t Width = Client.B.X - Client.A.X;
+  const int32_t Width = InputWidth(*this);
   if (CursorPos < FirstShown) FirstShown = CursorPos;
   if (CursorPos >= FirstShown + Width) FirstShown = CursorPos + 1 - Width;
   if (Edited) Modified = true;
-  if (Edited || FirstShown != OldFirst) {
-    Redraw();
-  } else {
-    SetCursor(Client.A.X + CursorPos - FirstShown, Client.A.Y, nullptr);
-  }
-  if (Edited) DeliverToOwner(ekCommand, cmdInputChanged, uintptr_t(this));
+  EndInputKey(*this, Edited, FirstShown != OldFirst, CursorPos - FirstShown);
   MarkHandled(Event);
 }
 

@@ -1,7 +1,8 @@
 // The value input: a one-line text field that shows a value through a format of the text
 // formatter and parses the edited text back with the scanner. Always in insert mode. Its data
 // share is the value's ValueSize bytes; a text that does not parse, leaves more than blanks
-// behind, or gives a number too large for the value's size refuses OK.
+// behind, or gives a number too large for the value's size refuses OK. A text value ("%S") is
+// a pointer share: ValueSize is the pointer's size and the caller's buffer holds MaxLen + 1.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +14,6 @@
 constexpr int32_t ValueAreaSize = 64;
 // The largest value share.
 constexpr uint8_t MaxValueSize = 8;
-
-// Colours: backgrounds and foregrounds.
-constexpr uint8_t InputBackground = 8;
-constexpr uint8_t InputDisabledBackground = 7;
-constexpr uint8_t InputForeground = 0x0F;
-constexpr uint8_t InputModifiedForeground = 0x0E;
-constexpr uint8_t InputDisabledForeground = 0x00;
 
 // The length a value of Size bytes needs when the caller gives none.
 int32_t DefaultValueLength(uint8_t Size);

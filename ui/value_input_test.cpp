@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/memblock.h"
+#include "ui/control_keys.h"
 #include "ui/controls_testing.h"
 
 namespace {
@@ -15,14 +16,6 @@ using controls_testing::Entry;
 using controls_testing::Key;
 using view_testing::Rect;
 
-constexpr TKeyCode KeyEsc = 0x0100;
-constexpr TKeyCode KeyBackspace = 0x0E00;
-constexpr TKeyCode KeyDel = 0x5300;
-constexpr TKeyCode KeyHome = 0x4700;
-constexpr TKeyCode KeyEnd = 0x4F00;
-constexpr TKeyCode KeyLeft = 0x4B00;
-constexpr TKeyCode KeyRight = 0x4D00;
-constexpr TKeyCode KeyUp = 0x4800;
 
 class ValueInputTest : public controls_testing::ControlTest {
 protected:
@@ -145,17 +138,17 @@ TEST_F(ValueInputTest, EditingKeys) {
       {"insert into a full text drops the last", "12345", 1, Key(0x1000, 'x'), "1x234", 2, true, true},
       {"typing at the last position stays there", "1234", 4, Key(0x1000, 'x'), "1234x", 4, true, true},
       {"full, at the last position", "12345", 4, Key(0x1000, 'x'), "1234x", 4, true, true},
-      {"Backspace", "1234", 2, Key(KeyBackspace), "134", 1, true, true},
-      {"Backspace at 0 does nothing", "1234", 0, Key(KeyBackspace), "1234", 0, true, false},
-      {"Del", "1234", 1, Key(KeyDel), "134", 1, true, true},
-      {"Del at the end", "1234", 4, Key(KeyDel), "1234", 4, true, false},
-      {"Home", "1234", 3, Key(KeyHome), "1234", 0, true, false},
-      {"End", "12", 0, Key(KeyEnd), "12", 2, true, false},
-      {"End of a full text", "12345", 0, Key(KeyEnd), "12345", 4, true, false},
-      {"Left at 0", "12", 0, Key(KeyLeft), "12", 0, true, false},
-      {"Right at the end", "12", 2, Key(KeyRight), "12", 2, true, false},
-      {"Right at the last position", "12345", 4, Key(KeyRight), "12345", 4, true, false},
-      {"Up is the window's", "12", 1, Key(KeyUp), "12", 1, false, false},
+      {"Backspace", "1234", 2, Key(kcBackspace), "134", 1, true, true},
+      {"Backspace at 0 does nothing", "1234", 0, Key(kcBackspace), "1234", 0, true, false},
+      {"Del", "1234", 1, Key(kcDel), "134", 1, true, true},
+      {"Del at the end", "1234", 4, Key(kcDel), "1234", 4, true, false},
+      {"Home", "1234", 3, Key(kcHome), "1234", 0, true, false},
+      {"End", "12", 0, Key(kcEnd), "12", 2, true, false},
+      {"End of a full text", "12345", 0, Key(kcEnd), "12345", 4, true, false},
+      {"Left at 0", "12", 0, Key(kcLeft), "12", 0, true, false},
+      {"Right at the end", "12", 2, Key(kcRight), "12", 2, true, false},
+      {"Right at the last position", "12345", 4, Key(kcRight), "12345", 4, true, false},
+      {"Up is the window's", "12", 1, Key(kcUp), "12", 1, false, false},
       {"Ctrl+letter is not typed", "12", 1, Key(0x1004, 0x11), "12", 1, false, false},
   };
   TValueInput* Input = AddInput(2, 5, "%hu");
@@ -180,10 +173,10 @@ TEST_F(ValueInputTest, EscRestoresTheLastValueThenLeavesTheKeyToTheDialog) {
   Input->SetData(&Value);
   Type(Input, "7");
   EXPECT_STREQ(Input->Text, "742");
-  EXPECT_TRUE(Send(Input, Key(KeyEsc)));
+  EXPECT_TRUE(Send(Input, Key(kcEsc)));
   EXPECT_STREQ(Input->Text, "42");
   EXPECT_FALSE(Input->Modified);
-  EXPECT_FALSE(Send(Input, Key(KeyEsc)));
+  EXPECT_FALSE(Send(Input, Key(kcEsc)));
 }
 
 TEST_F(ValueInputTest, DrawsAndScrollsWithTheCursor) {
@@ -202,7 +195,7 @@ TEST_F(ValueInputTest, DrawsAndScrollsWithTheCursor) {
   EXPECT_EQ(RowText(3, 10, 15), "56781");
   EXPECT_EQ(AttrAt(10, 3), 0x8E);  // modified
   EXPECT_EQ(TextCursorPos, 3 << 8 | 14);
-  Send(Input, Key(KeyHome));
+  Send(Input, Key(kcHome));
   EXPECT_EQ(Input->FirstShown, 0);
   EXPECT_EQ(TextCursorPos, 3 << 8 | 10);
   Input->SetEnabled(false);

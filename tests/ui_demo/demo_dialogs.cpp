@@ -12,6 +12,7 @@
 #include "ui/button.h"
 #include "ui/choice_group.h"
 #include "ui/combo_box.h"
+#include "ui/control_keys.h"
 #include "ui/dialog.h"
 #include "ui/dialog_build.h"
 #include "ui/hex_bytes_input.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr TKeyCode KeyEnter = 0x1C00;
 constexpr uint16_t cmdTestButton = 0x1101;
 constexpr int32_t PatternBytes = 8;
 
@@ -133,7 +133,7 @@ std::string RecordText() {
 }
 
 bool DialogWindowKeys(TDemoWindow&, TKeyCode Key) {
-  if (Key != KeyEnter) return false;
+  if (Key != kcEnter) return false;
   TDemoDialog* Dialog = BuildDialog();
   Record.Names = MakeNames();
   const uint32_t Result = RunDialog(Dialog, &Record);
