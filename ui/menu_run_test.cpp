@@ -18,18 +18,7 @@ using view_testing::TProbeView;
 
 namespace {
 
-constexpr TKeyCode KeyEsc = 0x0100;
-constexpr TKeyCode KeyEnter = 0x1C00;
-constexpr TKeyCode KeyUp = 0x4800;
-constexpr TKeyCode KeyLeft = 0x4B00;
-constexpr TKeyCode KeyRight = 0x4D00;
-constexpr TKeyCode KeyDown = 0x5000;
 constexpr uint8_t DoubleTopLeft = 0xC9;
-
-class TBarWindow : public TWindow {
-public:
-  TMenu* InitMenuBar() override { return MakeSampleBar(); }
-};
 
 // A window over the whole screen with the sample bar on its top row and a probe view below.
 // The boxes: File at (0,1)-(17,8), Edit at (5,1)-(23,5), Recent at (15,4)-(27,9), More at
@@ -100,7 +89,11 @@ TEST_F(MenuRun, KeysOpenBoxesBesideEachOtherAndEnterChooses) {
         EXPECT_EQ(AttrAt(17, 3), 0x08) << "the shadow";
       }),
       Key(KeyDown), Key(KeyDown),
-      Check([this] { EXPECT_EQ(FindMenuLastUsed(File), ItemAt(File, 3)) << "the separator is skipped"; }),
+      Check([this] {
+        EXPECT_EQ(FindMenuLastUsed(File), ItemAt(File, 3)) << "the separator is skipped";
+        EXPECT_EQ(MenuHint, 13) << "the highlighted item's hint";
+        EXPECT_EQ(Below->GetHintContext(), 13) << "views give the menu's hint while it runs";
+      }),
       Key(KeyRight),
       Check([this] {
         EXPECT_TRUE(BoxAt(15, 4)) << "beside the item, its first entry level with it";

@@ -1,4 +1,4 @@
-// Test support for menus: a bar of three menus with a submenu three levels deep, hot keys,
+// Test support for menus and windows: a bar of three menus with a submenu three levels deep, hot keys,
 // a disabled and a checked item, and a choice run.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "platform/input/events.h"
 #include "ui/menu.h"
 #include "ui/view_testing.h"
+#include "ui/window.h"
 
 namespace menu_testing {
 
@@ -26,6 +27,12 @@ constexpr uint32_t cmText = 0x8D;
 constexpr uint32_t cmBoth = 0x8E;
 constexpr uint32_t cmWrap = 0x8F;  // after the run's separator
 
+constexpr TKeyCode KeyEsc = 0x0100;
+constexpr TKeyCode KeyEnter = 0x1C00;
+constexpr TKeyCode KeyUp = 0x4800;
+constexpr TKeyCode KeyLeft = 0x4B00;
+constexpr TKeyCode KeyRight = 0x4D00;
+constexpr TKeyCode KeyDown = 0x5000;
 constexpr TKeyCode KeyF2 = 0x3C00;
 constexpr TKeyCode KeyF3 = 0x3D00;
 constexpr TKeyCode KeyAltX = 0x2D08;
@@ -58,6 +65,12 @@ inline TMenu* MakeSampleBar() {
   CheckMenuCommandTop(View, cmHex, true);
   return Bar;
 }
+
+// A window with the sample bar.
+class TBarWindow : public TWindow {
+public:
+  TMenu* InitMenuBar() override { return MakeSampleBar(); }
+};
 
 // The item of Menu at Index (separators count), or nullptr.
 inline TMenuItem* ItemAt(const TMenu* Menu, int Index) {

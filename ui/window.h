@@ -88,7 +88,8 @@ public:
   bool RunMenuBarFrom(TMenuItem* Item);
 
 private:
-  // The owner's client area (own extent without owner), and the size limits of a drag.
+  // A move or resize within the owner's client area (the own extent without an owner) and
+  // the window's size limits.
   void DragWindow(const TEventRecord& Event, uint8_t Mode);
   bool OwnsWindowCommand(const TEventRecord& Event) const;
   bool HandleWindowCommand(TEventRecord& Event);

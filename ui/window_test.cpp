@@ -16,9 +16,6 @@ using view_testing::TProbeView;
 namespace {
 
 constexpr uint8_t AllWindowFlags = woMovable | woResizable | woClosable | woMaximizable | woMinimizable;
-constexpr TKeyCode KeyEnter = 0x1C00;
-constexpr TKeyCode KeyRight = 0x4D00;
-constexpr TKeyCode KeyDown = 0x5000;
 constexpr TKeyCode KeyCtrlRight = 0x4D04;
 constexpr TKeyCode KeyTab = 0x0F00;
 
@@ -28,11 +25,6 @@ public:
   ~TCountedWindow() override {
     if (Destroyed != nullptr) ++*Destroyed;
   }
-};
-
-class TBarWindow : public TWindow {
-public:
-  TMenu* InitMenuBar() override { return MakeSampleBar(); }
 };
 
 TWindow* MakeWindow(const TCellRect& Bounds, uint8_t Flags, uint16_t ExtraOptions = 0, const char* Title = "Files") {

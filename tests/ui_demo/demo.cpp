@@ -9,6 +9,8 @@
 //   list     a list of rows with a vertical bar, and a list of columns side by side
 //   tree     a folder tree
 //   long     a list of 100 000 rows
+//   windows  windows that move, resize, zoom and close by the mouse and by keys
+//   menus    a menu bar with nested boxes, hot keys, disabled and checked items; pop-up menus
 //   dialog   Enter runs a dialog with every control; the status row shows its record
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "platform/input/events.h"
 #include "platform/screen/screen.h"
 #include "tests/ui_demo/demo_dialogs.h"
+#include "tests/ui_demo/demo_scenes.h"
 #include "tests/ui_demo/demo_views.h"
 #include "ui/desktop.h"
 
@@ -155,6 +158,7 @@ struct TScene {
 const TScene Scenes[] = {
     {"overlap", BuildOverlap}, {"focus", BuildFocus}, {"modal", BuildModal},
     {"list", BuildList},       {"tree", BuildTree},   {"long", BuildLong},
+    {"windows", BuildWindows}, {"menus", BuildMenus},
     {"dialog", BuildDialogScene},
 };
 
