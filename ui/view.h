@@ -153,6 +153,8 @@ public:
   bool IsExposed() const { return (State & vsExposed) != 0; }
   // Visible, selectable and not disabled.
   bool CanBeSelected() const;
+  // Sets or clears vsDisabled and repaints, when the view is not so already.
+  void SetEnabled(bool Enable);
 
   // --- The child list ---
 

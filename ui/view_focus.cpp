@@ -108,3 +108,9 @@ void TView::SetState(uint16_t Bits, bool Enable) {
   if (Enable && HasState(vsDisabled | vsSelected) && Owner != nullptr) Owner->FocusNext(false);
   if ((Changed & vsActive) != 0) ActiveChanged(Enable);
 }
+
+void TView::SetEnabled(bool Enable) {
+  if (HasState(vsDisabled) != Enable) return;
+  SetState(vsDisabled, !Enable);
+  Redraw();
+}

@@ -46,7 +46,10 @@ void MarkSampled() {
 bool HoldOver() {
   if (!Sampled) return KeyPollCount() - PollsAtApply >= kUnsampledPollLimit;
   if (Headless) return NoKeyPollTotal() - NoKeyAtSample >= kQuiescentPolls;
-  return KeyPollCount() > PollsAtSample && InputNowNs() - AppliedNs >= kHoldNs;
+  // A program in a tracking loop waits for the mouse alone and asks no key: its silent polls
+  // count, or a held button would never be let go.
+  const bool Polled = KeyPollCount() > PollsAtSample || NoKeyPollTotal() > NoKeyAtSample;
+  return Polled && InputNowNs() - AppliedNs >= kHoldNs;
 }
 
 uint16_t ConditionBits(uint8_t button, bool press) {

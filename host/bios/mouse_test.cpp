@@ -183,6 +183,20 @@ TEST_F(HostMouse, InteractiveHoldNeedsAPollAndThirtyMilliseconds) {
   EXPECT_EQ(Calls.size(), 4u);
 }
 
+// A tracking loop reads only the mouse: its interrupt points without key polls count as the
+// poll the hold waits for, so the release of a click comes through.
+TEST_F(HostMouse, InteractiveHoldEndsInAMouseOnlyWait) {
+  Build(false);
+  StartWithCallback();
+  Int33(0x0004, 0, 0);
+  InjectMouseClick(TMouseButton::Left, 0, 0);
+  In8(0x64);
+  ASSERT_EQ(Calls.size(), 1u);
+  FakeNow += 30000000;
+  for (int i = 0; i < 64 * 2 && Calls.size() < 2; ++i) In8(0x64);
+  EXPECT_EQ(CallsSoFar().back(), (TCall{0x04, 0, 0, 0}));
+}
+
 TEST_F(HostMouse, NoCallbackWhileInterruptsAreOff) {
   Build(true);
   StartWithCallback();

@@ -28,6 +28,9 @@ char* FormatNumberField(char Letter, char* Out, int32_t Room, int32_t Width, con
 // stops the parse. The TFormatArgs form never writes outside the area.
 int ScanText(const char* Text, const char* Format, void* Args);
 int ScanText(const char* Text, const char* Format, TFormatArgs& Args);
+// As the raw ScanText; Rest gets the text the parse did not use (where it stopped, or what
+// was left behind the end of the format), for callers that must refuse trailing text.
+int ScanTextRest(const char* Text, const char* Format, void* Args, const char*& Rest);
 
 // 0 when the N bytes are equal (also for N = 0), else A[i] - B[i] as unsigned bytes at the
 // first position i where they differ.

@@ -150,8 +150,7 @@ bool TScan::Conversion() {
   }
 }
 
-int ScanTextIn(const char* Text, const char* Format, uint8_t* Base, size_t Size) {
-  TScan S{Text != nullptr ? Text : "", Format != nullptr ? Format : "", Base, Size};
+int ScanFormatted(TScan& S) {
   if (*S.F == ' ' && *S.T != ' ')
     while (*S.F == ' ') S.F++;
   while (*S.F != 0) {
@@ -184,10 +183,21 @@ int ScanTextIn(const char* Text, const char* Format, uint8_t* Base, size_t Size)
   return 0;
 }
 
+int ScanTextIn(const char* Text, const char* Format, uint8_t* Base, size_t Size, const char** Rest = nullptr) {
+  TScan S{Text != nullptr ? Text : "", Format != nullptr ? Format : "", Base, Size};
+  const int Result = ScanFormatted(S);
+  if (Rest != nullptr) *Rest = S.T;
+  return Result;
+}
+
 }  // namespace
 
 int ScanText(const char* Text, const char* Format, void* Args) {
   return ScanTextIn(Text, Format, static_cast<uint8_t*>(Args), Args != nullptr ? SIZE_MAX : 0);
+}
+
+int ScanTextRest(const char* Text, const char* Format, void* Args, const char*& Rest) {
+  return ScanTextIn(Text, Format, static_cast<uint8_t*>(Args), Args != nullptr ? SIZE_MAX : 0, &Rest);
 }
 
 int ScanText(const char* Text, const char* Format, TFormatArgs& Args) {

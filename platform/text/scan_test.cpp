@@ -203,6 +203,30 @@ TEST(ScanText, NeverWritesOutsideTheArea) {
   EXPECT_EQ(ScanText("abc", "%508#%9c", A), -1);
 }
 
+TEST(ScanText, RestIsWhatTheParseLeft) {
+  struct TCase {
+    const char* Text;
+    const char* Format;
+    int Result;
+    const char* Rest;
+  };
+  const TCase Cases[] = {
+      {"12a", "%lu", 0, "a"},            // the whole format was used, text is left
+      {"12   ", "%lu", 0, ""},           // blanks behind a number go with it
+      {"12 x", "%lu", 0, "x"},
+      {"x12", "%lu", -1, "x12"},         // stopped before anything was stored
+      {"1,2", "%lu,%lu", 0, ""},
+      {"1;2", "%lu,%lu", 1, ";2"},
+  };
+  for (const TCase& C : Cases) {
+    uint8_t Area[16] = {};
+    const char* Rest = nullptr;
+    EXPECT_EQ(ScanTextRest(C.Text, C.Format, Area, Rest), C.Result) << C.Text;
+    ASSERT_NE(Rest, nullptr) << C.Text;
+    EXPECT_STREQ(Rest, C.Rest) << C.Text;
+  }
+}
+
 TEST(CompareBytes, Results) {
   EXPECT_EQ(CompareBytes("abc", "abd", 3), -1);
   EXPECT_EQ(CompareBytes("abc", "abd", 2), 0);

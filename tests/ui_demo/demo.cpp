@@ -11,6 +11,7 @@
 //   long     a list of 100 000 rows
 //   windows  windows that move, resize, zoom and close by the mouse and by keys
 //   menus    a menu bar with nested boxes, hot keys, disabled and checked items; pop-up menus
+//   dialog   Enter runs a dialog with every control; the status row shows its record
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/input/events.h"
 #include "platform/input/keys.h"
 #include "platform/screen/screen.h"
+#include "tests/ui_demo/demo_dialogs.h"
 #include "tests/ui_demo/demo_scenes.h"
 #include "tests/ui_demo/demo_views.h"
 #include "ui/desktop.h"
@@ -154,6 +156,7 @@ const TScene Scenes[] = {
     {"overlap", BuildOverlap}, {"focus", BuildFocus}, {"modal", BuildModal},
     {"list", BuildList},       {"tree", BuildTree},   {"long", BuildLong},
     {"windows", BuildWindows}, {"menus", BuildMenus},
+    {"dialog", BuildDialogScene},
 };
 
 int RunDemo(const char* SceneName) {
