@@ -1,7 +1,7 @@
 #include "ui/button.h"
 
 #include "platform/input/events.h"
-#include "ui/control_keys.h"
+#include "platform/input/keys.h"
 #include "ui/dispatch.h"
 #include "ui/draw_region.h"
 #include "ui/hot_letter.h"

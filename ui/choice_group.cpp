@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ui/control_keys.h"
+#include "platform/input/keys.h"
 #include "ui/dispatch.h"
 #include "ui/draw_region.h"
 #include "ui/hot_letter.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ui/control_keys.h"
+#include "platform/input/keys.h"
 #include "ui/desktop.h"
 #include "ui/draw_region.h"
 #include "ui/drop_down.h"

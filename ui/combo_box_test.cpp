@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "platform/input/keys.h"
 #include "platform/input/mouse.h"
-#include "ui/control_keys.h"
 #include "ui/controls_testing.h"
 #include "ui/drop_down.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "platform/input/keys.h"
 #include "platform/memblock.h"
 #include "ui/button.h"
-#include "ui/control_keys.h"
 #include "ui/desktop.h"
 #include "ui/dispatch.h"
 #include "ui/static_text.h"

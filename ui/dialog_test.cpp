@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/input/keys.h"
 #include "platform/memblock.h"
 #include "ui/button.h"
 #include "ui/choice_group.h"
 #include "ui/combo_box.h"
-#include "ui/control_keys.h"
 #include "ui/controls_testing.h"
 #include "ui/dialog_build.h"
 #include "ui/hex_bytes_input.h"

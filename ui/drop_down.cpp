@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "platform/input/keys.h"
 #include "platform/screen/screen.h"
-#include "ui/control_keys.h"
 #include "ui/draw_region.h"
 #include "ui/multi_string.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "platform/input/keys.h"
 #include "platform/memblock.h"
-#include "ui/control_keys.h"
 #include "ui/draw_region.h"
 #include "ui/input_line.h"
 

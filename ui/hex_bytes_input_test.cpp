@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/control_keys.h"
+#include "platform/input/keys.h"
 #include "ui/controls_testing.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "platform/input/keys.h"
 #include "platform/memblock.h"
 #include "platform/text/format.h"
-#include "ui/control_keys.h"
 #include "ui/draw_region.h"
 #include "ui/input_line.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/keys.h"
 #include "platform/memblock.h"
-#include "ui/control_keys.h"
 #include "ui/controls_testing.h"
 
 namespace {

@@ -79,3 +79,4 @@ constexpr TKeyCode kcRight = MakeKeyCode(scRight, 0);
 constexpr TKeyCode kcCtrlRight = MakeKeyCode(scRight, ksCtrl);
 constexpr TKeyCode kcPgUp = MakeKeyCode(scPgUp, 0);
 constexpr TKeyCode kcPgDn = MakeKeyCode(scPgDn, 0);
+constexpr TKeyCode kcDel = MakeKeyCode(scDel, 0);

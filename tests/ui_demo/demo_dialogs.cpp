@@ -8,11 +8,11 @@
 #include <string>
 
 #include "platform/containers.h"
+#include "platform/input/keys.h"
 #include "tests/ui_demo/demo_views.h"
 #include "ui/button.h"
 #include "ui/choice_group.h"
 #include "ui/combo_box.h"
-#include "ui/control_keys.h"
 #include "ui/dialog.h"
 #include "ui/dialog_build.h"
 #include "ui/hex_bytes_input.h"
