@@ -25,11 +25,14 @@
 #include "host/dos/dos_paths.h"
 #include "host/dos/drive_swap_stub.h"
 #include "host/options.h"
+#include "host/stores/machine_disks.h"
 
 namespace host {
 namespace {
 
 TMachine Current;
+// Why the disks of the machine built last could not be opened; empty when they could.
+std::string DiskError;
 
 // The virtual clock's count at start-up unless the description gives one: a fixed, non-zero
 // value (one hour after midnight), so that runs repeat and "0 = not yet set" stamps work.
@@ -100,6 +103,9 @@ void BuildMachine(const TMachine& machine) {
   uint32_t start = machine.Clock.StartTicks;
   if (!machine.Clock.StartTicksGiven) start = machine.Clock.Virtual ? kVirtualStartTicks : TimeOfDayTicks();
   StartClock(machine.Clock.Virtual, start);
+  // The disk stores first: the services below serve from them.
+  DiskError.clear();
+  OpenDisks(machine.Storage, MachineDisks(), DiskError);
   // The devices and services of later modules are installed here, each over this machine.
   InstallDos(machine.Dos);
   InstallDriveSwapStub();
@@ -113,6 +119,8 @@ bool StartMachine(int argc, char** argv, std::vector<char*>& programArgs, std::s
   if (!ParseHostOptions(argc, argv, machine, programArgs, error)) return false;
   ChooseScreenSize(machine.Screen, machine.Runner.Headless);
   BuildMachine(machine);
+  // A disk that cannot be opened ends the start here, before the terminal is touched.
+  if (!DiskError.empty()) return error = DiskError, false;
   // The drive map stands now: the arguments become what DOS would pass.
   ProgramArgText.clear();
   for (size_t i = 0; i < programArgs.size(); ++i) {

@@ -40,9 +40,62 @@ struct TDriveMapping {
   std::string Folder;
 };
 
+// How one sector of a disk store transfer failed (host/stores/store.h has what each means).
+enum class TSectorOutcome : uint8_t {
+  Unreadable,      // a bad sector
+  NotFound,        // no such sector: past the end, or its address mark is gone
+  WriteProtected,  // a write to a store that may not be written
+  NotReady,        // no medium, or the device does not answer as ready
+  TimeOut,         // the device stayed busy
+  MediaChanged,    // the medium was changed since the last command
+  DeviceFault,     // the device failed in itself
+  Aborted,         // the device refused the command
+  Corrected,       // the data is good, but it took the device's error correction
+};
+
+// One rule of a disk's fault plan: the commands of Op that touch sectors First..Last fail
+// there with Kind, while When allows; what those sectors then read as is Data's.
+enum class TFaultOp : uint8_t { Read, Write, Any };
+enum class TFaultWhen : uint8_t {
+  Always,
+  Times,  // the first Count commands the rule meets fail, later ones not (a flaky sector)
+  After,  // every command it meets once the disk has served Count commands
+};
+enum class TFaultData : uint8_t {
+  Zeros,    // the failed sectors read as zeros
+  Random,   // bytes of a generator started from Seed, new ones at each failed read
+  Keep,     // nothing arrives: the failed sectors keep the caller's bytes
+  Partial,  // the command stops after at most PartialSectors sectors, before its first failure
+};
+struct TFaultRule {
+  TFaultOp Op = TFaultOp::Any;
+  uint64_t First = 0;
+  uint64_t Last = 0;
+  TSectorOutcome Kind = TSectorOutcome::Unreadable;
+  TFaultWhen When = TFaultWhen::Always;
+  uint64_t Count = 0;
+  TFaultData Data = TFaultData::Zeros;
+  uint64_t Seed = 1;
+  uint32_t PartialSectors = 0;
+};
+
+// The faults of one store: rules (the first that covers a sector wins) and media changes at
+// given commands of the store (1-based, reads and writes counted).
+struct TFaultPlan {
+  std::vector<TFaultRule> Rules;
+  std::vector<uint64_t> MediaChanges;
+};
+
+// What the machine file says of a disk besides its path (readonly=, diskfault=, diskevent=).
+struct TDiskOptions {
+  bool ReadOnly = false;  // never written, whatever the file's permissions
+  TFaultPlan Faults;
+};
+
 // The hard disks and CD drives of the machine.
 struct TStorageDescription {
-  std::vector<std::string> Disks;
+  std::vector<std::string> Disks;          // images or block devices, by what the path is
+  std::vector<TDiskOptions> DiskOptions;   // by disk number; may be shorter than Disks
   std::vector<std::string> CdRoms;
   bool Writable = false;  // block devices may be written
 };

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/screen_size.h"
+#include "host/stores/fault_plan.h"
 #include "host/strings.h"
 
 namespace host {
@@ -179,6 +180,8 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
     TDosFault f;
     if (!ParseDosFault(value, f, detail)) return TApply::BadValue;
     m.Dos.Faults.push_back(f);
+  } else if (key == "readonly" || key == "diskfault" || key == "diskevent") {
+    if (!ApplyDiskSetting(key, value, m.Storage, detail)) return TApply::BadValue;
   } else if (key == "ticks") {
     if (!ParseNumber(value, 0xFFFFFFFFu, n)) return detail = "expected a tick count", TApply::BadValue;
     m.Clock.StartTicks = uint32_t(n);

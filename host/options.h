@@ -18,8 +18,9 @@ bool ParseHostOptions(int argc, char** argv, TMachine& machine, std::vector<char
 // The machine-file format: one key=value per line, blanks around both ignored, lines whose
 // first non-blank is '#' and empty lines skipped. Keys: lfn, windows, mouse, tb, dosfree,
 // handles, drives, floppy, video, fail (repeatable), dosfail (repeatable), clock, ticks, disk (repeatable), cdrom
-// (repeatable), drive (repeatable), writable, headless, script, dump, size. Relative paths
-// are taken from BaseFolder. Errors name "source:line".
+// (repeatable), drive (repeatable), writable, headless, script, dump, size, and for the disks
+// above them readonly, diskfault and diskevent (repeatable; host/stores/fault_plan.h). Relative
+// paths are taken from BaseFolder. Errors name "source:line".
 bool ParseMachineText(const std::string& text, const std::string& source, const std::string& baseFolder,
                       TMachine& machine, std::string& error);
 bool LoadMachineFile(const std::string& path, TMachine& machine, std::string& error);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/machine_description.h"
+#include "host/stores/store.h"
+
+namespace host {
+
+// The hard disks of a virtual PC: one store per disk of its description, in their order,
+// each behind its fault plan when it has one. The set owns the stores.
+class TDiskSet {
+ public:
+  size_t Count() const { return Disks.size(); }
+  // nullptr past the end.
+  TStore* Disk(size_t index) const { return index < Disks.size() ? Disks[index].Store.get() : nullptr; }
+  const std::string& Path(size_t index) const { return Disks[index].Path; }
+
+  void Add(const std::string& path, std::unique_ptr<TStore> store) { Disks.push_back({path, std::move(store)}); }
+  void Clear() { Disks.clear(); }
+
+ private:
+  struct TEntry {
+    std::string Path;
+    std::unique_ptr<TStore> Store;
+  };
+  std::vector<TEntry> Disks;
+};
+
+// The store for the disk at Path, by what the path is: an image file, or a block device
+// (written only when Writable). ReadOnly makes either refuse writes. nullptr with Error
+// set, one line, when Path is missing, a folder, something else, cannot be opened, or is
+// an empty image.
+std::unique_ptr<TStore> OpenDiskStore(const std::string& path, bool writable, bool readOnly, std::string& error);
+
+// Opens every disk of Storage into Disks (emptied first), with its options. False with
+// Error set, and Disks empty, when one cannot be opened.
+bool OpenDisks(const TStorageDescription& storage, TDiskSet& disks, std::string& error);
+
+// The disks of the machine built last, which the BIOS, ATA and DOS-drive services serve
+// from; BuildMachine fills them (OpenDisks).
+TDiskSet& MachineDisks();
+
+}  // namespace host
