@@ -1,13 +1,11 @@
 #include <cstring>
 
 #include "host/cpu/extender.h"
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_call.h"
 
 uint16_t LastDosError = 0;
 uint8_t LongNamesAvailable = 1;
 uint8_t LongNameFlags = lnfLongFirst | lnfShortRetry | lnfLastResort;
-uint8_t DosTimesMode = 1;
-int32_t DosHandleCount = 0;
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_files.h"
+
+int32_t DosHandleCount = 0;
 
 namespace {
 

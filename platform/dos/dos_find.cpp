@@ -1,6 +1,7 @@
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_find.h"
+#include "platform/dos/dos_times.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_folders.h"
 
 namespace {
 

@@ -2,7 +2,11 @@
 // volume and free-space queries, program start, the Windows clipboard.
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_find.h"
+#include "platform/dos/dos_folders.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/dos_times.h"
 
 namespace {
 
