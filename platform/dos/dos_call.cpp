@@ -79,6 +79,13 @@ void SetBufferAddress(uint16_t& Segment, uint32_t& Offset, uint32_t BufferOffset
   Offset = uint32_t(TransferBufferRmOffset) + BufferOffset;
 }
 
+TRealModeRegs PathCall(uint16_t AX) {
+  TRealModeRegs regs{};
+  regs.EAX = AX;
+  SetBufferAddress(regs.DS, regs.EDX, tbResult);
+  return regs;
+}
+
 uint8_t GetWindowsVersion() {
   TRealModeRegs regs{};
   regs.EAX = 0x1600;

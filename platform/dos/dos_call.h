@@ -51,9 +51,11 @@ bool CallDosDirect(TDosDirectRegs& Regs);
 
 // The layer's own plumbing, shared by its parts: Path goes to the transfer buffer at Offset
 // (false with dePathNotFound for a missing or over-long path, deDpmiCallFailed when there is
-// no buffer); SetBufferAddress points Segment:Offset of a call at the buffer.
+// no buffer); SetBufferAddress points Segment:Offset of a call at the buffer; PathCall gives
+// the registers of function AX with DS:DX at the start of the buffer (tbResult).
 bool PutDosPath(uint32_t Offset, const char* Path);
 void SetBufferAddress(uint16_t& Segment, uint32_t& Offset, uint32_t BufferOffset);
+TRealModeRegs PathCall(uint16_t AX);
 
 // Windows presence: AL of int 2Fh 1600h and 7Fh; 0 means no enhanced-mode Windows.
 uint8_t GetWindowsVersion();

@@ -7,14 +7,6 @@ int32_t DosHandleCount = 0;
 
 namespace {
 
-// Registers of a call whose path lies at the start of the transfer buffer, in DS:DX.
-TRealModeRegs PathCall(uint16_t AX) {
-  TRealModeRegs regs{};
-  regs.EAX = AX;
-  SetBufferAddress(regs.DS, regs.EDX, tbResult);
-  return regs;
-}
-
 void NoteHandle(uint16_t Handle) { DosHandleCount = std::max<int32_t>(DosHandleCount, Handle); }
 
 // The code of a failed 3Fh/40h: the extended error, with the codes that lie beyond the

@@ -70,9 +70,7 @@ void FillFromSearchBlock(TFindRecord& Rec) {
 }
 
 bool SetSearchBlockArea() {
-  TRealModeRegs regs{};
-  regs.EAX = 0x1A00;
-  SetBufferAddress(regs.DS, regs.EDX, tbResult);
+  TRealModeRegs regs = PathCall(0x1A00);
   return CallDos(regs);
 }
 

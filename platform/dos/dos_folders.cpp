@@ -4,13 +4,6 @@
 
 namespace {
 
-TRealModeRegs PathCall(uint16_t AX) {
-  TRealModeRegs regs{};
-  regs.EAX = AX;
-  SetBufferAddress(regs.DS, regs.EDX, tbResult);
-  return regs;
-}
-
 bool LongCallFirst() { return LongNamesAvailable && (LongNameFlags & lnfLongFirst); }
 
 // The long/short rule: the long call first when allowed, and the short one again when the

@@ -280,9 +280,7 @@ bool ExecProgram(const char* Path, const char* CommandTail) {
     LastDosError = deDpmiCallFailed;
     return false;
   }
-  TRealModeRegs regs{};
-  regs.EAX = 0x4B00;
-  SetBufferAddress(regs.DS, regs.EDX, tbResult);
+  TRealModeRegs regs = PathCall(0x4B00);
   SetBufferAddress(regs.ES, regs.EBX, tbExecBlock);
   return CallDos(regs);
 }
