@@ -6,6 +6,7 @@
 #include "host/dos/dos_errors.h"
 #include "host/dos/dos_files.h"
 #include "host/dos/dos_find.h"
+#include "host/dos/dos_folder_cache.h"
 #include "host/dos/dos_folders.h"
 #include "host/dos/dos_paths.h"
 #include "host/dos/dos_times.h"
@@ -111,6 +112,7 @@ void InstallDos() {
   ResetDosDrives(machine);
   ResetDosFiles(machine.Handles);
   ResetDosFind();
+  ResetFolderViews();
   SetDosFaults(machine.DosFaults);
   SetRealModeService(0x21, ServeDos);
   InstallMultiplex(machine.WindowsVersion);

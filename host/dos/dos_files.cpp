@@ -75,6 +75,7 @@ uint16_t OpenHostFile(const TDosPath& path, uint8_t access, bool create, bool tr
     if (create && errno == EEXIST) return deFileExists;
     return DosErrorFromErrno(errno, TDosOp::Other);
   }
+  if (create) NotePathChange(path);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat info;
   if (fstat(fd, &info) != 0) {

@@ -32,6 +32,7 @@ void ServeMakeFolder(TRmRegs& regs) {
   if (const uint16_t error = ResolveDosPath(dos, path); error != 0) return DosFail(regs, error);
   if (path.Exists) return DosFail(regs, deAccessDenied);
   if (mkdir(path.Host.c_str(), 0777) != 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
+  NotePathChange(path);
   DosSucceed(regs);
 }
 
@@ -47,6 +48,7 @@ void ServeRemoveFile(TRmRegs& regs) {
   if (lstat(path.Host.c_str(), &own) == 0 && !S_ISLNK(own.st_mode) && (own.st_mode & S_IWUSR) == 0)
     return DosFail(regs, deAccessDenied);
   if (unlink(path.Host.c_str()) != 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
+  NotePathChange(path);
   DosSucceed(regs);
 }
 

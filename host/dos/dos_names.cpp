@@ -1,6 +1,7 @@
 #include "host/dos/dos_names.h"
 
 #include <cstddef>
+#include <string_view>
 
 namespace host {
 namespace {
@@ -67,11 +68,13 @@ std::string WithTail(std::string base, uint32_t n, const std::string& ext) {
   return base + tail + (ext.empty() ? std::string() : "." + ext);
 }
 
-bool Glob(const std::string& mask, size_t m, const std::string& name, size_t n) {
+// Mask is folded already; Name is folded as it is read.
+bool Glob(std::string_view mask, const std::string& name) {
   // '*' backtracks to the latest star only, which is enough for a match/no-match answer.
+  size_t m = 0, n = 0;
   size_t starM = std::string::npos, starN = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+    if (m < mask.size() && (mask[m] == '?' || uint8_t(mask[m]) == FoldDosChar(uint8_t(name[n])))) {
       ++m, ++n;
     } else if (m < mask.size() && mask[m] == '*') {
       starM = m++;
@@ -121,7 +124,15 @@ std::string DosNameToHost(const std::string& dos) {
 }
 
 bool HostNameToDos(const std::string& host, std::string& dos) {
+  // Most names are plain ASCII, which stands for itself.
+  bool plain = !host.empty() && host.size() <= 255;
+  for (size_t i = 0; plain && i < host.size(); ++i) {
+    const uint8_t c = uint8_t(host[i]);
+    plain = c >= 0x20 && c < 0x7F && c != '\\' && c != '/';
+  }
+  if (plain) return dos = host, true;
   std::string out;
+  out.reserve(host.size());
   for (size_t pos = 0; pos < host.size();) {
     uint32_t u;
     if (!NextUtf8(host, pos, u)) return false;
@@ -132,7 +143,7 @@ bool HostNameToDos(const std::string& host, std::string& dos) {
     out += char(c);
   }
   if (out.empty() || out.size() > 255) return false;
-  dos = out;
+  dos = std::move(out);
   return true;
 }
 
@@ -221,12 +232,13 @@ bool MatchShortMask(const std::string& mask, const std::string& shortName) {
 }
 
 bool MatchLongMask(const std::string& mask, const std::string& name) {
-  const std::string m = FoldDosName(mask), n = FoldDosName(name);
+  const std::string m = FoldDosName(mask);
   if (m == "*.*" || m == "*") return true;
-  if (Glob(m, 0, n, 0)) return true;
-  if (m.size() >= 2 && m.compare(m.size() - 2, 2, ".*") == 0) return Glob(m.substr(0, m.size() - 2), 0, n, 0);
-  if (m.size() >= 2 && m.back() == '.' && m != "..") {
-    return n.find('.') == std::string::npos && Glob(m.substr(0, m.size() - 1), 0, n, 0);
+  if (Glob(m, name)) return true;
+  const std::string_view v(m);
+  if (v.size() >= 2 && v.substr(v.size() - 2) == ".*") return Glob(v.substr(0, v.size() - 2), name);
+  if (v.size() >= 2 && v.back() == '.' && v != "..") {
+    return name.find('.') == std::string::npos && Glob(v.substr(0, v.size() - 1), name);
   }
   return false;
 }

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "host/dos/dos_folder.h"
+#include "host/dos/dos_folder_cache.h"
 #include "host/dos/dos_names.h"
 
 namespace host {
@@ -42,11 +42,11 @@ bool LookUpName(const std::string& folder, const std::string& dosName, std::stri
     hostName = direct;  // the exact name is preferred to any other that differs in case only
     return true;
   }
-  std::vector<TDosEntry> view;
-  if (ReadFolderView(folder, view) != 0) return false;
-  const int i = FindFolderEntry(view, dosName);
-  if (i < 0) return false;
-  hostName = view[size_t(i)].Host;
+  int error;
+  TFolderView* view = FolderView(folder, error);
+  const std::string* found = view ? view->Find(dosName) : nullptr;
+  if (!found) return false;
+  hostName = *found;
   return true;
 }
 
@@ -171,6 +171,11 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
   return 0;
 }
 
+void NotePathChange(const TDosPath& path) {
+  if (path.Names.empty()) return;
+  NoteFolderChange(HostPathOf(path.Drive, std::vector<std::string>(path.Names.begin(), path.Names.end() - 1)));
+}
+
 uint16_t ResolveDosFolder(const std::string& dos, TDosPath& folder, std::string& lastName) {
   size_t cut = dos.rfind('\\');
   if (cut == std::string::npos && dos.size() >= 2 && dos[1] == ':') cut = 1;
@@ -188,12 +193,12 @@ std::string DosFolderText(int drive, const std::vector<std::string>& names, bool
   std::string text;
   std::vector<std::string> above;
   for (const std::string& n : names) {
-    std::vector<TDosEntry> view;
     std::string dosName;
-    if (ReadFolderView(HostPathOf(drive, above), view) == 0) {
-      for (const TDosEntry& e : view) {
-        if (e.Host == n) dosName = longNames ? e.Long : e.Short;
-      }
+    // A long name DOS can hold is its own; the others need the folder's names.
+    if (!longNames || !HostNameToDos(n, dosName)) {
+      int error;
+      TFolderView* view = FolderView(HostPathOf(drive, above), error);
+      if (const TDosEntry* e = view ? view->EntryOf(n) : nullptr) dosName = longNames ? e->Long : e->Short;
     }
     if (dosName.empty() && !HostNameToDos(n, dosName)) dosName = MakeAliasName(n, 1);
     if (!text.empty()) text += '\\';

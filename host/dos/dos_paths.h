@@ -46,6 +46,9 @@ struct TDosPath {
 // network path), 21 (the drive has no folder).
 uint16_t ResolveDosPath(const std::string& dos, TDosPath& path);
 
+// This DOS made, removed or renamed the entry Path names: its folder's view follows.
+void NotePathChange(const TDosPath& path);
+
 // Lists the folder a path names, for searches: the folder part of a mask path.
 uint16_t ResolveDosFolder(const std::string& dos, TDosPath& folder, std::string& lastName);
 
