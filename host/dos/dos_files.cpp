@@ -180,6 +180,7 @@ void ServeExtendedOpen(TRmRegs& regs) {
     error = OpenHostFile(path, access, false, ifExists == 2, attributes, handle);
   } else {
     if (ifMissing == 0) return DosFail(regs, deFileNotFound);
+    if ((error = CheckNewPath(dos)) != 0) return DosFail(regs, error);
     taken = 2;
     error = OpenHostFile(path, access, true, false, attributes, handle);
   }

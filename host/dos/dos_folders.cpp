@@ -28,6 +28,7 @@ void ServeCurrentDrive(TRmRegs& regs) { regs.SetAL(uint8_t(DosCurrentDrive())); 
 void ServeMakeFolder(TRmRegs& regs) {
   std::string dos;
   if (!ReadPath(Physical(regs.DS, regs.DX()), dos)) return DosFail(regs, dePathNotFound);
+  if (const uint16_t error = CheckNewPath(dos); error != 0) return DosFail(regs, error);
   TDosPath path;
   if (const uint16_t error = ResolveDosPath(dos, path); error != 0) return DosFail(regs, error);
   if (path.Exists) return DosFail(regs, deAccessDenied);

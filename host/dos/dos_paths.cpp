@@ -171,6 +171,10 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
   return 0;
 }
 
+uint16_t CheckNewPath(const std::string& dos) {
+  return dos.find_first_of("*?") == std::string::npos ? 0 : 3;
+}
+
 void NotePathChange(const TDosPath& path) {
   if (path.Names.empty()) return;
   NoteFolderChange(HostPathOf(path.Drive, std::vector<std::string>(path.Names.begin(), path.Names.end() - 1)));

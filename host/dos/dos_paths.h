@@ -46,6 +46,11 @@ struct TDosPath {
 // network path), 21 (the drive has no folder).
 uint16_t ResolveDosPath(const std::string& dos, TDosPath& path);
 
+// A path holding '*' or '?' names nothing that can be made: a DOS refuses it, or later
+// searches would take the name for a mask. 0, or 3 (path not found), for every call that
+// would make a file or folder or rename onto that path.
+uint16_t CheckNewPath(const std::string& dos);
+
 // This DOS made, removed or renamed the entry Path names: its folder's view follows.
 void NotePathChange(const TDosPath& path);
 

@@ -77,6 +77,31 @@ TEST_F(DosPathsTest, SlashInADosNameIsNoSeparator) {
   EXPECT_STREQ(reinterpret_cast<const char*>(TbBytes(0x2C)), "a/b.txt");
 }
 
+// A name holding a wildcard is made by no call: a later search would take it for a mask.
+TEST_F(DosPathsTest, NamesWithWildcardsAreNeverMade) {
+  ASSERT_EQ(mkdir(HostPath("sub").c_str(), 0777), 0);
+  struct TCase {
+    uint16_t Ax;
+    uint16_t Action;  // for the opens
+  };
+  const TCase calls[] = {{0x3900, 0}, {0x7139, 0}, {0x43FF, 0}, {0x6C00, 0x12}, {0x716C, 0x12}, {0x716C, 0x10}};
+  for (const TCase& c : calls) {
+    for (const std::string path : {"D:\\a*b", "D:\\a?b.txt", "D:\\sub\\*", "D:\\sub\\name?"}) {
+      PutText(0, path);
+      TRmRegs r = Regs(c.Ax);
+      r.EDX = r.ESI = Tb.RmOffset;
+      r.EBX = 0x2002;
+      r.EDX = c.Action ? c.Action : r.EDX;
+      if (c.Ax == 0x43FF) r.EBP = 0x5053, r.ECX = 0x39;
+      r = Call(r);
+      EXPECT_TRUE(r.Carry()) << std::hex << c.Ax << " " << path;
+      EXPECT_EQ(r.AX(), 3) << std::hex << c.Ax << " " << path;
+    }
+  }
+  EXPECT_EQ(FolderEntries(""), "sub");
+  EXPECT_EQ(FolderEntries("sub"), "");
+}
+
 TEST_F(DosPathsTest, DotDotStopsAtTheDriveFolder) {
   ASSERT_EQ(mkdir(HostPath("drive").c_str(), 0777), 0);
   ASSERT_EQ(mkdir(HostPath("drive/inner").c_str(), 0777), 0);

@@ -3,6 +3,7 @@
 // Test support for the DOS service: a machine with drive D: on a fresh host folder, and calls
 // of int 21h with their texts in the extender's transfer buffer.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <iconv.h>
@@ -10,11 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/cpu/extender.h"
 #include "host/cpu/memory.h"
@@ -125,6 +128,20 @@ class TDosTest : public ::testing::Test {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+  }
+  // The host names in a folder, sorted, a blank between.
+  std::string FolderEntries(const std::string& relative) const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(HostPath(relative).c_str())) {
+      while (const dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+      }
+      closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : " ") + n;
+    return text;
   }
   bool HostExists(const std::string& relative) const {
     struct stat info;
