@@ -15,10 +15,13 @@ struct TDrive {
   bool Present = false;
   std::string Root;      // "" = no folder
   std::string RealRoot;  // Root with its links resolved, to place the host's current folder
+  bool FolderSet = false;  // the program chose Folder
+  std::vector<std::string> Folder;
 };
 
 TDrive Drives[26];
 int Floppies = 0;
+int CurrentDrive = -1;  // -1: the first ready drive, C: preferred
 
 std::string AbsoluteFolder(const std::string& folder) {
   std::string f = folder;
@@ -66,6 +69,7 @@ std::vector<std::string> SplitHostPath(const std::string& path) {
 
 void ResetDosDrives(const TMachine& machine) {
   for (TDrive& d : Drives) d = {};
+  CurrentDrive = -1;
   Floppies = machine.Floppies;
   Drives[2].Root = "/";
   for (const TDriveMapping& m : machine.Drives) {
@@ -94,6 +98,7 @@ const std::string& DosDriveRoot(int drive) { return Drives[drive].Root; }
 int DosFloppies() { return Floppies; }
 
 int DosCurrentDrive() {
+  if (CurrentDrive >= 0) return CurrentDrive;
   if (DosDriveReady(2)) return 2;
   for (int d = 0; d < 26; ++d) {
     if (DosDriveReady(d)) return d;
@@ -101,7 +106,18 @@ int DosCurrentDrive() {
   return 2;
 }
 
+void SetDosCurrentDrive(int drive) {
+  if (DosDrivePresent(drive)) CurrentDrive = drive;
+}
+
+void SetDosCurrentFolder(int drive, const std::vector<std::string>& names) {
+  if (!DosDrivePresent(drive)) return;
+  Drives[drive].FolderSet = true;
+  Drives[drive].Folder = names;
+}
+
 std::vector<std::string> DosCurrentFolder(int drive) {
+  if (DosDrivePresent(drive) && Drives[drive].FolderSet) return Drives[drive].Folder;
   if (drive != 2 || !DosDriveReady(drive)) return {};
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return {};
@@ -180,11 +196,23 @@ void NotePathChange(const TDosPath& path) {
   NoteFolderChange(HostPathOf(path.Drive, std::vector<std::string>(path.Names.begin(), path.Names.end() - 1)));
 }
 
+namespace {
+
+// Where the last name of a DOS path starts.
+size_t LastNameStart(const std::string& dos) {
+  const size_t cut = dos.rfind('\\');
+  if (cut != std::string::npos) return cut + 1;
+  return dos.size() >= 2 && dos[1] == ':' ? 2 : 0;
+}
+
+}  // namespace
+
+std::string LastDosName(const std::string& dos) { return dos.substr(LastNameStart(dos)); }
+
 uint16_t ResolveDosFolder(const std::string& dos, TDosPath& folder, std::string& lastName) {
-  size_t cut = dos.rfind('\\');
-  if (cut == std::string::npos && dos.size() >= 2 && dos[1] == ':') cut = 1;
-  std::string folderPart = cut == std::string::npos ? std::string() : dos.substr(0, cut + 1);
-  lastName = cut == std::string::npos ? dos : dos.substr(cut + 1);
+  const size_t start = LastNameStart(dos);
+  std::string folderPart = dos.substr(0, start);
+  lastName = dos.substr(start);
   if (folderPart.empty()) folderPart = ".";
   else if (folderPart.size() == 2 && folderPart[1] == ':') folderPart += ".";
   const uint16_t error = ResolveDosPath(folderPart, folder);

@@ -18,13 +18,18 @@ void ResetDosDrives(const TMachine& machine);
 bool DosDrivePresent(int drive);
 bool DosDriveReady(int drive);
 const std::string& DosDriveRoot(int drive);
+// The current drive: C: when it has a folder, else the first drive that has one, until the
+// program selects another present drive (0Eh).
 int DosCurrentDrive();
+void SetDosCurrentDrive(int drive);
 // Diskette drives: with one, A: and B: are two letters of the same drive.
 int DosFloppies();
 
-// The host names of a drive's current folder below its root. C:'s is the host's current
-// folder when that lies inside C:'s folder (the root otherwise); every other drive's is its root.
+// The host names of a drive's current folder below its root. Until the program changes it
+// (3Bh), C:'s is the host's current folder when that lies inside C:'s folder (the root
+// otherwise) and every other drive's is its root. The host's own current folder never moves.
 std::vector<std::string> DosCurrentFolder(int drive);
+void SetDosCurrentFolder(int drive, const std::vector<std::string>& names);
 
 // The host path of Names below the drive's root.
 std::string HostPathOf(int drive, const std::vector<std::string>& names);
@@ -53,6 +58,9 @@ uint16_t CheckNewPath(const std::string& dos);
 
 // This DOS made, removed or renamed the entry Path names: its folder's view follows.
 void NotePathChange(const TDosPath& path);
+
+// The last name of a DOS path as it is written ("" after a trailing separator).
+std::string LastDosName(const std::string& dos);
 
 // Lists the folder a path names, for searches: the folder part of a mask path.
 uint16_t ResolveDosFolder(const std::string& dos, TDosPath& folder, std::string& lastName);
