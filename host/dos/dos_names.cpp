@@ -116,8 +116,7 @@ std::string DosNameToHost(const std::string& dos) {
   std::string host;
   for (char ch : dos) {
     const uint8_t c = uint8_t(ch);
-    if (c == '/') AppendUtf8(host, kHostSlash);
-    else if (c == 0) AppendUtf8(host, kHostNul);
+    if (c == 0) AppendUtf8(host, kHostNul);
     else AppendUtf8(host, Cp866ToUnicode(c));
   }
   return host;
@@ -136,8 +135,7 @@ bool HostNameToDos(const std::string& host, std::string& dos) {
   for (size_t pos = 0; pos < host.size();) {
     uint32_t u;
     if (!NextUtf8(host, pos, u)) return false;
-    if (u == kHostSlash) u = '/';
-    else if (u < 0x20 || u == 0x7F || u == '\\' || u == '/') return false;
+    if (u < 0x20 || u == 0x7F || u == '\\' || u == '/') return false;
     uint8_t c;
     if (!UnicodeToCp866(u, c)) return false;
     out += char(c);

@@ -11,6 +11,8 @@
 namespace host {
 namespace {
 
+constexpr const char* kDosSeparators = "\\/";
+
 struct TDrive {
   bool Present = false;
   std::string Root;      // "" = no folder
@@ -149,13 +151,15 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
   }
   if (!DosDrivePresent(drive)) return 3;
   if (!DosDriveReady(drive)) return 21;
-  if (dos.empty() || rest.compare(0, 2, "\\\\") == 0) return 3;
+  // DOS takes '/' between the parts of a path as it takes '\\'.
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (dos.empty() || (rest.size() >= 2 && separator(rest[0]) && separator(rest[1]))) return 3;  // a network path
   path.Drive = drive;
-  if (rest.empty() || rest[0] != '\\') path.Names = DosCurrentFolder(drive);
+  if (rest.empty() || !separator(rest[0])) path.Names = DosCurrentFolder(drive);
 
   std::vector<std::string> parts;
   for (size_t start = 0; start <= rest.size();) {
-    size_t end = rest.find('\\', start);
+    size_t end = rest.find_first_of(kDosSeparators, start);
     if (end == std::string::npos) end = rest.size();
     const std::string part = rest.substr(start, end - start);
     if (!part.empty() && part != ".") parts.push_back(part);
@@ -200,7 +204,7 @@ namespace {
 
 // Where the last name of a DOS path starts.
 size_t LastNameStart(const std::string& dos) {
-  const size_t cut = dos.rfind('\\');
+  const size_t cut = dos.find_last_of(kDosSeparators);
   if (cut != std::string::npos) return cut + 1;
   return dos.size() >= 2 && dos[1] == ':' ? 2 : 0;
 }

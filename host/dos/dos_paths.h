@@ -43,11 +43,10 @@ struct TDosPath {
   struct stat Info = {};           // when Exists: stat, or lstat for a dangling link
 };
 
-// A DOS path (code page 866, '\' separators, drive letter optional, relative to the drive's
-// current folder) as a host path. Each name is matched against the host folder's entries
-// as DOS matches names; a name not found there (only the last may be missing) is taken as it
-// stands, through DosNameToHost, so a '/' in it is never a separator. ".." stops at the
-// drive's root. 0, or a DOS error: 3 (a missing or non-folder step, a bad drive, an empty or
+// A DOS path (code page 866, '\' or '/' between its parts, drive letter optional, relative to
+// the drive's current folder) as a host path. Each name is matched against the host folder's
+// entries as DOS matches names; a name not found there (only the last may be missing) is taken
+// as it stands, through DosNameToHost. ".." stops at the drive's root. 0, or a DOS error: 3 (a missing or non-folder step, a bad drive, an empty or
 // network path), 21 (the drive has no folder).
 uint16_t ResolveDosPath(const std::string& dos, TDosPath& path);
 

@@ -56,25 +56,26 @@ TEST_F(DosPathsTest, HostNamesDosCannotHoldAreReachedByTheirAlias) {
   EXPECT_EQ(Contents("D:\\" + name, false), "alias") << name;
 }
 
-TEST_F(DosPathsTest, SlashInADosNameIsNoSeparator) {
-  // Were '/' a separator, these would land in the folder "a" that is there to catch them.
+// A DOS takes '/' between the parts of a path as it takes '\\', so a Linux path works as typed.
+TEST_F(DosPathsTest, SlashSeparatesAsBackslashDoes) {
   ASSERT_EQ(mkdir(HostPath("a").c_str(), 0777), 0);
   EXPECT_EQ(CreateWith("D:\\a/b.txt", "slash"), 0);
-  EXPECT_FALSE(HostExists("a/b.txt"));
-  EXPECT_EQ(ReadHostFile("a\u2215b.txt"), "slash");
-  EXPECT_EQ(Contents("D:\\a/b.txt"), "slash");
-  EXPECT_FALSE(PathCall(0x7139, "D:\\a/c").Carry());
-  EXPECT_FALSE(HostExists("a/c"));
-  EXPECT_TRUE(HostExists("a\u2215c"));
-  // The name lists as it was made.
-  PutText(0x140, "D:\\a?b.txt");
+  EXPECT_EQ(ReadHostFile("a/b.txt"), "slash");
+  EXPECT_EQ(Contents("D:/A/B.TXT"), "slash");
+  EXPECT_EQ(Contents("d:a\\..\\a/b.txt"), "slash");
+  EXPECT_EQ(Contents(Root + "/a/b.txt"), "slash") << "from the root of C:, the host's root";
+  EXPECT_EQ(Contents("D:/a/../../a/b.txt"), "slash") << "'..' stops at the drive's root";
+  EXPECT_EQ(Contents("//server/share/b.txt"), "error 3") << "a network path";
+  EXPECT_FALSE(PathCall(0x7139, "D:/a/c").Carry());
+  EXPECT_TRUE(HostExists("a/c"));
+  PutText(0x140, "D:/a/*.txt");
   TRmRegs r = Regs(0x714E);
   r.ESI = 1;
   r.EDX = uint16_t(Tb.RmOffset + 0x140);
   r.EDI = Tb.RmOffset;
   r = Call(r);
   ASSERT_FALSE(r.Carry());
-  EXPECT_STREQ(reinterpret_cast<const char*>(TbBytes(0x2C)), "a/b.txt");
+  EXPECT_STREQ(reinterpret_cast<const char*>(TbBytes(0x2C)), "b.txt");
 }
 
 // A name holding a wildcard is made by no call: a later search would take it for a mask.

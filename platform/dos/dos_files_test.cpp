@@ -245,6 +245,20 @@ TEST_P(DosFiles, SetFileTimesChangesOnlyRealTimes) {
   EXPECT_EQ(LastDosError, deInvalidHandle);
 }
 
+// A path as a Linux user types it: '/' between the parts, from C:'s root, the host's root.
+TEST_P(DosFiles, LinuxPathsOpen) {
+  std::filesystem::create_directories(HostPath("CONF"));
+  WriteHostFile("CONF/X.INI", "ini");
+  const std::string path = (Root / "CONF/X.INI").string();
+  const uint16_t h = OpenExistingFile(path.c_str(), omRead);
+  ASSERT_NE(h, kNoDosHandle) << LastDosError;
+  char text[4] = {};
+  uint32_t got = 0;
+  EXPECT_TRUE(ReadFileHandle(h, text, 3, got));
+  EXPECT_STREQ(text, "ini");
+  EXPECT_TRUE(CloseFileHandle(h));
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, DosFiles, ::testing::Bool(), dostest::ProfileName);
 
 TEST(DosFileTimes, DosValueOfAFileTimeSlot) {
