@@ -19,21 +19,6 @@ class DosFolderCacheTest : public TDosTest {
     TDosTest::SetUp();
     ASSERT_EQ(mkdir(HostPath("many").c_str(), 0777), 0);
   }
-  // A long search for Mask: the long name of the first match, or "error N".
-  std::string FindFirst(const std::string& mask) {
-    PutText(0x140, mask);
-    TRmRegs r = Regs(0x714E);
-    r.ECX = 0x16;
-    r.ESI = 1;
-    r.EDX = uint16_t(Tb.RmOffset + 0x140);
-    r.EDI = Tb.RmOffset;
-    r = Call(r);
-    if (r.Carry()) return "error " + std::to_string(r.AX());
-    TRmRegs close = Regs(0x71A1);
-    close.EBX = r.AX();
-    Call(close);
-    return reinterpret_cast<const char*>(TbBytes(0x2C));
-  }
   struct timespec FolderWriteTime(const std::string& relative) const {
     struct stat info = {};
     EXPECT_EQ(stat(HostPath(relative).c_str(), &info), 0);
@@ -60,9 +45,9 @@ TEST_F(DosFolderCacheTest, AFolderIsListedOnceForLookupsCreatesAndSearches) {
   EXPECT_EQ(Contents("D:\\many\\missing name.txt"), "error 2");
   EXPECT_EQ(CreateWith("D:\\many\\New Long Name.txt", "new"), 0);
   EXPECT_EQ(Contents("D:\\many\\NEW LONG NAME.TXT"), "new");
-  EXPECT_EQ(FindFirst("D:\\many\\new*"), "New Long Name.txt");
+  EXPECT_EQ(FirstLongMatch("D:\\many\\new*"), "New Long Name.txt");
   EXPECT_EQ(PathCall(0x4100, "D:\\many\\new long name.txt").Carry(), false);
-  EXPECT_EQ(FindFirst("D:\\many\\new*"), "error 2");
+  EXPECT_EQ(FirstLongMatch("D:\\many\\new*"), "error 2");
   EXPECT_EQ(FolderListings() - before, 1u);
 }
 
@@ -85,7 +70,7 @@ TEST_P(DosFolderOutsideTest, ChangesFromOutsideAreSeen) {
   WriteHostFile("many/Hidden.txt", "hidden");
   SetFolderWriteTime("many", written);
   EXPECT_EQ(Contents("D:\\many\\HIDDEN.TXT"), "hidden");
-  EXPECT_EQ(FindFirst("D:\\many\\hid*"), "Hidden.txt");
+  EXPECT_EQ(FirstLongMatch("D:\\many\\hid*"), "Hidden.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Guards, DosFolderOutsideTest, ::testing::Values(true, false),

@@ -24,6 +24,17 @@ int DriveOf(uint8_t number) {
 
 bool ReadPath(uint32_t address, std::string& dos) { return ReadDosText(address, kDosMaxPath - 1, dos); }
 
+// The path at Address, resolved; false once the call has failed on it. A path for a new entry
+// must be one that can be made.
+bool ResolveCallPath(TRmRegs& regs, uint32_t address, TDosPath& path, bool made = false) {
+  std::string dos;
+  if (!ReadPath(address, dos)) return DosFail(regs, dePathNotFound), false;
+  uint16_t error = made ? CheckNewPath(dos) : 0;
+  if (error == 0) error = ResolveDosPath(dos, path);
+  if (error != 0) return DosFail(regs, error), false;
+  return true;
+}
+
 }  // namespace
 
 void ServeSelectDrive(TRmRegs& regs) {
@@ -34,11 +45,8 @@ void ServeSelectDrive(TRmRegs& regs) {
 void ServeCurrentDrive(TRmRegs& regs) { regs.SetAL(uint8_t(DosCurrentDrive())); }
 
 void ServeMakeFolder(TRmRegs& regs) {
-  std::string dos;
-  if (!ReadPath(Physical(regs.DS, regs.DX()), dos)) return DosFail(regs, dePathNotFound);
-  if (const uint16_t error = CheckNewPath(dos); error != 0) return DosFail(regs, error);
   TDosPath path;
-  if (const uint16_t error = ResolveDosPath(dos, path); error != 0) return DosFail(regs, error);
+  if (!ResolveCallPath(regs, Physical(regs.DS, regs.DX()), path, true)) return;
   if (path.Exists) return DosFail(regs, deAccessDenied);
   if (mkdir(path.Host.c_str(), 0777) != 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
   NotePathChange(path);
@@ -46,10 +54,8 @@ void ServeMakeFolder(TRmRegs& regs) {
 }
 
 void ServeRemoveFolder(TRmRegs& regs) {
-  std::string dos;
-  if (!ReadPath(Physical(regs.DS, regs.DX()), dos)) return DosFail(regs, dePathNotFound);
   TDosPath path;
-  if (const uint16_t error = ResolveDosPath(dos, path); error != 0) return DosFail(regs, error);
+  if (!ResolveCallPath(regs, Physical(regs.DS, regs.DX()), path)) return;
   if (!path.IsFolder) return DosFail(regs, dePathNotFound);
   if (path.Names.empty()) return DosFail(regs, deAccessDenied);
   if (path.Names == DosCurrentFolder(path.Drive)) return DosFail(regs, deCurrentFolder);
@@ -60,20 +66,16 @@ void ServeRemoveFolder(TRmRegs& regs) {
 }
 
 void ServeChangeFolder(TRmRegs& regs) {
-  std::string dos;
-  if (!ReadPath(Physical(regs.DS, regs.DX()), dos)) return DosFail(regs, dePathNotFound);
   TDosPath path;
-  if (const uint16_t error = ResolveDosPath(dos, path); error != 0) return DosFail(regs, error);
+  if (!ResolveCallPath(regs, Physical(regs.DS, regs.DX()), path)) return;
   if (!path.IsFolder) return DosFail(regs, dePathNotFound);
   SetDosCurrentFolder(path.Drive, path.Names);
   DosSucceed(regs);
 }
 
 void ServeRemoveFile(TRmRegs& regs) {
-  std::string dos;
-  if (!ReadPath(Physical(regs.DS, regs.DX()), dos)) return DosFail(regs, dePathNotFound);
   TDosPath path;
-  if (const uint16_t error = ResolveDosPath(dos, path); error != 0) return DosFail(regs, error);
+  if (!ResolveCallPath(regs, Physical(regs.DS, regs.DX()), path)) return;
   if (!path.Exists) return DosFail(regs, deFileNotFound);
   if (path.IsFolder) return DosFail(regs, deAccessDenied);
   // A read-only file stays, as on DOS, even for the administrator (who could unlink it).
@@ -121,10 +123,8 @@ void ServeRename(TRmRegs& regs) {
 void ServeAttributes(TRmRegs& regs, bool longCall) {
   const uint8_t sub = longCall ? regs.BL() : regs.AL();
   if (sub > 1) return DosFail(regs, deInvalidFunction);
-  std::string dos;
-  if (!ReadPath(Physical(regs.DS, regs.DX()), dos)) return DosFail(regs, dePathNotFound);
   TDosPath path;
-  if (const uint16_t error = ResolveDosPath(dos, path); error != 0) return DosFail(regs, error);
+  if (!ResolveCallPath(regs, Physical(regs.DS, regs.DX()), path)) return;
   if (!path.Exists) return DosFail(regs, deFileNotFound);
   if (sub == 0) {
     const bool readOnly = !path.IsFolder && (path.Info.st_mode & S_IWUSR) == 0;

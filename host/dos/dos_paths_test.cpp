@@ -40,18 +40,7 @@ TEST_F(DosPathsTest, NamesIgnoreCaseAndPreferTheExactOne) {
 
 TEST_F(DosPathsTest, HostNamesDosCannotHoldAreReachedByTheirAlias) {
   WriteHostFile("日本語のファイル.txt", "alias");
-  PutText(0x140, "D:\\*.*");
-  TRmRegs r = Regs(0x714E);
-  r.ECX = 0x16;
-  r.ESI = 1;
-  r.EDX = uint16_t(Tb.RmOffset + 0x140);
-  r.EDI = Tb.RmOffset;
-  r = Call(r);
-  ASSERT_FALSE(r.Carry());
-  const std::string name = reinterpret_cast<const char*>(TbBytes(0x2C));
-  TRmRegs close = Regs(0x71A1);
-  close.EBX = r.AX();
-  Call(close);
+  const std::string name = FirstLongMatch("D:\\*.*");
   EXPECT_EQ(Contents("D:\\" + name), "alias") << name;
   EXPECT_EQ(Contents("D:\\" + name, false), "alias") << name;
 }
@@ -68,14 +57,7 @@ TEST_F(DosPathsTest, SlashSeparatesAsBackslashDoes) {
   EXPECT_EQ(Contents("//server/share/b.txt"), "error 3") << "a network path";
   EXPECT_FALSE(PathCall(0x7139, "D:/a/c").Carry());
   EXPECT_TRUE(HostExists("a/c"));
-  PutText(0x140, "D:/a/*.txt");
-  TRmRegs r = Regs(0x714E);
-  r.ESI = 1;
-  r.EDX = uint16_t(Tb.RmOffset + 0x140);
-  r.EDI = Tb.RmOffset;
-  r = Call(r);
-  ASSERT_FALSE(r.Carry());
-  EXPECT_STREQ(reinterpret_cast<const char*>(TbBytes(0x2C)), "b.txt");
+  EXPECT_EQ(FirstLongMatch("D:/a/*.txt"), "b.txt");
 }
 
 // A name holding a wildcard is made by no call: a later search would take it for a mask.

@@ -109,6 +109,21 @@ class TDosTest : public ::testing::Test {
     Close(h);
     return n < 0 ? "error " + std::to_string(Error) : std::string(reinterpret_cast<const char*>(TbBytes(0)), size_t(n));
   }
+  // A long search (714Eh, then closed): the long name of the first match, or "error N".
+  std::string FirstLongMatch(const std::string& mask) {
+    PutText(0x140, mask);
+    TRmRegs r = Regs(0x714E);
+    r.ECX = 0x16;
+    r.ESI = 1;
+    r.EDX = uint16_t(Tb.RmOffset + 0x140);
+    r.EDI = Tb.RmOffset;
+    r = Call(r);
+    if (r.Carry()) return "error " + std::to_string(r.AX());
+    TRmRegs close = Regs(0x71A1);
+    close.EBX = r.AX();
+    Call(close);
+    return reinterpret_cast<const char*>(TbBytes(0x2C));
+  }
   // Creates or replaces Path with Data (at most the transfer buffer): 0 or the DOS error.
   uint16_t CreateWith(const std::string& path, const std::string& data) {
     const uint16_t h = Open(path, 0x2002, 0x12);
