@@ -48,11 +48,11 @@ void NameFolderEntries(std::vector<TDosEntry>& entries, std::unordered_map<std::
   for (size_t i = 0; i < entries.size(); ++i) {
     if (named[i]) continue;
     TDosEntry& e = entries[i];
-    auto make = [&](uint32_t n) { return held[i] ? MakeShortName(e.Long, n) : MakeAliasName(e.Host, n); };
-    const std::string first = make(1);
+    const TShortStem stem = held[i] ? ShortStemOf(e.Long) : AliasStemOf(e.Host);
+    const std::string first = WithTail(stem, 1);
     uint32_t& n = nextTail.try_emplace(first, 1).first->second;
     for (;; ++n) {
-      std::string candidate = n == 1 ? first : make(n);
+      std::string candidate = n == 1 ? first : WithTail(stem, n);
       if (taken.emplace(FoldDosName(candidate), uint32_t(i)).second) {
         e.Short = std::move(candidate);
         ++n;

@@ -51,7 +51,7 @@ bool IsShortChar(uint8_t c) {
 
 // Part of a short name made from a long one: upper case, blanks and dots gone, characters an
 // 8.3 name cannot hold replaced by '_'.
-std::string ShortPart(const std::string& text, size_t limit) {
+std::string ShortPart(std::string_view text, size_t limit) {
   std::string out;
   for (char ch : text) {
     if (out.size() >= limit) break;
@@ -60,12 +60,6 @@ std::string ShortPart(const std::string& text, size_t limit) {
     out += IsShortChar(c) ? char(FoldDosChar(c)) : '_';
   }
   return out;
-}
-
-std::string WithTail(std::string base, uint32_t n, const std::string& ext) {
-  const std::string tail = "~" + std::to_string(n);
-  if (base.size() + tail.size() > 8) base.resize(8 - tail.size());
-  return base + tail + (ext.empty() ? std::string() : "." + ext);
 }
 
 // Mask is folded already; Name is folded as it is read.
@@ -183,18 +177,28 @@ bool IsShortName(const std::string& dos) {
   return true;
 }
 
-std::string MakeShortName(const std::string& dos, uint32_t n) {
-  size_t first = 0;
-  while (first < dos.size() && dos[first] == '.') ++first;
-  const std::string rest = dos.substr(first);
-  const size_t dot = rest.rfind('.');
-  std::string base = ShortPart(rest.substr(0, dot), 8);
-  const std::string ext = dot == std::string::npos ? std::string() : ShortPart(rest.substr(dot + 1), 3);
-  if (base.empty()) base = "_";
-  return WithTail(base, n, ext);
+std::string WithTail(const TShortStem& stem, uint32_t n) {
+  const std::string tail = "~" + std::to_string(n);
+  std::string name = stem.Base.substr(0, stem.Base.size() + tail.size() > 8 ? 8 - tail.size() : std::string::npos);
+  name += tail;
+  if (!stem.Ext.empty()) name += "." + stem.Ext;
+  return name;
 }
 
-std::string MakeAliasName(const std::string& host, uint32_t n) {
+TShortStem ShortStemOf(const std::string& dos) {
+  size_t first = 0;
+  while (first < dos.size() && dos[first] == '.') ++first;
+  const std::string_view rest = std::string_view(dos).substr(first);
+  const size_t dot = rest.rfind('.');
+  TShortStem stem = {ShortPart(rest.substr(0, dot), 8),
+                     dot == std::string::npos ? std::string() : ShortPart(rest.substr(dot + 1), 3)};
+  if (stem.Base.empty()) stem.Base = "_";
+  return stem;
+}
+
+std::string MakeShortName(const std::string& dos, uint32_t n) { return WithTail(ShortStemOf(dos), n); }
+
+TShortStem AliasStemOf(const std::string& host) {
   uint32_t hash = 2166136261u;  // FNV-1a
   for (char c : host) hash = (hash ^ uint8_t(c)) * 16777619u;
   std::string prefix;
@@ -213,8 +217,10 @@ std::string MakeAliasName(const std::string& host, uint32_t n) {
       if (c < 0x80 && IsShortChar(c)) ext += char(FoldDosChar(c));
     }
   }
-  return WithTail(prefix, n, ext);
+  return {prefix, ext};
 }
+
+std::string MakeAliasName(const std::string& host, uint32_t n) { return WithTail(AliasStemOf(host), n); }
 
 bool MatchShortMask(const std::string& mask, const std::string& shortName) {
   const std::string m = FcbForm(mask, true);

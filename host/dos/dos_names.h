@@ -28,10 +28,18 @@ bool EqualDosNames(const std::string& a, const std::string& b);
 
 // True when Dos is a valid 8.3 name as it stands, in either case ("readme.txt" is one).
 bool IsShortName(const std::string& dos);
-// The NAME~N.EXT form of a long DOS name, N given (1..999999).
+// A generated 8.3 name before its ~N tail: the base (cut shorter as the tail grows) and the
+// extension. The stem of a long DOS name is made of its own characters; that of a host name
+// DOS cannot hold, of a hash of it, which keeps its alias the same across calls and runs.
+struct TShortStem {
+  std::string Base, Ext;
+};
+TShortStem ShortStemOf(const std::string& dos);
+TShortStem AliasStemOf(const std::string& host);
+// BASE~N.EXT, N given (1..999999).
+std::string WithTail(const TShortStem& stem, uint32_t n);
+// The NAME~N.EXT form of a long DOS name, and the alias of a host name DOS cannot hold.
 std::string MakeShortName(const std::string& dos, uint32_t n);
-// The 8.3 alias of a host name that DOS cannot hold, N given: a hash of the host name keeps
-// it the same across calls and runs.
 std::string MakeAliasName(const std::string& host, uint32_t n);
 
 // Wildcard matching of a name. Short masks match as DOS does on an 8.3 name (the mask split
