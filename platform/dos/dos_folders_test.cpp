@@ -225,6 +225,6 @@ TEST_P(DosDriveMap, SecondLetterOfOneFloppyIsLeftOut) {
   EXPECT_FALSE(map & 1u << 25);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, DosDriveMap, ::testing::Values(true), dostest::ProfileName);
+INSTANTIATE_TEST_SUITE_P(Profiles, DosDriveMap, ::testing::Bool(), dostest::ProfileName);
 
 }  // namespace
