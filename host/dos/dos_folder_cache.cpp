@@ -174,7 +174,7 @@ TFolderView* FolderView(const std::string& hostFolder, int& error) {
     TKept& k = it->second;
     // Times that moved with no change reported mean one the watch cannot see (a network
     // file system's other clients); a view without a watch has only its times to go by.
-    bool valid = SameTimes(k, s) ? k.Watch >= 0 || k.Settled : k.Watch >= 0 && k.Followed;
+    const bool valid = SameTimes(k, s) ? k.Watch >= 0 || k.Settled : k.Watch >= 0 && k.Followed;
     if (valid) {
       k.Mtime = s.st_mtim;
       k.Ctime = s.st_ctim;
