@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_text.h"
 #include "platform/memblock.h"
 #include "platform/screen/screen.h"
 #include "platform/text/format.h"

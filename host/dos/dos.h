@@ -10,13 +10,14 @@ namespace host {
 // The DOS of the virtual PC: int 21h over host files (drive letters map to host folders,
 // names travel as code page 866 on the DOS side and UTF-8 on the host) and the multiplex
 // int 2Fh with its Windows presence answer (1600h). The profile is the machine's DOS part:
-// LongNames (71xxh served, or answered AX=7100h with the carry left as the caller set it),
+// LongNames (71xxh and the FAT32 free-space call 7303h served, or answered AX=7100h and 7300h
+// with the carry left as the caller set it),
 // Handles, WindowsVersion, Drives, DriveLetters, Floppies.
 //
 // InstallDos registers both services over the machine built last and starts the DOS state
 // afresh: no open files, no searches, the DTA at 0050h:0000h (there is no PSP; see
-// dos_find.h), the machine's faults, no extended error. BuildMachine calls it; calling it
-// again gives the same fresh state.
+// dos_find.h), the machine's faults, no extended error, each drive at its first current
+// folder. BuildMachine calls it; calling it again gives the same fresh state.
 void InstallDos(const TDosDescription& dos);
 
 // Transfer faults (TDosFault, machine_description.h) for tests; InstallDos starts with the

@@ -75,6 +75,7 @@ uint16_t OpenHostFile(const TDosPath& path, uint8_t access, bool create, bool tr
     if (create && errno == EEXIST) return deFileExists;
     return DosErrorFromErrno(errno, TDosOp::Other);
   }
+  if (create) NotePathChange(path);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat info;
   if (fstat(fd, &info) != 0) {
@@ -179,6 +180,7 @@ void ServeExtendedOpen(TRmRegs& regs) {
     error = OpenHostFile(path, access, false, ifExists == 2, attributes, handle);
   } else {
     if (ifMissing == 0) return DosFail(regs, deFileNotFound);
+    if ((error = CheckNewPath(dos)) != 0) return DosFail(regs, error);
     taken = 2;
     error = OpenHostFile(path, access, true, false, attributes, handle);
   }
@@ -286,17 +288,80 @@ void ServeSeekFile(TRmRegs& regs) {
   DosSucceed(regs);
 }
 
+void ServeFileStatus(TRmRegs& regs) {
+  TOpenFile* f = FileOf(regs.BX());
+  if (!f) return DosFail(regs, deInvalidHandle);
+  uint8_t ready = 0xFF;
+  if (regs.AL() == 6) {
+    const off_t here = lseek(f->Fd, 0, SEEK_CUR), end = lseek(f->Fd, 0, SEEK_END);
+    if (here >= 0) lseek(f->Fd, here, SEEK_SET);
+    if (here >= 0 && end >= 0 && here >= end) ready = 0;
+  }
+  regs.SetAL(ready);
+  DosSucceed(regs);
+}
+
+namespace {
+
+// Another handle for F: the lowest free one (Target 0), or Target, closed first if open.
+void Duplicate(TRmRegs& regs, uint16_t target) {
+  TOpenFile* f = FileOf(regs.BX());
+  if (!f) return DosFail(regs, deInvalidHandle);
+  if (target == 0) {
+    uint16_t error = 0;
+    if ((target = FreeHandle(error)) == 0) return DosFail(regs, error);
+  } else if (target < kFirstFileHandle || target >= Table.size()) {
+    return DosFail(regs, deInvalidHandle);
+  }
+  if (&Table[target] == f) return DosSucceed(regs);
+  const int fd = fcntl(f->Fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
+  const TOpenFile copy = *f;
+  if (Table[target].Fd >= 0) close(Table[target].Fd);
+  Table[target] = copy;
+  Table[target].Fd = fd;
+  regs.SetAX(target);
+  DosSucceed(regs);
+}
+
+}  // namespace
+
+void ServeDuplicate(TRmRegs& regs) { Duplicate(regs, 0); }
+
+void ServeForceDuplicate(TRmRegs& regs) {
+  if (regs.CX() == 0) return DosFail(regs, deInvalidHandle);
+  Duplicate(regs, regs.CX());
+}
+
 void ServeFileTimes(TRmRegs& regs) {
   TOpenFile* f = FileOf(regs.BX());
   const uint8_t sub = regs.AL();
-  if (sub != 1 && sub != 5 && sub != 7) return DosFail(regs, deInvalidFunction);
+  if (sub > 7 || sub == 2 || sub == 3) return DosFail(regs, deInvalidFunction);
   if (!f) return DosFail(regs, deInvalidHandle);
+  if (sub % 2 == 0) {
+    struct stat info;
+    if (fstat(f->Fd, &info) != 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
+    const struct timespec& t = sub == 4 ? info.st_atim : info.st_mtim;
+    const uint32_t dos = DosDateTimeOf(t.tv_sec);
+    regs.SetCX(sub == 4 ? 0 : uint16_t(dos));  // the access time is a date alone
+    regs.SetDX(uint16_t(dos >> 16));
+    if (sub == 6) regs.SetSI(uint16_t((t.tv_sec & 1) * 100 + t.tv_nsec / 10000000));  // hundredths past the two seconds
+    return DosSucceed(regs);
+  }
   if (sub == 7) return DosSucceed(regs);  // the host keeps no creation time to set
   const timespec t = {TimeOfDosDateTime(regs.DX(), sub == 1 ? regs.CX() : 0), 0};
   if (t.tv_sec == time_t(-1)) return DosFail(regs, deInvalidData);
   if (sub == 1) f->WriteTimeSet = true, f->WriteTime = t;
   else f->AccessTimeSet = true, f->AccessTime = t;
   SetTimes(*f);
+  DosSucceed(regs);
+}
+
+void ServeCommit(TRmRegs& regs) {
+  TOpenFile* f = FileOf(regs.BX());
+  if (!f) return DosFail(regs, deInvalidHandle);
+  // A device or pipe has nothing to commit (EINVAL): that is no failure.
+  if (fsync(f->Fd) != 0 && errno != EINVAL) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Write));
   DosSucceed(regs);
 }
 

@@ -10,7 +10,7 @@
 #include "host/cpu/memory.h"
 #include "host/dos/dos_call.h"
 #include "host/dos/dos_errors.h"
-#include "host/dos/dos_folder.h"
+#include "host/dos/dos_folder_cache.h"
 #include "host/dos/dos_names.h"
 #include "host/dos/dos_paths.h"
 #include "host/dos/dos_times.h"
@@ -62,26 +62,29 @@ uint16_t Collect(const std::string& maskPath, uint16_t allowed, uint16_t require
   std::string mask;
   if (const uint16_t error = ResolveDosFolder(maskPath, folder, mask); error != 0) return error;
   if (mask.empty()) return dePathNotFound;
+  const auto named = [&](const std::string& longName, const std::string& shortName) {
+    return longNames ? MatchLongMask(mask, longName) || MatchLongMask(mask, shortName) : MatchShortMask(mask, shortName);
+  };
+  // Names first: only the entries they match need their status read.
   std::vector<TFound> all;
   if (!folder.Names.empty()) {
-    all.push_back(Describe(folder.Host, ".", "."));
+    if (named(".", ".")) all.push_back(Describe(folder.Host, ".", "."));
     std::vector<std::string> parent = folder.Names;
     parent.pop_back();
-    all.push_back(Describe(HostPathOf(folder.Drive, parent), "..", ".."));
+    if (named("..", "..")) all.push_back(Describe(HostPathOf(folder.Drive, parent), "..", ".."));
   }
-  std::vector<TDosEntry> view;
-  if (const int error = ReadFolderView(folder.Host, view); error != 0) return DosErrorFromErrno(error, TDosOp::Other);
-  for (const TDosEntry& e : view) {
-    all.push_back(Describe(folder.Host + (folder.Host == "/" ? "" : "/") + e.Host, e.Long, e.Short));
+  int error;
+  TFolderView* view = FolderView(folder.Host, error);
+  if (!view) return DosErrorFromErrno(error, TDosOp::Other);
+  for (const TDosEntry& e : view->Entries()) {
+    if (named(e.Long, e.Short)) all.push_back(Describe(folder.Host + (folder.Host == "/" ? "" : "/") + e.Host, e.Long, e.Short));
   }
   search.Drive = folder.Drive;
   for (TFound& f : all) {
     // Hidden, system and folder entries come only when the mask allows them.
     if (f.Attributes & 0x16 & ~allowed) continue;
     if ((f.Attributes & required) != required) continue;
-    const bool match = longNames ? MatchLongMask(mask, f.Long) || MatchLongMask(mask, f.Short)
-                                 : MatchShortMask(mask, f.Short);
-    if (match) search.Matches.push_back(std::move(f));
+    search.Matches.push_back(std::move(f));
   }
   return 0;
 }

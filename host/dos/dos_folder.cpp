@@ -1,35 +1,25 @@
 #include "host/dos/dos_folder.h"
 
-#include <dirent.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <set>
 
 #include "host/dos/dos_names.h"
 
 namespace host {
+namespace {
 
-int ReadFolderView(const std::string& hostFolder, std::vector<TDosEntry>& entries) {
-  entries.clear();
-  DIR* dir = opendir(hostFolder.c_str());
-  if (!dir) return errno;
-  errno = 0;
-  while (const dirent* e = readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) entries.push_back({e->d_name, {}, {}});
-    errno = 0;
-  }
-  const int error = errno;
-  closedir(dir);
-  if (error != 0) return entries.clear(), error;
-  NameFolderEntries(entries);
-  return 0;
+uint64_t FoldedHash(const std::string& dos) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (char c : dos) hash = (hash ^ FoldDosChar(uint8_t(c))) * 1099511628211ull;
+  return hash;
 }
 
-void NameFolderEntries(std::vector<TDosEntry>& entries) {
-  std::sort(entries.begin(), entries.end(), [](const TDosEntry& a, const TDosEntry& b) { return a.Host < b.Host; });
-  std::set<std::string> taken;  // short names, folded
+}  // namespace
+
+void NameFolderEntries(std::vector<TDosEntry>& entries, std::unordered_map<std::string, uint32_t>& taken) {
+  const auto byHost = [](const TDosEntry& a, const TDosEntry& b) { return a.Host < b.Host; };
+  if (!std::is_sorted(entries.begin(), entries.end(), byHost)) std::sort(entries.begin(), entries.end(), byHost);
+  taken.clear();
+  taken.reserve(entries.size());
   std::vector<bool> named(entries.size(), false), held(entries.size(), false);
   for (size_t i = 0; i < entries.size(); ++i) {
     TDosEntry& e = entries[i];
@@ -38,7 +28,7 @@ void NameFolderEntries(std::vector<TDosEntry>& entries) {
     if (!held[i]) e.Long.clear();
     if (held[i] && IsShortName(e.Long) && FoldDosName(e.Long) == e.Long) {
       e.Short = e.Long;
-      taken.insert(e.Short);
+      taken.emplace(e.Short, uint32_t(i));
       named[i] = true;
     }
   }
@@ -46,18 +36,26 @@ void NameFolderEntries(std::vector<TDosEntry>& entries) {
     TDosEntry& e = entries[i];
     if (named[i] || !held[i] || !IsShortName(e.Long)) continue;
     const std::string upper = FoldDosName(e.Long);
-    if (taken.insert(upper).second) {
+    if (taken.emplace(upper, uint32_t(i)).second) {
       e.Short = upper;
       named[i] = true;
     }
   }
+  // The ~N names of one name follow from its ~1 name alone (the tail only ever cuts the same
+  // six characters shorter), and names only become taken: so each ~1 name's count goes on
+  // where the last one of its kind stopped, and N is still the lowest free one.
+  std::unordered_map<std::string, uint32_t> nextTail;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (named[i]) continue;
     TDosEntry& e = entries[i];
-    for (uint32_t n = 1;; ++n) {
-      const std::string candidate = held[i] ? MakeShortName(e.Long, n) : MakeAliasName(e.Host, n);
-      if (taken.insert(FoldDosName(candidate)).second) {
-        e.Short = candidate;
+    const TShortStem stem = held[i] ? ShortStemOf(e.Long) : AliasStemOf(e.Host);
+    const std::string first = WithTail(stem, 1);
+    uint32_t& n = nextTail.try_emplace(first, 1).first->second;
+    for (;; ++n) {
+      std::string candidate = n == 1 ? first : WithTail(stem, n);
+      if (taken.emplace(FoldDosName(candidate), uint32_t(i)).second) {
+        e.Short = std::move(candidate);
+        ++n;
         break;
       }
     }
@@ -65,17 +63,117 @@ void NameFolderEntries(std::vector<TDosEntry>& entries) {
   }
 }
 
-int FindFolderEntry(const std::vector<TDosEntry>& entries, const std::string& dosName) {
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].Long == dosName) return int(i);
+void TFolderView::Assign(const std::vector<std::string>& hosts) {
+  Items.clear();
+  Free.clear();
+  ByHost.clear();
+  ByFolded.clear();
+  Sorted.clear();
+  Added.clear();
+  Removed = false;
+  ByHost.reserve(hosts.size());
+  ByFolded.reserve(hosts.size());
+  Added.reserve(hosts.size());
+  for (const std::string& h : hosts) Add(h);
+  Named = false;
+}
+
+void TFolderView::Add(const std::string& host) {
+  if (host.empty() || ByHost.count(host)) return;
+  std::string dos;
+  const bool held = HostNameToDos(host, dos);
+  uint32_t i;
+  if (Free.empty()) {
+    i = uint32_t(Items.size());
+    Items.push_back({host, held});
+  } else {
+    i = Free.back();
+    Free.pop_back();
+    Items[i] = {host, held};
   }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (EqualDosNames(entries[i].Long, dosName)) return int(i);
+  ByHost.emplace(Items[i].Host, i);
+  if (held) ByFolded.emplace(FoldedHash(dos), i);
+  Added.push_back(host);
+  Named = false;
+}
+
+void TFolderView::Remove(const std::string& host) {
+  const auto it = ByHost.find(host);
+  if (it == ByHost.end()) return;
+  const uint32_t i = it->second;
+  ByHost.erase(it);
+  std::string dos;
+  if (Items[i].Held && HostNameToDos(Items[i].Host, dos)) {
+    const auto [from, to] = ByFolded.equal_range(FoldedHash(dos));
+    for (auto f = from; f != to; ++f) {
+      if (f->second == i) {
+        ByFolded.erase(f);
+        break;
+      }
+    }
   }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (EqualDosNames(entries[i].Short, dosName)) return int(i);
+  Items[i] = {};
+  Free.push_back(i);
+  Removed = true;
+  Named = false;
+}
+
+void TFolderView::Name() {
+  if (Named) return;
+  std::sort(Added.begin(), Added.end());
+  Added.erase(std::unique(Added.begin(), Added.end()), Added.end());
+  // Without a removal every name added since is still there.
+  const auto live = [this](const std::string& host) { return !Removed || ByHost.count(host) != 0; };
+  std::vector<TDosEntry> merged;
+  merged.reserve(ByHost.size());
+  size_t a = 0;
+  for (TDosEntry& e : Sorted) {
+    for (; a < Added.size() && Added[a] < e.Host; ++a) {
+      if (live(Added[a])) merged.push_back({std::move(Added[a]), {}, {}});
+    }
+    if (a < Added.size() && Added[a] == e.Host) ++a;  // removed and made again
+    if (live(e.Host)) merged.push_back(std::move(e));
   }
-  return -1;
+  for (; a < Added.size(); ++a) {
+    if (live(Added[a])) merged.push_back({std::move(Added[a]), {}, {}});
+  }
+  Sorted = std::move(merged);
+  Added.clear();
+  Removed = false;
+  NameFolderEntries(Sorted, ByShort);
+  Named = true;
+}
+
+const std::string* TFolderView::Find(const std::string& dosName) {
+  // A held long name is the host name it came from, so the exact one is found by that.
+  if (const auto it = ByHost.find(DosNameToHost(dosName)); it != ByHost.end() && Items[it->second].Held)
+    return &Items[it->second].Host;
+  const std::string* first = nullptr;
+  const auto [from, to] = ByFolded.equal_range(FoldedHash(dosName));
+  for (auto it = from; it != to; ++it) {
+    const std::string& host = Items[it->second].Host;
+    std::string dos;
+    if (HostNameToDos(host, dos) && EqualDosNames(dos, dosName) && (!first || host < *first)) first = &host;
+  }
+  if (first) return first;
+  // Every 8.3 name without '~' is the upper-case form of its entry's own long name, which the
+  // folded lookup has tried; only generated names (aliases as well) need the folder named.
+  if (dosName.find('~') == std::string::npos || !IsShortName(dosName)) return nullptr;
+  Name();
+  const auto it = ByShort.find(FoldDosName(dosName));
+  return it == ByShort.end() ? nullptr : &Sorted[it->second].Host;
+}
+
+const TDosEntry* TFolderView::EntryOf(const std::string& host) {
+  Name();
+  const auto it = std::lower_bound(Sorted.begin(), Sorted.end(), host,
+                                   [](const TDosEntry& e, const std::string& h) { return e.Host < h; });
+  return it != Sorted.end() && it->Host == host ? &*it : nullptr;
+}
+
+const std::vector<TDosEntry>& TFolderView::Entries() {
+  Name();
+  return Sorted;
 }
 
 }  // namespace host

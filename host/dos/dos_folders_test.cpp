@@ -67,10 +67,14 @@ TEST_F(DosFoldersTest, ADriveWithoutAFolderIsNotReady) {
   EXPECT_EQ(Error, 21);
 }
 
+// C: is the test's own folder, so that the 8.3 names of its steps do not depend on what else
+// the host's /tmp holds while other tests come and go there.
 class DosCurrentFolderTest : public TDosTest {
  public:
   void SetUp() override {
     TDosTest::SetUp();
+    Machine.Dos.Drives.push_back({'C', Root});
+    Build();
     ASSERT_EQ(mkdir(HostPath("Long Folder Name").c_str(), 0777), 0);
     ASSERT_EQ(mkdir(HostPath("Long Folder Name/Папка").c_str(), 0777), 0);
     ASSERT_NE(getcwd(Saved, sizeof Saved), nullptr);
@@ -101,15 +105,13 @@ class DosCurrentFolderTest : public TDosTest {
 };
 
 TEST_F(DosCurrentFolderTest, FolderTexts) {
-  std::string dosRoot = Root.substr(1);
-  for (char& c : dosRoot) c = c == '/' ? '\\' : c;
-  const std::string longText = dosRoot + "\\Long Folder Name\\" + Oem("Папка");
+  const std::string longText = "Long Folder Name\\" + Oem("Папка");
   EXPECT_EQ(Folder(0x7147, 0), longText);
   EXPECT_EQ(Folder(0x7147, 3), longText);
   EXPECT_EQ(LongForm("C:."), "C:\\" + longText);
   // The short form: each step's 8.3 name, which opens the same folder.
   const std::string shortText = Folder(0x4700, 3);
-  EXPECT_EQ(shortText.substr(shortText.size() - 15), "\\LONGFO~1\\" + Oem("ПАПКА"));
+  EXPECT_EQ(shortText, "LONGFO~1\\" + Oem("ПАПКА"));
   EXPECT_EQ(LongForm("C:\\" + shortText), "C:\\" + longText);
   // D: is at its root: an empty text, and the long form of its root is "D:\".
   EXPECT_EQ(Folder(0x4700, 4), "");

@@ -1,6 +1,7 @@
 #include "host/dos/dos_names.h"
 
 #include <cstddef>
+#include <string_view>
 
 namespace host {
 namespace {
@@ -50,7 +51,7 @@ bool IsShortChar(uint8_t c) {
 
 // Part of a short name made from a long one: upper case, blanks and dots gone, characters an
 // 8.3 name cannot hold replaced by '_'.
-std::string ShortPart(const std::string& text, size_t limit) {
+std::string ShortPart(std::string_view text, size_t limit) {
   std::string out;
   for (char ch : text) {
     if (out.size() >= limit) break;
@@ -61,17 +62,13 @@ std::string ShortPart(const std::string& text, size_t limit) {
   return out;
 }
 
-std::string WithTail(std::string base, uint32_t n, const std::string& ext) {
-  const std::string tail = "~" + std::to_string(n);
-  if (base.size() + tail.size() > 8) base.resize(8 - tail.size());
-  return base + tail + (ext.empty() ? std::string() : "." + ext);
-}
-
-bool Glob(const std::string& mask, size_t m, const std::string& name, size_t n) {
+// Mask is folded already; Name is folded as it is read.
+bool Glob(std::string_view mask, const std::string& name) {
   // '*' backtracks to the latest star only, which is enough for a match/no-match answer.
+  size_t m = 0, n = 0;
   size_t starM = std::string::npos, starN = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+    if (m < mask.size() && (mask[m] == '?' || uint8_t(mask[m]) == FoldDosChar(uint8_t(name[n])))) {
       ++m, ++n;
     } else if (m < mask.size() && mask[m] == '*') {
       starM = m++;
@@ -113,26 +110,32 @@ std::string DosNameToHost(const std::string& dos) {
   std::string host;
   for (char ch : dos) {
     const uint8_t c = uint8_t(ch);
-    if (c == '/') AppendUtf8(host, kHostSlash);
-    else if (c == 0) AppendUtf8(host, kHostNul);
+    if (c == 0) AppendUtf8(host, kHostNul);
     else AppendUtf8(host, Cp866ToUnicode(c));
   }
   return host;
 }
 
 bool HostNameToDos(const std::string& host, std::string& dos) {
+  // Most names are plain ASCII, which stands for itself.
+  bool plain = !host.empty() && host.size() <= 255;
+  for (size_t i = 0; plain && i < host.size(); ++i) {
+    const uint8_t c = uint8_t(host[i]);
+    plain = c >= 0x20 && c < 0x7F && c != '\\' && c != '/';
+  }
+  if (plain) return dos = host, true;
   std::string out;
+  out.reserve(host.size());
   for (size_t pos = 0; pos < host.size();) {
     uint32_t u;
     if (!NextUtf8(host, pos, u)) return false;
-    if (u == kHostSlash) u = '/';
-    else if (u < 0x20 || u == 0x7F || u == '\\' || u == '/') return false;
+    if (u < 0x20 || u == 0x7F || u == '\\' || u == '/') return false;
     uint8_t c;
     if (!UnicodeToCp866(u, c)) return false;
     out += char(c);
   }
   if (out.empty() || out.size() > 255) return false;
-  dos = out;
+  dos = std::move(out);
   return true;
 }
 
@@ -174,18 +177,28 @@ bool IsShortName(const std::string& dos) {
   return true;
 }
 
-std::string MakeShortName(const std::string& dos, uint32_t n) {
-  size_t first = 0;
-  while (first < dos.size() && dos[first] == '.') ++first;
-  const std::string rest = dos.substr(first);
-  const size_t dot = rest.rfind('.');
-  std::string base = ShortPart(rest.substr(0, dot), 8);
-  const std::string ext = dot == std::string::npos ? std::string() : ShortPart(rest.substr(dot + 1), 3);
-  if (base.empty()) base = "_";
-  return WithTail(base, n, ext);
+std::string WithTail(const TShortStem& stem, uint32_t n) {
+  const std::string tail = "~" + std::to_string(n);
+  std::string name = stem.Base.substr(0, stem.Base.size() + tail.size() > 8 ? 8 - tail.size() : std::string::npos);
+  name += tail;
+  if (!stem.Ext.empty()) name += "." + stem.Ext;
+  return name;
 }
 
-std::string MakeAliasName(const std::string& host, uint32_t n) {
+TShortStem ShortStemOf(const std::string& dos) {
+  size_t first = 0;
+  while (first < dos.size() && dos[first] == '.') ++first;
+  const std::string_view rest = std::string_view(dos).substr(first);
+  const size_t dot = rest.rfind('.');
+  TShortStem stem = {ShortPart(rest.substr(0, dot), 8),
+                     dot == std::string::npos ? std::string() : ShortPart(rest.substr(dot + 1), 3)};
+  if (stem.Base.empty()) stem.Base = "_";
+  return stem;
+}
+
+std::string MakeShortName(const std::string& dos, uint32_t n) { return WithTail(ShortStemOf(dos), n); }
+
+TShortStem AliasStemOf(const std::string& host) {
   uint32_t hash = 2166136261u;  // FNV-1a
   for (char c : host) hash = (hash ^ uint8_t(c)) * 16777619u;
   std::string prefix;
@@ -204,8 +217,10 @@ std::string MakeAliasName(const std::string& host, uint32_t n) {
       if (c < 0x80 && IsShortChar(c)) ext += char(FoldDosChar(c));
     }
   }
-  return WithTail(prefix, n, ext);
+  return {prefix, ext};
 }
+
+std::string MakeAliasName(const std::string& host, uint32_t n) { return WithTail(AliasStemOf(host), n); }
 
 bool MatchShortMask(const std::string& mask, const std::string& shortName) {
   const std::string m = FcbForm(mask, true);
@@ -221,12 +236,13 @@ bool MatchShortMask(const std::string& mask, const std::string& shortName) {
 }
 
 bool MatchLongMask(const std::string& mask, const std::string& name) {
-  const std::string m = FoldDosName(mask), n = FoldDosName(name);
+  const std::string m = FoldDosName(mask);
   if (m == "*.*" || m == "*") return true;
-  if (Glob(m, 0, n, 0)) return true;
-  if (m.size() >= 2 && m.compare(m.size() - 2, 2, ".*") == 0) return Glob(m.substr(0, m.size() - 2), 0, n, 0);
-  if (m.size() >= 2 && m.back() == '.' && m != "..") {
-    return n.find('.') == std::string::npos && Glob(m.substr(0, m.size() - 1), 0, n, 0);
+  if (Glob(m, name)) return true;
+  const std::string_view v(m);
+  if (v.size() >= 2 && v.substr(v.size() - 2) == ".*") return Glob(v.substr(0, v.size() - 2), name);
+  if (v.size() >= 2 && v.back() == '.' && v != "..") {
+    return name.find('.') == std::string::npos && Glob(v.substr(0, v.size() - 1), name);
   }
   return false;
 }

@@ -9,17 +9,15 @@ namespace host {
 
 // Names between the DOS side (code page 866 bytes) and the host (UTF-8).
 
-// A DOS name component as the host name it stands for. Two DOS bytes that would change what
-// a host path does are mapped to look-alikes that are ordinary name characters: '/' to U+2215
-// (division slash) and NUL to U+2400 (symbol for null). Other bytes map one to one.
-constexpr uint32_t kHostSlash = 0x2215;
+// A DOS name component (no '\' or '/' in it: both separate the parts of a DOS path) as the
+// host name it stands for. NUL, which would end a host path, is mapped to a look-alike that is
+// an ordinary name character, U+2400 (symbol for null). Other bytes map one to one.
 constexpr uint32_t kHostNul = 0x2400;
 std::string DosNameToHost(const std::string& dos);
 
 // The DOS name of a host name: false when code page 866 cannot hold it (invalid UTF-8, a
 // character outside the code page, a '\' or a control character that DOS paths cannot carry,
-// U+2400, or more than 255 bytes); such a name is reached through its alias. U+2215 comes
-// back as '/', so a name created from DOS lists as it was created.
+// U+2400, or more than 255 bytes); such a name is reached through its alias.
 bool HostNameToDos(const std::string& host, std::string& dos);
 
 // Case folding as DOS compares names: ASCII letters, and the Cyrillic letters of the code
@@ -30,10 +28,18 @@ bool EqualDosNames(const std::string& a, const std::string& b);
 
 // True when Dos is a valid 8.3 name as it stands, in either case ("readme.txt" is one).
 bool IsShortName(const std::string& dos);
-// The NAME~N.EXT form of a long DOS name, N given (1..999999).
+// A generated 8.3 name before its ~N tail: the base (cut shorter as the tail grows) and the
+// extension. The stem of a long DOS name is made of its own characters; that of a host name
+// DOS cannot hold, of a hash of it, which keeps its alias the same across calls and runs.
+struct TShortStem {
+  std::string Base, Ext;
+};
+TShortStem ShortStemOf(const std::string& dos);
+TShortStem AliasStemOf(const std::string& host);
+// BASE~N.EXT, N given (1..999999).
+std::string WithTail(const TShortStem& stem, uint32_t n);
+// The NAME~N.EXT form of a long DOS name, and the alias of a host name DOS cannot hold.
 std::string MakeShortName(const std::string& dos, uint32_t n);
-// The 8.3 alias of a host name that DOS cannot hold, N given: a hash of the host name keeps
-// it the same across calls and runs.
 std::string MakeAliasName(const std::string& host, uint32_t n);
 
 // Wildcard matching of a name. Short masks match as DOS does on an 8.3 name (the mask split

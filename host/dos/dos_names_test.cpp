@@ -27,7 +27,7 @@ TEST(DosNamesTest, HostNamesAndDosNames) {
   const TCase cases[] = {
       {"Readme.txt", true, "Readme.txt"},
       {"Отчёт за 2023.txt", true, Oem("Отчёт за 2023.txt")},
-      {"a\u2215b", true, "a/b"},  // what a DOS '/' became lists as '/' again
+      {"a\u2215b", false, ""},    // a division slash is no character of the code page
       {"日本.txt", false, ""},
       {"caf\xC3", false, ""},      // cut UTF-8
       {"\xC0\xAF", false, ""},     // overlong '/'
@@ -46,10 +46,9 @@ TEST(DosNamesTest, HostNamesAndDosNames) {
   }
 }
 
-TEST(DosNamesTest, SlashAndNulNeverReachTheHostAsThemselves) {
-  const std::string host = DosNameToHost(std::string("a/b\0c", 5));
-  EXPECT_EQ(host, "a\u2215b\u2400c");
-  EXPECT_EQ(host.find('/'), std::string::npos);
+TEST(DosNamesTest, NulNeverReachesTheHostAsItself) {
+  const std::string host = DosNameToHost(std::string("b\0c", 3));
+  EXPECT_EQ(host, "b\u2400c");
   EXPECT_EQ(host.find('\0'), std::string::npos);
 }
 

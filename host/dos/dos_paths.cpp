@@ -5,20 +5,25 @@
 #include <climits>
 #include <cstdlib>
 
-#include "host/dos/dos_folder.h"
+#include "host/dos/dos_folder_cache.h"
 #include "host/dos/dos_names.h"
 
 namespace host {
 namespace {
 
+constexpr const char* kDosSeparators = "\\/";
+
 struct TDrive {
   bool Present = false;
   std::string Root;      // "" = no folder
   std::string RealRoot;  // Root with its links resolved, to place the host's current folder
+  bool FolderSet = false;  // the program chose Folder
+  std::vector<std::string> Folder;
 };
 
 TDrive Drives[26];
 int Floppies = 0;
+int CurrentDrive = -1;  // -1: the first ready drive, C: preferred
 
 std::string AbsoluteFolder(const std::string& folder) {
   std::string f = folder;
@@ -42,11 +47,11 @@ bool LookUpName(const std::string& folder, const std::string& dosName, std::stri
     hostName = direct;  // the exact name is preferred to any other that differs in case only
     return true;
   }
-  std::vector<TDosEntry> view;
-  if (ReadFolderView(folder, view) != 0) return false;
-  const int i = FindFolderEntry(view, dosName);
-  if (i < 0) return false;
-  hostName = view[size_t(i)].Host;
+  int error;
+  TFolderView* view = FolderView(folder, error);
+  const std::string* found = view ? view->Find(dosName) : nullptr;
+  if (!found) return false;
+  hostName = *found;
   return true;
 }
 
@@ -66,6 +71,7 @@ std::vector<std::string> SplitHostPath(const std::string& path) {
 
 void ResetDosDrives(const TDosDescription& dos) {
   for (TDrive& d : Drives) d = {};
+  CurrentDrive = -1;
   Floppies = dos.Floppies;
   Drives[2].Root = "/";
   for (const TDriveMapping& m : dos.Drives) {
@@ -94,6 +100,7 @@ const std::string& DosDriveRoot(int drive) { return Drives[drive].Root; }
 int DosFloppies() { return Floppies; }
 
 int DosCurrentDrive() {
+  if (CurrentDrive >= 0) return CurrentDrive;
   if (DosDriveReady(2)) return 2;
   for (int d = 0; d < 26; ++d) {
     if (DosDriveReady(d)) return d;
@@ -101,7 +108,18 @@ int DosCurrentDrive() {
   return 2;
 }
 
+void SetDosCurrentDrive(int drive) {
+  if (DosDrivePresent(drive)) CurrentDrive = drive;
+}
+
+void SetDosCurrentFolder(int drive, const std::vector<std::string>& names) {
+  if (!DosDrivePresent(drive)) return;
+  Drives[drive].FolderSet = true;
+  Drives[drive].Folder = names;
+}
+
 std::vector<std::string> DosCurrentFolder(int drive) {
+  if (DosDrivePresent(drive) && Drives[drive].FolderSet) return Drives[drive].Folder;
   if (drive != 2 || !DosDriveReady(drive)) return {};
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return {};
@@ -133,13 +151,15 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
   }
   if (!DosDrivePresent(drive)) return 3;
   if (!DosDriveReady(drive)) return 21;
-  if (dos.empty() || rest.compare(0, 2, "\\\\") == 0) return 3;
+  // DOS takes '/' between the parts of a path as it takes '\\'.
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (dos.empty() || (rest.size() >= 2 && separator(rest[0]) && separator(rest[1]))) return 3;  // a network path
   path.Drive = drive;
-  if (rest.empty() || rest[0] != '\\') path.Names = DosCurrentFolder(drive);
+  if (rest.empty() || !separator(rest[0])) path.Names = DosCurrentFolder(drive);
 
   std::vector<std::string> parts;
   for (size_t start = 0; start <= rest.size();) {
-    size_t end = rest.find('\\', start);
+    size_t end = rest.find_first_of(kDosSeparators, start);
     if (end == std::string::npos) end = rest.size();
     const std::string part = rest.substr(start, end - start);
     if (!part.empty() && part != ".") parts.push_back(part);
@@ -171,11 +191,32 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
   return 0;
 }
 
+uint16_t CheckNewPath(const std::string& dos) {
+  return dos.find_first_of("*?") == std::string::npos ? 0 : 3;
+}
+
+void NotePathChange(const TDosPath& path) {
+  if (path.Names.empty()) return;
+  NoteFolderChange(HostPathOf(path.Drive, std::vector<std::string>(path.Names.begin(), path.Names.end() - 1)));
+}
+
+namespace {
+
+// Where the last name of a DOS path starts.
+size_t LastNameStart(const std::string& dos) {
+  const size_t cut = dos.find_last_of(kDosSeparators);
+  if (cut != std::string::npos) return cut + 1;
+  return dos.size() >= 2 && dos[1] == ':' ? 2 : 0;
+}
+
+}  // namespace
+
+std::string LastDosName(const std::string& dos) { return dos.substr(LastNameStart(dos)); }
+
 uint16_t ResolveDosFolder(const std::string& dos, TDosPath& folder, std::string& lastName) {
-  size_t cut = dos.rfind('\\');
-  if (cut == std::string::npos && dos.size() >= 2 && dos[1] == ':') cut = 1;
-  std::string folderPart = cut == std::string::npos ? std::string() : dos.substr(0, cut + 1);
-  lastName = cut == std::string::npos ? dos : dos.substr(cut + 1);
+  const size_t start = LastNameStart(dos);
+  std::string folderPart = dos.substr(0, start);
+  lastName = dos.substr(start);
   if (folderPart.empty()) folderPart = ".";
   else if (folderPart.size() == 2 && folderPart[1] == ':') folderPart += ".";
   const uint16_t error = ResolveDosPath(folderPart, folder);
@@ -188,12 +229,12 @@ std::string DosFolderText(int drive, const std::vector<std::string>& names, bool
   std::string text;
   std::vector<std::string> above;
   for (const std::string& n : names) {
-    std::vector<TDosEntry> view;
     std::string dosName;
-    if (ReadFolderView(HostPathOf(drive, above), view) == 0) {
-      for (const TDosEntry& e : view) {
-        if (e.Host == n) dosName = longNames ? e.Long : e.Short;
-      }
+    // A long name DOS can hold is its own; the others need the folder's names.
+    if (!longNames || !HostNameToDos(n, dosName)) {
+      int error;
+      TFolderView* view = FolderView(HostPathOf(drive, above), error);
+      if (const TDosEntry* e = view ? view->EntryOf(n) : nullptr) dosName = longNames ? e->Long : e->Short;
     }
     if (dosName.empty() && !HostNameToDos(n, dosName)) dosName = MakeAliasName(n, 1);
     if (!text.empty()) text += '\\';

@@ -18,13 +18,18 @@ void ResetDosDrives(const TDosDescription& dos);
 bool DosDrivePresent(int drive);
 bool DosDriveReady(int drive);
 const std::string& DosDriveRoot(int drive);
+// The current drive: C: when it has a folder, else the first drive that has one, until the
+// program selects another present drive (0Eh).
 int DosCurrentDrive();
+void SetDosCurrentDrive(int drive);
 // Diskette drives: with one, A: and B: are two letters of the same drive.
 int DosFloppies();
 
-// The host names of a drive's current folder below its root. C:'s is the host's current
-// folder when that lies inside C:'s folder (the root otherwise); every other drive's is its root.
+// The host names of a drive's current folder below its root. Until the program changes it
+// (3Bh), C:'s is the host's current folder when that lies inside C:'s folder (the root
+// otherwise) and every other drive's is its root. The host's own current folder never moves.
 std::vector<std::string> DosCurrentFolder(int drive);
+void SetDosCurrentFolder(int drive, const std::vector<std::string>& names);
 
 // The host path of Names below the drive's root.
 std::string HostPathOf(int drive, const std::vector<std::string>& names);
@@ -38,13 +43,23 @@ struct TDosPath {
   struct stat Info = {};           // when Exists: stat, or lstat for a dangling link
 };
 
-// A DOS path (code page 866, '\' separators, drive letter optional, relative to the drive's
-// current folder) as a host path. Each name is matched against the host folder's entries
-// as DOS matches names; a name not found there (only the last may be missing) is taken as it
-// stands, through DosNameToHost, so a '/' in it is never a separator. ".." stops at the
-// drive's root. 0, or a DOS error: 3 (a missing or non-folder step, a bad drive, an empty or
+// A DOS path (code page 866, '\' or '/' between its parts, drive letter optional, relative to
+// the drive's current folder) as a host path. Each name is matched against the host folder's
+// entries as DOS matches names; a name not found there (only the last may be missing) is taken
+// as it stands, through DosNameToHost. ".." stops at the drive's root. 0, or a DOS error: 3 (a missing or non-folder step, a bad drive, an empty or
 // network path), 21 (the drive has no folder).
 uint16_t ResolveDosPath(const std::string& dos, TDosPath& path);
+
+// A path holding '*' or '?' names nothing that can be made: a DOS refuses it, or later
+// searches would take the name for a mask. 0, or 3 (path not found), for every call that
+// would make a file or folder or rename onto that path.
+uint16_t CheckNewPath(const std::string& dos);
+
+// This DOS made, removed or renamed the entry Path names: its folder's view follows.
+void NotePathChange(const TDosPath& path);
+
+// The last name of a DOS path as it is written ("" after a trailing separator).
+std::string LastDosName(const std::string& dos);
 
 // Lists the folder a path names, for searches: the folder part of a mask path.
 uint16_t ResolveDosFolder(const std::string& dos, TDosPath& folder, std::string& lastName);

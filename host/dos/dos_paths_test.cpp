@@ -40,41 +40,49 @@ TEST_F(DosPathsTest, NamesIgnoreCaseAndPreferTheExactOne) {
 
 TEST_F(DosPathsTest, HostNamesDosCannotHoldAreReachedByTheirAlias) {
   WriteHostFile("日本語のファイル.txt", "alias");
-  PutText(0x140, "D:\\*.*");
-  TRmRegs r = Regs(0x714E);
-  r.ECX = 0x16;
-  r.ESI = 1;
-  r.EDX = uint16_t(Tb.RmOffset + 0x140);
-  r.EDI = Tb.RmOffset;
-  r = Call(r);
-  ASSERT_FALSE(r.Carry());
-  const std::string name = reinterpret_cast<const char*>(TbBytes(0x2C));
-  TRmRegs close = Regs(0x71A1);
-  close.EBX = r.AX();
-  Call(close);
+  const std::string name = FirstLongMatch("D:\\*.*");
   EXPECT_EQ(Contents("D:\\" + name), "alias") << name;
   EXPECT_EQ(Contents("D:\\" + name, false), "alias") << name;
 }
 
-TEST_F(DosPathsTest, SlashInADosNameIsNoSeparator) {
-  // Were '/' a separator, these would land in the folder "a" that is there to catch them.
+// A DOS takes '/' between the parts of a path as it takes '\\', so a Linux path works as typed.
+TEST_F(DosPathsTest, SlashSeparatesAsBackslashDoes) {
   ASSERT_EQ(mkdir(HostPath("a").c_str(), 0777), 0);
   EXPECT_EQ(CreateWith("D:\\a/b.txt", "slash"), 0);
-  EXPECT_FALSE(HostExists("a/b.txt"));
-  EXPECT_EQ(ReadHostFile("a\u2215b.txt"), "slash");
-  EXPECT_EQ(Contents("D:\\a/b.txt"), "slash");
-  EXPECT_FALSE(PathCall(0x7139, "D:\\a/c").Carry());
-  EXPECT_FALSE(HostExists("a/c"));
-  EXPECT_TRUE(HostExists("a\u2215c"));
-  // The name lists as it was made.
-  PutText(0x140, "D:\\a?b.txt");
-  TRmRegs r = Regs(0x714E);
-  r.ESI = 1;
-  r.EDX = uint16_t(Tb.RmOffset + 0x140);
-  r.EDI = Tb.RmOffset;
-  r = Call(r);
-  ASSERT_FALSE(r.Carry());
-  EXPECT_STREQ(reinterpret_cast<const char*>(TbBytes(0x2C)), "a/b.txt");
+  EXPECT_EQ(ReadHostFile("a/b.txt"), "slash");
+  EXPECT_EQ(Contents("D:/A/B.TXT"), "slash");
+  EXPECT_EQ(Contents("d:a\\..\\a/b.txt"), "slash");
+  EXPECT_EQ(Contents(Root + "/a/b.txt"), "slash") << "from the root of C:, the host's root";
+  EXPECT_EQ(Contents("D:/a/../../a/b.txt"), "slash") << "'..' stops at the drive's root";
+  EXPECT_EQ(Contents("//server/share/b.txt"), "error 3") << "a network path";
+  EXPECT_FALSE(PathCall(0x7139, "D:/a/c").Carry());
+  EXPECT_TRUE(HostExists("a/c"));
+  EXPECT_EQ(FirstLongMatch("D:/a/*.txt"), "b.txt");
+}
+
+// A name holding a wildcard is made by no call: a later search would take it for a mask.
+TEST_F(DosPathsTest, NamesWithWildcardsAreNeverMade) {
+  ASSERT_EQ(mkdir(HostPath("sub").c_str(), 0777), 0);
+  struct TCase {
+    uint16_t Ax;
+    uint16_t Action;  // for the opens
+  };
+  const TCase calls[] = {{0x3900, 0}, {0x7139, 0}, {0x43FF, 0}, {0x6C00, 0x12}, {0x716C, 0x12}, {0x716C, 0x10}};
+  for (const TCase& c : calls) {
+    for (const std::string path : {"D:\\a*b", "D:\\a?b.txt", "D:\\sub\\*", "D:\\sub\\name?"}) {
+      PutText(0, path);
+      TRmRegs r = Regs(c.Ax);
+      r.EDX = r.ESI = Tb.RmOffset;
+      r.EBX = 0x2002;
+      r.EDX = c.Action ? c.Action : r.EDX;
+      if (c.Ax == 0x43FF) r.EBP = 0x5053, r.ECX = 0x39;
+      r = Call(r);
+      EXPECT_TRUE(r.Carry()) << std::hex << c.Ax << " " << path;
+      EXPECT_EQ(r.AX(), 3) << std::hex << c.Ax << " " << path;
+    }
+  }
+  EXPECT_EQ(FolderEntries(""), "sub");
+  EXPECT_EQ(FolderEntries("sub"), "");
 }
 
 TEST_F(DosPathsTest, DotDotStopsAtTheDriveFolder) {

@@ -10,18 +10,20 @@ namespace {
 
 using DosTest = TDosTest;
 
+// The FAT32 free-space call (7303h) came with them and goes the same way, leaving 7300h.
 TEST_F(DosTest, WithoutLongNamesEveryLongCallLeaves7100hAndTheCarry) {
   WriteHostFile("f.txt", "data");
   Machine.Dos.LongNames = false;
   Build();
-  for (const uint16_t ax : {0x7139, 0x7141, 0x7143, 0x7147, 0x714E, 0x714F, 0x7160, 0x716C, 0x71A1, 0x71A7, 0x71A0}) {
+  for (const uint16_t ax : {0x7139, 0x713A, 0x713B, 0x7141, 0x7143, 0x7147, 0x714E, 0x714F, 0x7156, 0x7160, 0x716C,
+                            0x71A0, 0x71A1, 0x71A7, 0x7303}) {
     for (const bool carry : {true, false}) {
       PutText(0, "D:\\f.txt");
       TRmRegs r = Regs(ax);
       r.EDX = r.ESI = Tb.RmOffset;
       r.Flags = carry ? 0x0201 : 0x0200;
       r = Call(r);
-      EXPECT_EQ(r.AX(), 0x7100) << std::hex << ax;
+      EXPECT_EQ(r.AX(), ax & 0xFF00) << std::hex << ax;
       EXPECT_EQ(r.Carry(), carry) << std::hex << ax;
       EXPECT_EQ(r.Flags & ~1, 0x0200);
     }
@@ -31,18 +33,16 @@ TEST_F(DosTest, WithoutLongNamesEveryLongCallLeaves7100hAndTheCarry) {
   EXPECT_EQ(Contents("D:\\F.TXT", false), "data");
 }
 
+// What no routine of the program asks for: "invalid function", and nothing made.
 TEST_F(DosTest, CallsWithNoCallerAreInvalidFunctions) {
   struct TCase {
     uint16_t Ax;
     uint16_t Cx;
   };
-  const TCase cases[] = {{0x0E00, 0}, {0x3600, 0}, {0x3A00, 0}, {0x3B00, 0}, {0x4406, 0}, {0x4407, 0},
-                         {0x4500, 0}, {0x4600, 0}, {0x4A00, 0}, {0x4B00, 0}, {0x5000, 0}, {0x5100, 0},
-                         {0x5600, 0}, {0x5700, 0}, {0x5704, 0}, {0x5706, 0}, {0x6000, 0}, {0x6800, 0},
-                         {0x713A, 0}, {0x713B, 0}, {0x7156, 0}, {0x71A0, 32}, {0x7303, 0}, {0x7160, 0x0000},
-                         {0x7160, 0x0001}, {0x7160, 0x8000}, {0x7160, 0x8001}, {0x71A7, 0}};
+  const TCase cases[] = {{0x3C00, 0}, {0x5A00, 0}, {0x5B00, 0}, {0x0F00, 0}, {0x4408, 0}, {0x5702, 0},
+                         {0x7160, 0x0003}, {0x7160, 0x4002}, {0x7302, 0}, {0x4B01, 0}};
   for (const TCase& c : cases) {
-    PutText(0, "D:\\");
+    PutText(0, "D:\\NEW.TXT");
     TRmRegs r = Regs(c.Ax);
     r.ECX = c.Cx;
     r.EDX = r.ESI = Tb.RmOffset;
@@ -51,6 +51,7 @@ TEST_F(DosTest, CallsWithNoCallerAreInvalidFunctions) {
     EXPECT_TRUE(r.Carry()) << std::hex << c.Ax << " " << c.Cx;
     EXPECT_EQ(r.AX(), 1) << std::hex << c.Ax << " " << c.Cx;
   }
+  EXPECT_EQ(FolderEntries(""), "");
 }
 
 TEST_F(DosTest, VectorsLiveInTheInterruptTable) {

@@ -3,6 +3,7 @@
 // Test support for the DOS service: a machine with drive D: on a fresh host folder, and calls
 // of int 21h with their texts in the extender's transfer buffer.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <iconv.h>
@@ -10,11 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/cpu/extender.h"
 #include "host/cpu/memory.h"
@@ -106,6 +109,21 @@ class TDosTest : public ::testing::Test {
     Close(h);
     return n < 0 ? "error " + std::to_string(Error) : std::string(reinterpret_cast<const char*>(TbBytes(0)), size_t(n));
   }
+  // A long search (714Eh, then closed): the long name of the first match, or "error N".
+  std::string FirstLongMatch(const std::string& mask) {
+    PutText(0x140, mask);
+    TRmRegs r = Regs(0x714E);
+    r.ECX = 0x16;
+    r.ESI = 1;
+    r.EDX = uint16_t(Tb.RmOffset + 0x140);
+    r.EDI = Tb.RmOffset;
+    r = Call(r);
+    if (r.Carry()) return "error " + std::to_string(r.AX());
+    TRmRegs close = Regs(0x71A1);
+    close.EBX = r.AX();
+    Call(close);
+    return reinterpret_cast<const char*>(TbBytes(0x2C));
+  }
   // Creates or replaces Path with Data (at most the transfer buffer): 0 or the DOS error.
   uint16_t CreateWith(const std::string& path, const std::string& data) {
     const uint16_t h = Open(path, 0x2002, 0x12);
@@ -125,6 +143,20 @@ class TDosTest : public ::testing::Test {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+  }
+  // The host names in a folder, sorted, a blank between.
+  std::string FolderEntries(const std::string& relative) const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(HostPath(relative).c_str())) {
+      while (const dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+      }
+      closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : " ") + n;
+    return text;
   }
   bool HostExists(const std::string& relative) const {
     struct stat info;

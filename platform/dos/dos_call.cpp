@@ -1,13 +1,11 @@
 #include <cstring>
 
 #include "host/cpu/extender.h"
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_call.h"
 
 uint16_t LastDosError = 0;
 uint8_t LongNamesAvailable = 1;
 uint8_t LongNameFlags = lnfLongFirst | lnfShortRetry | lnfLastResort;
-uint8_t DosTimesMode = 1;
-int32_t DosHandleCount = 0;
 
 namespace {
 
@@ -79,6 +77,13 @@ bool PutDosPath(uint32_t Offset, const char* Path) {
 void SetBufferAddress(uint16_t& Segment, uint32_t& Offset, uint32_t BufferOffset) {
   Segment = TransferBufferSegment;
   Offset = uint32_t(TransferBufferRmOffset) + BufferOffset;
+}
+
+TRealModeRegs PathCall(uint16_t AX) {
+  TRealModeRegs regs{};
+  regs.EAX = AX;
+  SetBufferAddress(regs.DS, regs.EDX, tbResult);
+  return regs;
 }
 
 uint8_t GetWindowsVersion() {

@@ -97,6 +97,6 @@ TEST_P(DosMachine, TransferErrorsAreMovedOutOfTheWay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, DosMachine, ::testing::Values(true), dostest::ProfileName);
+INSTANTIATE_TEST_SUITE_P(Profiles, DosMachine, ::testing::Bool(), dostest::ProfileName);
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_errors.h"
 
 const char* const DosErrorTexts[kDosErrorTextCount] = {
     "No DOS error",

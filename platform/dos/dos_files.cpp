@@ -1,17 +1,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_files.h"
+
+int32_t DosHandleCount = 0;
 
 namespace {
-
-// Registers of a call whose path lies at the start of the transfer buffer, in DS:DX.
-TRealModeRegs PathCall(uint16_t AX) {
-  TRealModeRegs regs{};
-  regs.EAX = AX;
-  SetBufferAddress(regs.DS, regs.EDX, tbResult);
-  return regs;
-}
 
 void NoteHandle(uint16_t Handle) { DosHandleCount = std::max<int32_t>(DosHandleCount, Handle); }
 

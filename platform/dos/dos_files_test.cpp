@@ -245,6 +245,34 @@ TEST_P(DosFiles, SetFileTimesChangesOnlyRealTimes) {
   EXPECT_EQ(LastDosError, deInvalidHandle);
 }
 
+// A path as a Linux user types it: '/' between the parts, from C:'s root, the host's root.
+TEST_P(DosFiles, LinuxPathsOpen) {
+  std::filesystem::create_directories(HostPath("CONF"));
+  WriteHostFile("CONF/X.INI", "ini");
+  const std::string path = (Root / "CONF/X.INI").string();
+  const uint16_t h = OpenExistingFile(path.c_str(), omRead);
+  ASSERT_NE(h, kNoDosHandle) << LastDosError;
+  char text[4] = {};
+  uint32_t got = 0;
+  EXPECT_TRUE(ReadFileHandle(h, text, 3, got));
+  EXPECT_STREQ(text, "ini");
+  EXPECT_TRUE(CloseFileHandle(h));
+}
+
+// With file times in the slots, a DOS time becomes one through 71A7h, or where DOS lacks it
+// by the layer's own reckoning: both give the same value.
+TEST_P(DosFiles, DosTimeToFileTimeInEitherProfile) {
+  DosTimesMode = 0;
+  const uint32_t when = (2000 - 1980) << 25 | 2 << 21 | 29 << 16 | 12 << 11 | 34 << 5 | 28;  // 2000-02-29 12:34:56
+  uint64_t slot = 0;
+  ASSERT_TRUE(DosTimeToFileTime(when, slot));
+  EXPECT_EQ(slot, (951827696ull + 11644473600ull) * 10000000ull);
+  EXPECT_EQ(FileTimeToDosTime(&slot), when);
+  EXPECT_FALSE(DosTimeToFileTime(0, slot));
+  EXPECT_EQ(slot, 0u);
+  DosTimesMode = 1;
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, DosFiles, ::testing::Bool(), dostest::ProfileName);
 
 TEST(DosFileTimes, DosValueOfAFileTimeSlot) {

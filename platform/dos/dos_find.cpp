@@ -1,6 +1,7 @@
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_find.h"
+#include "platform/dos/dos_times.h"
 
 namespace {
 
@@ -69,9 +70,7 @@ void FillFromSearchBlock(TFindRecord& Rec) {
 }
 
 bool SetSearchBlockArea() {
-  TRealModeRegs regs{};
-  regs.EAX = 0x1A00;
-  SetBufferAddress(regs.DS, regs.EDX, tbResult);
+  TRealModeRegs regs = PathCall(0x1A00);
   return CallDos(regs);
 }
 

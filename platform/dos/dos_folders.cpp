@@ -1,15 +1,8 @@
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_folders.h"
 
 namespace {
-
-TRealModeRegs PathCall(uint16_t AX) {
-  TRealModeRegs regs{};
-  regs.EAX = AX;
-  SetBufferAddress(regs.DS, regs.EDX, tbResult);
-  return regs;
-}
 
 bool LongCallFirst() { return LongNamesAvailable && (LongNameFlags & lnfLongFirst); }
 

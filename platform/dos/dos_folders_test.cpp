@@ -81,6 +81,105 @@ TEST_P(DosFolders, LongCallsFailWithoutLongNames) {
   }
 }
 
+// Both calls of each routine: without long names the long one is refused and changes nothing.
+TEST_P(DosFolders, RenameFileInEitherForm) {
+  for (const bool shortCall : {true, false}) {
+    SCOPED_TRACE(shortCall ? "5600h" : "7156h");
+    std::filesystem::remove_all(HostPath("r"));
+    std::filesystem::create_directories(HostPath("r/SUB"));
+    WriteHostFile("r/A.TXT", "a");
+    WriteHostFile("r/B.TXT", "b");
+    const bool refused = !shortCall && !LongNames();
+    struct TCase {
+      std::string From, To;
+      uint16_t Error;
+    };
+    const TCase cases[] = {
+        {"r/A.TXT", "r/C.TXT", 0},
+        {"r/C.TXT", "r/SUB/D.TXT", 0},  // into another folder
+        {"r/SUB", "r/FOLDER", 0},       // a folder, with what it holds
+        {"r/B.TXT", "r/FOLDER/D.TXT", deAccessDenied},
+        {"r/GONE.TXT", "r/E.TXT", deFileNotFound},
+        {"r/B.TXT", "r/NO/E.TXT", dePathNotFound},
+        {"r/B.TXT", "r/E?.TXT", dePathNotFound},
+    };
+    for (const TCase& c : cases) {
+      const bool renamed = RenameFile(Dos(c.From).c_str(), Dos(c.To).c_str(), shortCall);
+      EXPECT_EQ(renamed ? 0 : LastDosError, refused ? deNoLongNameCalls : c.Error) << c.From << " -> " << c.To;
+    }
+    EXPECT_FALSE(RenameFile(Dos("r/B.TXT").c_str(), "C:\\B.TXT", shortCall));
+    EXPECT_EQ(LastDosError, refused ? deNoLongNameCalls : 17) << "not the same drive";
+    if (refused) {
+      EXPECT_EQ(ReadHostFile("r/A.TXT"), "a");
+      continue;
+    }
+    EXPECT_EQ(ReadHostFile("r/FOLDER/D.TXT"), "a");
+    EXPECT_EQ(ReadHostFile("r/B.TXT"), "b");
+    EXPECT_FALSE(std::filesystem::exists(HostPath("r/A.TXT")));
+    EXPECT_FALSE(std::filesystem::exists(HostPath("r/SUB")));
+  }
+  if (LongNames()) {
+    // A new name that differs only in case is that name, not a clash with the old one.
+    WriteHostFile("report.txt", "r");
+    ASSERT_TRUE(RenameFile(Dos("report.txt").c_str(), Dos("Report.TXT").c_str(), false)) << LastDosError;
+    EXPECT_EQ(ReadHostFile("Report.TXT"), "r");
+    EXPECT_FALSE(std::filesystem::exists(HostPath("report.txt")));
+  }
+}
+
+TEST_P(DosFolders, RemoveDosFolderInEitherForm) {
+  for (const bool shortCall : {true, false}) {
+    SCOPED_TRACE(shortCall ? "3A00h" : "713Ah");
+    std::filesystem::create_directories(HostPath("EMPTY"));
+    std::filesystem::create_directories(HostPath("FULL/INNER"));
+    WriteHostFile("FILE.TXT", "f");
+    const bool refused = !shortCall && !LongNames();
+    struct TCase {
+      std::string Path;
+      uint16_t Error;
+    };
+    const TCase cases[] = {
+        {"EMPTY", 0}, {"EMPTY", dePathNotFound}, {"FULL", deAccessDenied}, {"FILE.TXT", dePathNotFound},
+    };
+    for (const TCase& c : cases) {
+      const bool removed = RemoveDosFolder(Dos(c.Path).c_str(), shortCall);
+      EXPECT_EQ(removed ? 0 : LastDosError, refused ? deNoLongNameCalls : c.Error) << c.Path;
+    }
+    EXPECT_EQ(std::filesystem::exists(HostPath("EMPTY")), refused);
+    EXPECT_TRUE(std::filesystem::exists(HostPath("FULL/INNER")));
+  }
+  // The drive's current folder stays, as on DOS.
+  ASSERT_TRUE(ChangeFolder(Dos("FULL/INNER").c_str())) << LastDosError;
+  EXPECT_FALSE(RemoveDosFolder(Dos("FULL/INNER").c_str(), true));
+  EXPECT_EQ(LastDosError, 16);
+}
+
+// Each drive keeps its own current folder; relative names start there. Without the long call
+// first, the short one alone does it in either profile.
+TEST_P(DosFolders, ChangeFolderMovesTheDrivesCurrentFolder) {
+  std::filesystem::create_directories(HostPath("Work Folder/INNER"));
+  WriteHostFile("Work Folder/INNER/F.TXT", "f");
+  const std::filesystem::path hostHere = std::filesystem::current_path();
+  for (const uint8_t flags : {uint8_t(lnfLongFirst | lnfShortRetry), uint8_t(lnfShortRetry)}) {
+    LongNameFlags = flags;
+    ASSERT_TRUE(ChangeFolder("D:\\WORKFO~1\\inner")) << LastDosError;
+    char folder[260];
+    ASSERT_TRUE(GetCurrentFolder(4, folder));
+    EXPECT_EQ(std::string(folder), LongNames() ? "D:\\Work Folder\\INNER\\" : "D:\\WORKFO~1\\INNER\\");
+    const uint16_t h = OpenExistingFile("D:F.TXT", omRead);
+    EXPECT_NE(h, kNoDosHandle) << LastDosError;
+    CloseFileHandle(h);
+    EXPECT_FALSE(ChangeFolder("D:\\Work Folder\\INNER\\F.TXT"));
+    EXPECT_EQ(LastDosError, dePathNotFound);
+    EXPECT_FALSE(ChangeFolder("D:missing"));
+    EXPECT_EQ(LastDosError, dePathNotFound);
+    ASSERT_TRUE(ChangeFolder("D:..\\.."));
+    ASSERT_TRUE(GetCurrentFolder(4, folder));
+    EXPECT_STREQ(folder, "D:\\");
+  }
+  EXPECT_EQ(std::filesystem::current_path(), hostHere) << "the host's own folder never moves";
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, DosFolders, ::testing::Bool(), dostest::ProfileName);
 
 // C: is the sandbox, and C:'s current folder is the host's: the test moves into it.
@@ -126,6 +225,6 @@ TEST_P(DosDriveMap, SecondLetterOfOneFloppyIsLeftOut) {
   EXPECT_FALSE(map & 1u << 25);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, DosDriveMap, ::testing::Values(true), dostest::ProfileName);
+INSTANTIATE_TEST_SUITE_P(Profiles, DosDriveMap, ::testing::Bool(), dostest::ProfileName);
 
 }  // namespace

@@ -2,7 +2,11 @@
 // volume and free-space queries, program start, the Windows clipboard.
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_find.h"
+#include "platform/dos/dos_folders.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/dos_times.h"
 
 namespace {
 
@@ -276,9 +280,7 @@ bool ExecProgram(const char* Path, const char* CommandTail) {
     LastDosError = deDpmiCallFailed;
     return false;
   }
-  TRealModeRegs regs{};
-  regs.EAX = 0x4B00;
-  SetBufferAddress(regs.DS, regs.EDX, tbResult);
+  TRealModeRegs regs = PathCall(0x4B00);
   SetBufferAddress(regs.ES, regs.EBX, tbExecBlock);
   return CallDos(regs);
 }

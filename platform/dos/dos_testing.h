@@ -13,7 +13,14 @@
 #include "host/cpu/faults.h"
 #include "host/dos/dos.h"
 #include "host/machine.h"
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_call.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_find.h"
+#include "platform/dos/dos_folders.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/dos_text.h"
+#include "platform/dos/dos_times.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/text/cp866.h"
 
 namespace dostest {

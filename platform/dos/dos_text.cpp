@@ -1,6 +1,7 @@
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_text.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_times.h"
 #include "platform/text/datetime.h"
+
+uint8_t DosTimesMode = 1;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "host/cpu/dpmi.h"
 #include "host/cpu/selectors.h"
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_vectors.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The real-mode int 2Fh handler against DOS's single-floppy drive-swap prompt: the query 4A00h
 // with CX = 0 is answered CX = FFFFh (the swap is taken as handled); every other call goes on
 // to the handler that was there before, as a simulated interrupt.
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/dos/realmode.h"
 #include "platform/input/keyboard.h"
 

@@ -11,7 +11,7 @@
 #include "host/cpu/exit.h"
 #include "host/cpu/interrupts.h"
 #include "host/machine.h"
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/dos/realmode.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"

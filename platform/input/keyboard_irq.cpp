@@ -1,7 +1,7 @@
 // The IRQ 1 handler and its installation: it reads the scan-code byte, acknowledges the
 // keyboard and the interrupt controller, and queues the event; it never chains to the BIOS.
 #include "platform/cpu.h"
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/input/keyboard.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "host/cpu/memory.h"
 #include "host/machine.h"
 #include "platform/cpu.h"
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/dos/realmode.h"
 #include "platform/text/cp866.h"
 

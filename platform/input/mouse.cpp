@@ -1,7 +1,7 @@
 #include "platform/input/mouse.h"
 
 #include "platform/cpu.h"
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_vectors.h"
 #include "platform/dos/realmode.h"
 
 bool MousePresent = false;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_folders.h"
 #include "platform/dos/paths.h"
 #include "platform/text/cp866.h"
 

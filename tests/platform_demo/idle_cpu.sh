@@ -6,7 +6,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 seconds=${2:-10}
-. "$here/tmux_lib.sh" "${1:-$here/../../build/platform-demo}"
+. "$here/../tmux_lib.sh" "${1:-$here/../../build/platform-demo}"
 
 start idle 80 25
 pid=$(demo_pid idle)

@@ -3,7 +3,7 @@
 # good still ends, so the keys after it are keys, not text; a key or a mouse report split into
 # writes further apart than the 30 ms a lone Esc waits is still that key or that click.
 set -u
-. "$(dirname "$0")/tmux_lib.sh" "$1"
+. "$(dirname "$0")/../tmux_lib.sh" "$1"
 
 # --- A paste whose end marker stops after ESC [ 2 0 ---
 start paste 80 25

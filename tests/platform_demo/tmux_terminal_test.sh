@@ -4,7 +4,7 @@
 # a hang-up does, and SIGQUIT, a crash signal, still gives the terminal back: the modes as
 # before, the alternate screen left, mouse reporting off.
 set -u
-. "$(dirname "$0")/tmux_lib.sh" "$1"
+. "$(dirname "$0")/../tmux_lib.sh" "$1"
 
 # --- End of input: exit code 128 + SIGHUP, well within the bound ---
 for input in devnull pipe; do

@@ -4,7 +4,7 @@
 # screen shows code page 866 frames; after Alt+X and after SIGTERM the terminal modes are as
 # before, the alternate screen is left and mouse reporting is off.
 set -u
-. "$(dirname "$0")/tmux_lib.sh" "$1"
+. "$(dirname "$0")/../tmux_lib.sh" "$1"
 
 # --- 80x25 ---
 start small 80 25

@@ -1,5 +1,6 @@
-# Shared by the tmux tests of the platform demo: a tmux server of their own, panes that record
-# the terminal modes and the exit code around the demo, and the checks of the restore.
+# Shared by the tmux tests of the demos: a tmux server of their own, panes that record the
+# terminal modes and the exit code around the demo, and the checks of the screen, the cursor
+# and the restore.
 # Source it with the demo's path in $1; it sets demo, work and failures.
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
 demo=$1
@@ -34,6 +35,7 @@ wait_for() {
 expect_screen() {
   local pane=$1 text=$2 what=$3
   wait_for "$pane" "$text" || { fail "$pane: $what: \"$text\" not shown"; screen_of "$pane" >&2; }
+}
 
 expect_not_screen() {
   local pane=$1 text=$2 what=$3
@@ -42,6 +44,22 @@ expect_not_screen() {
     screen_of "$pane" >&2
   fi
 }
+
+# Waits up to 10 s for the pane's cursor to stand at X,Y.
+expect_cursor() {
+  local pane=$1 at=$2 what=$3
+  for _ in $(seq 100); do
+    [ "$(t display -p -t "$pane" '#{cursor_x},#{cursor_y}')" = "$at" ] && return 0
+    sleep 0.1
+  done
+  fail "$pane: $what: the cursor is at $(t display -p -t "$pane" '#{cursor_x},#{cursor_y}'), not $at"
+}
+
+# A left click at the screen cell X Y (counted from 0), as SGR mouse reports.
+click() {
+  local pane=$1 x=$(($2 + 1)) y=$(($3 + 1))
+  t send-keys -t "$pane" -l $'\e[<0;'"$x;$y"'M'
+  t send-keys -t "$pane" -l $'\e[<0;'"$x;$y"'m'
 }
 
 # Runs Command (the demo, with what else it needs) in a pane of its own at Columns x Rows. The
