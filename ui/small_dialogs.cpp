@@ -35,11 +35,7 @@ TDialog* BuildInputValueDialog(const char* Title, const char* Prompt, const char
 
 bool InputValueDialog(const char* Title, const char* Prompt, const char* Format, int32_t MaxLength,
                       uint8_t ValueSize, void* Value) {
-  TDialog* Dialog = BuildInputValueDialog(Title, Prompt, Format, MaxLength, ValueSize);
-  if (Dialog == nullptr) return false;
-  const uint32_t Command = RunDialog(Dialog, Value);
-  DisposeView(Dialog);
-  return Command == cmdOk;
+  return RunAndDisposeDialog(BuildInputValueDialog(Title, Prompt, Format, MaxLength, ValueSize), Value) == cmdOk;
 }
 
 int ConfirmBreak(const char* Question) {
