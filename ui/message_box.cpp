@@ -107,14 +107,17 @@ TDialog* BuildMessageBox(const char* Text, uint16_t Flags) {
   return Dialog;
 }
 
+uint32_t RunAndDisposeDialog(TDialog* Dialog, void* Record) {
+  if (Dialog == nullptr) return cmdCancel;
+  const uint32_t Command = RunDialog(Dialog, Record);
+  DisposeView(Dialog);
+  return Command;
+}
+
 uint32_t MessageBox(TView* /*Owner*/, const char* Format, const TFormatArgs* Args, uint16_t Flags) {
   char Text[MessageTextMax + 1];
   PrepareMessageText(Text, Format, Args);
-  TDialog* Dialog = BuildMessageBox(Text, Flags);
-  if (Dialog == nullptr) return cmdCancel;
-  const uint32_t Command = RunDialog(Dialog, nullptr);
-  DisposeView(Dialog);
-  return Command;
+  return RunAndDisposeDialog(BuildMessageBox(Text, Flags), nullptr);
 }
 
 TDialog* BuildChoiceMessageBox(const char* Text, const char* Choices, uint32_t Mask) {
@@ -155,9 +158,5 @@ uint32_t ChoiceMessageBox(TView* /*Owner*/, const char* Format, const TFormatArg
                           uint32_t Mask, uint32_t* Choice) {
   char Text[MessageTextMax + 1];
   PrepareMessageText(Text, Format, Args);
-  TDialog* Dialog = BuildChoiceMessageBox(Text, Choices, Mask);
-  if (Dialog == nullptr) return cmdCancel;
-  const uint32_t Command = RunDialog(Dialog, Choice);
-  DisposeView(Dialog);
-  return Command;
+  return RunAndDisposeDialog(BuildChoiceMessageBox(Text, Choices, Mask), Choice);
 }

@@ -37,6 +37,10 @@ void PrepareMessageText(char* Buffer, const char* Format, const TFormatArgs* Arg
 // when it is 50 or less, at least 40.
 int32_t MessageBoxWidth(int32_t Widest);
 
+// Runs a built dialog modally with Record (nullptr: none), disposes of it and gives the
+// command it ended with; cmdCancel for nullptr.
+uint32_t RunAndDisposeDialog(TDialog* Dialog, void* Record);
+
 // The box for a prepared Text (kept, not copied), built but not run; nullptr when the dialog
 // cannot be made. Buttons in the order Yes, No, OK, Cancel.
 TDialog* BuildMessageBox(const char* Text, uint16_t Flags);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/input/keys.h"
+#include "platform/memblock.h"
 #include "platform/text/format_args.h"
 #include "platform/text/messages.h"
 #include "ui/button.h"
@@ -192,6 +193,21 @@ TEST_F(MessageBoxTest, BoxIsCentredWhileItRuns) {
     QueueEvent(Enter);
   };
   EXPECT_EQ(MessageBox(nullptr, "0123456789", nullptr, mbOk), cmdOk);
+}
+
+// A control that cannot be made: nothing is shown and the answer is Cancel.
+TEST_F(MessageBoxTest, BoxMissingAControlIsNotShown) {
+  for (const int32_t Failing : {1, 2}) {
+    TCountingBlockHeap Heap;
+    TBlockHeapScope Scope(Heap);
+    Heap.FailRequest(Failing, true);
+    MarkMemory();
+    EXPECT_EQ(MessageBox(nullptr, "Question", nullptr, mbYesNo), cmdCancel) << Failing;
+    uint32_t Choice = 1;
+    EXPECT_EQ(ChoiceMessageBox(nullptr, "Pick", nullptr, "&A\0&B\0", 3, &Choice), cmdCancel) << Failing;
+    EXPECT_EQ(Choice, 1u);
+    EXPECT_EQ(WrittenCount(), 0) << Failing;
+  }
 }
 
 TEST(PrepareMessageText, FormatsOrCopiesAndCuts) {
