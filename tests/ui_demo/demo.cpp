@@ -14,6 +14,8 @@
 //   dialog   Enter runs a dialog with every control; the status row shows its record
 //   status   status messages and jobs with a progress window
 //   msgbox   message boxes, a choice box and a value dialog
+//   filedlg  F2 and F3 run the file dialog on the drives a fixture maps (--drive=)
+//   folderdlg  F2 and F3 run the folder dialog there
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -160,6 +162,7 @@ const TScene Scenes[] = {
     {"windows", BuildWindows}, {"menus", BuildMenus},
     {"dialog", BuildDialogScene},
     {"status", BuildStatusScene},  {"msgbox", BuildMessagesScene},
+    {"filedlg", BuildFileDialogScene}, {"folderdlg", BuildFolderDialogScene},
 };
 
 int RunDemo(const char* SceneName) {

@@ -30,3 +30,7 @@ bool BuildMenus(TView& Main);
 bool BuildStatusScene(TView& Main);
 // msgbox: message boxes of several sizes and button rows, a choice box and a value dialog.
 bool BuildMessagesScene(TView& Main);
+// filedlg: the file dialog opening and saving on the fixture's drives C: and D:.
+bool BuildFileDialogScene(TView& Main);
+// folderdlg: the folder dialog from a short and from an almost too long path.
+bool BuildFolderDialogScene(TView& Main);

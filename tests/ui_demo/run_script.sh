@@ -6,6 +6,9 @@
 # script's "dump-attr NAME.dump" steps give the dumps; golden files are GOLDEN_DIR/NAME.dump.
 # With UPDATE_GOLDEN=1 the dumps of the first run become the golden files (look at each one
 # before keeping it).
+# A scene that needs files has a fixture, scripts/SCENE.fixture: a bash script run as
+# "bash FIXTURE FOLDER" before each run, which builds its tree below FOLDER (the run's own)
+# and prints the host options that map it (--drive=L:DIR), one a line.
 set -u
 demo=$(realpath "$1")
 script=$(realpath "$2")
@@ -15,10 +18,18 @@ scene=${name%%-*}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+fixture="$(dirname "$script")/$scene.fixture"
+
 run() {  # folder
   mkdir -p "$1"
-  (cd "$1" && timeout 60 "$demo" --headless --clock=virtual --size=80x25 --script="$script" "$scene" \
-    >"$1/stdout" 2>"$1/stderr")
+  local options=()
+  if [ -f "$fixture" ]; then
+    local listed
+    listed=$(bash "$fixture" "$1/fixture" 2>"$1/stderr") || return 1
+    mapfile -t options <<<"$listed"
+  fi
+  (cd "$1" && timeout 60 "$demo" --headless --clock=virtual --size=80x25 "${options[@]}" --script="$script" \
+    "$scene" >"$1/stdout" 2>"$1/stderr")
 }
 
 for pass in 1 2; do
