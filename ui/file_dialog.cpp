@@ -285,9 +285,7 @@ bool FileDialog(TView*, char* Name, const char* Filters, const char* Title, uint
   TFileDialog* Dialog = NewObject<TFileDialog>(Filters, Title, Mode);
   if (Dialog == nullptr) return false;
   CopyPathText(Dialog->Name, Name);
-  const uint32_t Result = RunDialog(Dialog, nullptr);
-  DisposeView(Dialog);
-  if (Result != cmdOk) return false;
+  if (RunAndDisposeDialog(Dialog, nullptr) != cmdOk) return false;
   std::memcpy(Name, FileDialogResult, std::strlen(FileDialogResult) + 1);
   return true;
 }

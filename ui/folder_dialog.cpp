@@ -112,7 +112,5 @@ bool FolderDialog(TView*, char* Path, uint32_t, const char* Title, const char* P
   TFolderDialog* Dialog = NewObject<TFolderDialog>(Title, Prompt);
   if (Dialog == nullptr) return false;
   char* Shared = Path;
-  const uint32_t Result = RunDialog(Dialog, &Shared);
-  DisposeView(Dialog);
-  return Result == cmdOk;
+  return RunAndDisposeDialog(Dialog, &Shared) == cmdOk;
 }
