@@ -28,16 +28,7 @@ protected:
     EventQueueCount = 0;
   }
 
-  std::vector<std::string> Texts() {
-    std::vector<std::string> Shown;
-    for (int32_t I = 0; I < List->ItemCount; ++I) {
-      char Text[MaxItemText + 1];
-      uint32_t Colour = 0;
-      List->GetText(Text, I, List->ColumnWidth - 2, Colour);
-      Shown.push_back(Text);
-    }
-    return Shown;
-  }
+  std::vector<std::string> Texts() { return file_dialog_testing::ListTexts(*List); }
 
   view_testing::TProbeView* Form = nullptr;
   TDirListBox* List = nullptr;

@@ -61,17 +61,7 @@ protected:
 
   // The running file dialog; nullptr while another one (a message box) runs.
   static TFileDialog* Running() { return dynamic_cast<TFileDialog*>(Desktop.Current); }
-  static std::vector<std::string> Listed() {
-    std::vector<std::string> Shown;
-    TDirListBox* List = Running()->DirList;
-    for (int32_t I = 0; I < List->ItemCount; ++I) {
-      char Text[MaxItemText + 1];
-      uint32_t Colour = 0;
-      List->GetText(Text, I, List->ColumnWidth - 2, Colour);
-      Shown.push_back(Text);
-    }
-    return Shown;
-  }
+  static std::vector<std::string> Listed() { return file_dialog_testing::ListTexts(*Running()->DirList); }
   static std::string Folder() { return Running() != nullptr ? Running()->Folder : "<no file dialog>"; }
   static std::string InputText() { return Running()->NameInput->Text; }
   static std::string Focused() {

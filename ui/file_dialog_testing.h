@@ -21,6 +21,7 @@
 #include "platform/input/keys.h"
 #include "platform/text/messages.h"
 #include "ui/controls_testing.h"
+#include "ui/dir_list.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 #include "ui/view_testing.h"
@@ -89,6 +90,18 @@ inline std::vector<TStep> Steps(std::initializer_list<std::vector<TStep>> Parts)
 
 constexpr TKeyCode kcY = MakeKeyCode(0x15, 0);
 
+// The items of a folder list as it shows them.
+inline std::vector<std::string> ListTexts(TDirListBox& List) {
+  std::vector<std::string> Shown;
+  for (int32_t I = 0; I < List.ItemCount; ++I) {
+    char Text[MaxItemText + 1];
+    uint32_t Colour = 0;
+    List.GetText(Text, I, List.ColumnWidth - 2, Colour);
+    Shown.push_back(Text);
+  }
+  return Shown;
+}
+
 // The desktop with C: and D: on the test's own host folders (English texts).
 class FolderTreeTest : public view_testing::DesktopTest {
 protected:
@@ -125,6 +138,12 @@ protected:
   // Relative host paths (UTF-8, '/' between names) below the folder of drive C:.
   std::filesystem::path HostPath(const std::string& Relative) const { return Root / "c" / Relative; }
   void MakeFolder(const std::string& Relative) const { std::filesystem::create_directories(HostPath(Relative)); }
+  // The folder dialog's tree: DIR with B and SUB, SUB with x and y.
+  void MakeFolderTree() const {
+    MakeFolder("DIR/SUB/x");
+    MakeFolder("DIR/SUB/y");
+    MakeFolder("DIR/B");
+  }
   void MakeFile(const std::string& Relative, const std::string& Bytes = "") const {
     std::filesystem::create_directories(HostPath(Relative).parent_path());
     std::ofstream Out(HostPath(Relative), std::ios::binary);

@@ -24,9 +24,7 @@ class FolderDialogTest : public file_dialog_testing::FolderTreeTest {
 protected:
   void SetUp() override {
     FolderTreeTest::SetUp();
-    MakeFolder("DIR/SUB/x");
-    MakeFolder("DIR/SUB/y");
-    MakeFolder("DIR/B");
+    MakeFolderTree();
   }
 
   // The dialog run from Start; Path is what the caller's text holds afterwards.

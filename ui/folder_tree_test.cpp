@@ -23,9 +23,7 @@ class FolderTreeViewTest : public file_dialog_testing::FolderTreeTest {
 protected:
   void SetUp() override {
     FolderTreeTest::SetUp();
-    MakeFolder("DIR/SUB/x");
-    MakeFolder("DIR/SUB/y");
-    MakeFolder("DIR/B");
+    MakeFolderTree();
     MakeFile("DIR/file.txt");
     Form = view_testing::TProbeView::MakeSelectable(Rect(0, 0, 80, 25), ' ', 0x70);
     Form->EventMask = ekCommand | ekNotify;
