@@ -153,6 +153,25 @@ uint32_t TFileDialog::Execute() {
 
 // --- Events ---
 
+// A pattern is never a file to open or to overwrite: it becomes the mask, and a folder in
+// front of it (Base first, as for any typed name) the folder shown.
+void TFileDialog::TakePattern(const char* Base) {
+  char* Pattern = FindFileName(Name);
+  char FolderPart[PathBufferSize];
+  const size_t FolderLength = size_t(Pattern - Name);
+  std::memcpy(FolderPart, Name, FolderLength);
+  FolderPart[FolderLength] = 0;
+  if (FolderLength > 0 && !JoinPath(FileDialogResult, Base, FolderPart, false)) {
+    ReportPathTooLong();
+    return;
+  }
+  if (*Pattern != 0) CopyPathText(Mask, Pattern);
+  std::memmove(Name, Pattern, std::strlen(Pattern) + 1);
+  ShowName();
+  if (FolderLength > 0) EnterResultFolder();
+  else ListFolder();
+}
+
 bool TFileDialog::ResolveTypedName() {
   TakeName();
   if (Name[0] == 0) {
@@ -161,22 +180,7 @@ bool TFileDialog::ResolveTypedName() {
   }
   const char* Base = Name[0] == '\\' || Name[1] == ':' ? "" : Folder;
   if (HasWildcards(Name)) {
-    // A pattern is never a file to open or to overwrite: it becomes the mask, and a folder
-    // in front of it the folder shown.
-    char* Pattern = FindFileName(Name);
-    char FolderPart[PathBufferSize];
-    const size_t FolderLength = size_t(Pattern - Name);
-    std::memcpy(FolderPart, Name, FolderLength);
-    FolderPart[FolderLength] = 0;
-    if (FolderLength > 0 && !JoinPath(FileDialogResult, Base, FolderPart, false)) {
-      ReportPathTooLong();
-      return true;
-    }
-    if (*Pattern != 0) CopyPathText(Mask, Pattern);
-    std::memmove(Name, Pattern, std::strlen(Pattern) + 1);
-    ShowName();
-    if (FolderLength > 0) EnterResultFolder();
-    else ListFolder();
+    TakePattern(Base);
     return true;
   }
   if (!JoinPath(FileDialogResult, Base, Name, false)) {

@@ -60,6 +60,7 @@ private:
   // cmdOk: the name input's text resolved; true when the event is used up here (an empty
   // name, a folder, a mask, a refused path), false when a file is to be accepted.
   bool ResolveTypedName();
+  void TakePattern(const char* Base);
   // A list pick, or the default button while a folder is focused in the list.
   void PickFocusedEntry();
   // Folder := FileDialogResult (with a trailing backslash), listed and shown.

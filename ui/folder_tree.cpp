@@ -38,9 +38,10 @@ void TFolderTree::DropChildren() {
 // --- Nodes ---
 
 int32_t TFolderTree::ComponentOffset(const void* Node) const {
-  const auto* At = static_cast<const char*>(Node);
-  if (At < Path || At >= Path + sizeof Path) return -1;
-  return int32_t(At - Path);
+  // Nodes of other kinds point at other objects: they are told apart by address alone.
+  const uintptr_t At = reinterpret_cast<uintptr_t>(Node), Start = reinterpret_cast<uintptr_t>(Path);
+  if (At < Start || At >= Start + sizeof Path) return -1;
+  return int32_t(At - Start);
 }
 
 int32_t TFolderTree::ComponentEnd(int32_t Offset) const {
