@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     return std::perror("folders"), 2;
 
   host::TMachine machine;
-  machine.Drives.push_back({'D', dosFolder});
-  machine.Drives.push_back({'E', hostFolder});
+  machine.Dos.Drives.push_back({'D', dosFolder});
+  machine.Dos.Drives.push_back({'E', hostFolder});
   host::BuildMachine(machine);
   InitRealModeUnit();
 

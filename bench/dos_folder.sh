@@ -11,10 +11,8 @@ parent=${2:-${TMPDIR:-/tmp}}
 build=build-bench
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSALVAGE_TESTS=OFF >/dev/null
-cmake --build "$build" -j 4 --target salvage_platform salvage_host >/dev/null
-"${CXX:-c++}" -std=c++20 -O2 -I. bench/dos_folder.cpp \
-  "$build/platform/libsalvage_platform.a" "$build/host/libsalvage_host.a" -o "$build/dos_folder_bench"
+cmake --build "$build" -j 4 --target dos-folder-bench >/dev/null
 
 work=$(mktemp -d "$parent/salvage-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-"$build/dos_folder_bench" "$count" "$work"
+"$build/dos-folder-bench" "$count" "$work"
