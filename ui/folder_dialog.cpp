@@ -16,17 +16,10 @@
 
 namespace {
 
-constexpr int ButtonCaptionsMessage = 27;
 constexpr int32_t CaptionOk = 0;
 constexpr int32_t CaptionCancel = 1;
 
 TCellRect Rect(int32_t AX, int32_t AY, int32_t BX, int32_t BY) { return {{AX, AY}, {BX, BY}}; }
-
-const char* Caption(int32_t Item) {
-  const char* Captions = ButtonCaptions != nullptr ? ButtonCaptions : Msg(ButtonCaptionsMessage);
-  const char* Text = GetMultiStringItem(Captions, Item);
-  return Text != nullptr ? Text : "";
-}
 
 char* SharedPath(const void* Record) {
   char* Path = nullptr;
@@ -40,8 +33,8 @@ bool TFolderDialog::Init(const char* DialogTitle, const char* Prompt) {
   if (!TDialog::Init(Rect(0, 0, 48, 16), DialogTitle)) return false;
   if (Prompt != nullptr) InsertStaticText(this, Rect(3, 2, 45, 15), Prompt);
   Tree = static_cast<TFolderTree*>(InsertControl(NewObject<TFolderTree>(Rect(3, 3, 45, 13), hbVertical)));
-  InsertButton(this, Rect(20, 14, 31, 16), Caption(CaptionOk), uint16_t(cmdOk), true);
-  InsertButton(this, Rect(34, 14, 45, 16), Caption(CaptionCancel), uint16_t(cmdCancel), false);
+  InsertButton(this, Rect(20, 14, 31, 16), ButtonCaption(CaptionOk), uint16_t(cmdOk), true);
+  InsertButton(this, Rect(34, 14, 45, 16), ButtonCaption(CaptionCancel), uint16_t(cmdCancel), false);
   if (Tree == nullptr) return false;
   FocusNext(false);
   return true;

@@ -13,6 +13,13 @@
 
 const char* ButtonCaptions = nullptr;
 
+const char* ButtonCaption(int32_t Item) {
+  constexpr int32_t ButtonCaptionsMessage = 27;
+  const char* Captions = ButtonCaptions != nullptr ? ButtonCaptions : Msg(ButtonCaptionsMessage);
+  const char* Text = GetMultiStringItem(Captions, Item);
+  return Text != nullptr ? Text : "";
+}
+
 namespace {
 
 // Items of the caption list.
@@ -25,14 +32,6 @@ constexpr int32_t biCancelBesideNo = 4;
 constexpr int32_t ButtonWidth = 11;
 constexpr int32_t ButtonStep = 12;
 constexpr int32_t ButtonRows = 2;
-
-constexpr int32_t ButtonCaptionsMessage = 27;
-
-const char* Caption(int32_t Item) {
-  const char* Captions = ButtonCaptions != nullptr ? ButtonCaptions : Msg(ButtonCaptionsMessage);
-  const char* Text = GetMultiStringItem(Captions, Item);
-  return Text != nullptr ? Text : "";
-}
 
 // The text's area: the client rectangle less 3 columns and 1 row on each side.
 TCellRect TextArea(TDialog& Dialog) {
@@ -95,7 +94,7 @@ TDialog* BuildMessageBox(const char* Text, uint16_t Flags) {
   TCellRect Button = FirstButton(*Dialog, (Client.A.X + Client.B.X + 1 - (ButtonStep * Count - 1)) / 2);
   const auto Add = [&](uint16_t Flag, int32_t Item, uint32_t Command, bool IsDefault) {
     if ((Flags & Flag) == 0) return;
-    InsertButton(Dialog, Button, Caption(Item), uint16_t(Command), IsDefault);
+    InsertButton(Dialog, Button, ButtonCaption(Item), uint16_t(Command), IsDefault);
     Button.Move(ButtonStep, 0);
   };
   Add(mbYes, biYes, cmdYes, !DefaultNo);
@@ -147,10 +146,10 @@ TDialog* BuildChoiceMessageBox(const char* Text, const char* Choices, uint32_t M
   TCellRect Client;
   Dialog->GetClientRect(Client);
   TCellRect Button = FirstButton(*Dialog, (Client.A.X + Client.B.X - (2 * ButtonStep - 1)) / 2);
-  InsertButton(Dialog, Button, Caption(biCancel), cmdCancel, false);
+  InsertButton(Dialog, Button, ButtonCaption(biCancel), cmdCancel, false);
   Button.Move(ButtonStep, 0);
   // Inserted last, OK keeps the focus.
-  InsertButton(Dialog, Button, Caption(biOk), cmdOk, true);
+  InsertButton(Dialog, Button, ButtonCaption(biOk), cmdOk, true);
   return Dialog;
 }
 

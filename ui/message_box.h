@@ -24,6 +24,9 @@ constexpr uint16_t mbOkCancel = mbOk | mbCancel;
 // The buttons' captions, a multi-string: "&Ok", "&Cancel", "&Yes", "&No", and the Cancel used
 // beside a No button. Set at start-up from the language's table; nullptr: that table's own.
 extern const char* ButtonCaptions;
+// Caption Item of ButtonCaptions (0 "&Ok", 1 "&Cancel", 2 "&Yes", 3 "&No", 4 the Cancel beside
+// a No); an empty text when the list has no such item.
+const char* ButtonCaption(int32_t Item);
 
 // The longest text a box shows; a longer one is cut.
 constexpr int32_t MessageTextMax = 1023;
