@@ -6,12 +6,10 @@
 #include "platform/dos/dos_folders.h"
 #include "platform/dos/paths.h"
 #include "platform/input/keys.h"
-#include "platform/text/messages.h"
 #include "ui/dialog_build.h"
 #include "ui/file_dialog_paths.h"
 #include "ui/folder_tree.h"
 #include "ui/message_box.h"
-#include "ui/multi_string.h"
 #include "ui/scroll_view.h"
 
 namespace {
