@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -189,6 +190,27 @@ class TDeviceScope {
 
  private:
   TTransferDevice* Previous;
+};
+
+// A disk of Total sectors of 512 bytes, served by Device.
+template <uint32_t Total>
+class TFakeDiskTest : public TDiskMachine {
+ protected:
+  TFakeDevice Device{Total};
+  TDisk* Disk = nullptr;
+  std::unique_ptr<TDeviceScope> Scope;
+
+  void SetUp() override {
+    TDiskMachine::SetUp();
+    Scope = std::make_unique<TDeviceScope>(Device);
+    Disk = OpenDisk(FakeSpec(Total));
+    ASSERT_NE(Disk, nullptr);
+  }
+  void TearDown() override {
+    FreeDisk(Disk);
+    Scope.reset();
+    TDiskMachine::TearDown();
+  }
 };
 
 }  // namespace disktest

@@ -6,32 +6,12 @@
 
 namespace {
 
-using disktest::FakeSpec;
-using disktest::TDeviceScope;
-using disktest::TDiskMachine;
 using disktest::TFakeCall;
 using disktest::TFakeData;
-using disktest::TFakeDevice;
 using disktest::TFakeFault;
 
-class Transfers : public TDiskMachine {
+class Transfers : public disktest::TFakeDiskTest<200> {
  protected:
-  TFakeDevice Device{200};
-  TDisk* Disk = nullptr;
-  std::unique_ptr<TDeviceScope> Scope;
-
-  void SetUp() override {
-    TDiskMachine::SetUp();
-    Scope = std::make_unique<TDeviceScope>(Device);
-    Disk = OpenDisk(FakeSpec(200));
-    ASSERT_NE(Disk, nullptr);
-  }
-  void TearDown() override {
-    FreeDisk(Disk);
-    Scope.reset();
-    TDiskMachine::TearDown();
-  }
-
   static std::vector<std::string> Retried(uint32_t Sector, uint32_t Retries, const char* Text) {
     std::vector<std::string> Lines;
     for (uint32_t R = 1; R <= Retries; ++R)
