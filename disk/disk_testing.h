@@ -58,7 +58,9 @@ class TDiskMachine : public ::testing::Test {
   virtual void Adjust(host::TMachine&) {}
 
   void SetUp() override {
-    char Folder[] = "/tmp/salvage-disk-XXXXXX";
+    // Not "salvage-...": the DOS tests read the short names of their own /tmp folders, which
+    // more folders of that beginning would renumber while they run.
+    char Folder[] = "/tmp/disklayer-XXXXXX";
     ASSERT_NE(mkdtemp(Folder), nullptr);
     Root = Folder;
     host::TMachine Machine;
