@@ -175,7 +175,7 @@ bool DescribeDevice(TDeviceSpec& Spec, int32_t Interface, int32_t Access, int32_
     default: break;
   }
   if (!Answered) {
-    // Nothing of a device that did not answer stays in the spec.
+    // Nothing of a device that did not answer stays in the description.
     Spec = {};
     return false;
   }

@@ -37,7 +37,7 @@ TDisk* OpenDisk(const TDeviceSpec& Spec) {
   }
   void* Block = AllocZeroBlock(int32_t(sizeof(TDisk)));
   if (Block == nullptr) {
-    // Nothing of the spec stays open.
+    // Nothing the description opened stays open.
     if (Spec.Method == amImage) CloseFileHandle(Spec.ImageHandle);
     return nullptr;
   }
