@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/device_spec.h"
 #include "platform/dos/dosfiles.h"
 #include "platform/memblock.h"
 #include "platform/screen/screen.h"
@@ -14,10 +15,6 @@ char cfgStartupImage[PathBufferSize] = {};
 int32_t cfgStartupKind = diBios;
 int32_t cfgStartupAccess = -1;
 int32_t cfgStartupNumber = -1;
-TExcludeSets cfgExclude = {};
-int32_t cfgRetries = kDefaultRetries;
-int32_t cfgDiskCache = kDefaultDiskCache;
-int32_t cfgBuffer = kDefaultBuffer;
 bool cfgDetectCpuSpeed = false;
 
 namespace {

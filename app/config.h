@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/device_spec.h"
+#include "disk/disk_config.h"  // cfgExclude, cfgRetries, cfgDiskCache and cfgBuffer
 #include "platform/dos/paths.h"
 #include "platform/screen/video_config.h"  // cfgFont and cfgPalette, which the screen takes over
 
@@ -17,15 +17,8 @@ extern char cfgStartupImage[PathBufferSize];
 extern int32_t cfgStartupKind;    // the Select drive dialog's remembered interface
 extern int32_t cfgStartupAccess;  // -1 none, 0 for letter L, 1 for letter X
 extern int32_t cfgStartupNumber;  // -1 none
-extern TExcludeSets cfgExclude;
-extern int32_t cfgRetries;    // 1..64 attempts per failing sector
-extern int32_t cfgDiskCache;  // a power of two 4096..4194304
-extern int32_t cfgBuffer;     // a power of two 4096..1048576
 extern bool cfgDetectCpuSpeed;
 
-constexpr int32_t kDefaultRetries = 16;
-constexpr int32_t kDefaultDiskCache = 524288;
-constexpr int32_t kDefaultBuffer = 32768;
 // Command-line arguments and configuration lines are read in at most this many characters.
 constexpr int32_t kConfigLineMax = 275;
 

@@ -9,8 +9,6 @@ int HexDigit(char C) {
   return -1;
 }
 
-bool InSets(int32_t Kind, int32_t Number) { return Kind >= 0 && Kind < 3 && Number >= 0 && Number < 256; }
-
 // The access letter after A or B: L gives 0, X gives 1, anything else stays unread.
 int32_t ParseAccessLetter(const char*& Cursor) {
   const char C = *Cursor;
@@ -20,14 +18,6 @@ int32_t ParseAccessLetter(const char*& Cursor) {
 }
 
 }  // namespace
-
-void AddExcluded(TExcludeSets& Sets, int32_t Kind, int32_t Number) {
-  if (InSets(Kind, Number)) Sets.Bits[Kind][Number >> 3] |= uint8_t(1u << (Number & 7));
-}
-
-bool IsExcluded(const TExcludeSets& Sets, int32_t Kind, int32_t Number) {
-  return InSets(Kind, Number) && (Sets.Bits[Kind][Number >> 3] >> (Number & 7) & 1) != 0;
-}
 
 void ParseAtaPosition(const char*& Cursor, int32_t& Value) {
   Value = -1;

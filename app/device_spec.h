@@ -6,20 +6,7 @@
 
 #include <cstdint>
 
-// Interface kinds. The disk layer takes these over, with TExcludeSets, when it is built.
-constexpr int32_t diImage = -1;
-constexpr int32_t diAta = 0;   // numbers 0..7: 2 x channel + device
-constexpr int32_t diBios = 1;  // BIOS drive numbers 00h..FFh
-constexpr int32_t diDos = 2;   // DOS drives 0..25 for A: to Z:
-
-// The numbers device enumeration skips, one 256-bit set per interface kind (diAta, diBios,
-// diDos as the index).
-struct TExcludeSets {
-  uint8_t Bits[3][32];
-};
-void AddExcluded(TExcludeSets& Sets, int32_t Kind, int32_t Number);
-// False for a kind or number outside the sets.
-bool IsExcluded(const TExcludeSets& Sets, int32_t Kind, int32_t Number);
+#include "disk/disk_config.h"  // the interface kinds
 
 // Each parser reads one number at Cursor, advancing it past what it used, and gives -1 on a
 // syntax error.

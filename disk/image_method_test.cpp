@@ -1,0 +1,227 @@
+// Image files through the DOS file layer: reads against the file's bytes, the one file read
+// behind a read-ahead run, DOS read and write errors, read-only images and the 4 GiB reach of
+// DOS file offsets.
+#include <sys/stat.h>
+
+#include "disk/disk_testing.h"
+#include "disk/image_method.h"
+
+namespace {
+
+using disktest::TDiskMachine;
+using disktest::TFakeCall;
+
+// Passes every transfer on to the access method and notes it.
+class TTransferTrace : public TTransferDevice {
+ public:
+  std::vector<TFakeCall> Calls;
+  uint32_t Transfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uint32_t Count, void* Buffer) override {
+    Calls.push_back({Operation, Sector, Count});
+    return MethodTransfer(Operation, Disk, Sector, Count, Buffer);
+  }
+};
+
+class ImageFiles : public TDiskMachine {
+ protected:
+  TTransferTrace Trace;
+  TTransferDevice* Previous = nullptr;
+  TDisk* Disk = nullptr;
+  std::vector<uint8_t> Bytes;
+
+  void SetUp() override {
+    TDiskMachine::SetUp();
+    Previous = SetTransferDevice(&Trace);
+  }
+  void TearDown() override {
+    FreeDisk(Disk);
+    SetTransferDevice(Previous);
+    TDiskMachine::TearDown();
+  }
+
+  void Open(size_t Size, bool ReadOnly = false) {
+    Bytes = disktest::RandomBytes(Size, 11);
+    WriteHostFile("disk.img", Bytes);
+    if (ReadOnly) chmod(HostPath("disk.img").c_str(), 0444);
+    TDeviceSpec Spec;
+    ASSERT_TRUE(DescribeImageFile(Spec, Dos("disk.img").c_str()));
+    Disk = OpenDisk(Spec);
+    ASSERT_NE(Disk, nullptr);
+  }
+
+  std::vector<uint8_t> FileSectors(uint32_t First, uint32_t Count) const {
+    return std::vector<uint8_t>(Bytes.begin() + First * 512, Bytes.begin() + (First + Count) * 512);
+  }
+};
+
+TEST_F(ImageFiles, ReadsGiveTheFilesBytes) {
+  Open(1474560);
+  std::vector<uint8_t> Got(100 * 512);
+  EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), 0u);
+  EXPECT_EQ(Got, FileSectors(0, 100));
+  Got.resize(3 * 512);
+  EXPECT_EQ(ReadSectors(*Disk, 2877, 0, Got.data(), uint32_t(Got.size())), 0u);
+  EXPECT_EQ(Got, FileSectors(2877, 3));
+  EXPECT_EQ(ReadSectors(*Disk, 1000, 300, Got.data(), 1000), 0u);
+  EXPECT_TRUE(std::equal(Got.begin(), Got.begin() + 1000, Bytes.begin() + 1000 * 512 + 300));
+}
+
+TEST_F(ImageFiles, ALastPartialSectorReadsAsZerosBehindTheFile) {
+  Open(1000);
+  ASSERT_EQ(Disk->Geometry.TotalSectors, 2u);
+  std::vector<uint8_t> Got(1024, 0xCC);
+  EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), 1024), 0u);
+  std::vector<uint8_t> Want = Bytes;
+  Want.resize(1024, 0);
+  EXPECT_EQ(Got, Want);
+}
+
+class ImageFilesWholeBuffer : public ImageFiles {
+  // A transfer buffer that takes a whole read-ahead run in one DOS read.
+  void Adjust(host::TMachine& Machine) override { Machine.Extender.TransferBufferSize = 32768; }
+};
+
+TEST_F(ImageFilesWholeBuffer, A64SectorReadIsOneTransferAndOneFileRead) {
+  Open(1474560);
+  const uint32_t CallsBefore = host::DpmiCallCount(0x0300);
+  std::vector<uint8_t> Got(64 * 512);
+  EXPECT_EQ(ReadSectors(*Disk, 128, 0, Got.data(), uint32_t(Got.size())), 0u);
+  EXPECT_EQ(Got, FileSectors(128, 64));
+  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 128, 64}}));
+  // One DOS read (the seek goes as a plain int 21h, without the real-mode call).
+  EXPECT_EQ(host::DpmiCallCount(0x0300) - CallsBefore, 1u);
+}
+
+class ImageFileFaults : public ImageFiles {
+ protected:
+  host::TDosFault Fault;
+  void Adjust(host::TMachine& Machine) override { Machine.Dos.Faults.push_back(Fault); }
+};
+
+class FirstReadFails : public ImageFileFaults {
+  void SetUp() override {
+    Fault = {host::TDosFaultKind::ReadError, 1, false, 0};
+    ImageFileFaults::SetUp();
+  }
+};
+
+// A run whose one read failed once is read sector by sector, and each of those reads serves.
+TEST_F(FirstReadFails, AFailedRunIsReadAgainSectorBySector) {
+  Open(65536);
+  std::vector<uint8_t> Got(4 * 512);
+  EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), 0u);
+  EXPECT_EQ(Got, FileSectors(0, 4));
+  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 4}, {xoRead, 0, 1}, {xoRead, 1, 1}, {xoRead, 2, 1},
+                                                 {xoRead, 3, 1}}));
+  EXPECT_TRUE(Reports.StatusTexts.empty());
+}
+
+class EveryReadFails : public ImageFileFaults {
+  void SetUp() override {
+    Fault = {host::TDosFaultKind::ReadError, 1, true, 0};
+    ImageFileFaults::SetUp();
+  }
+};
+
+TEST_F(EveryReadFails, ReadErrorsComeWithTheirDosText) {
+  Open(65536);
+  cfgRetries = 4;
+  std::vector<uint8_t> Got(2 * 512, 0xCC);
+  EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), deDosError + deReadFault);
+  EXPECT_EQ(Got, std::vector<uint8_t>(1024, 0));
+  // Nothing arrives, so the data stays zeros: one retry, as for any stable zero data.
+  ASSERT_GE(Reports.StatusTexts.size(), 2u);
+  EXPECT_EQ(Reports.StatusTexts[0], "Sector 0 (r1): Read fault error");
+  EXPECT_EQ(Reports.StatusTexts[1], "Sector 0: Read fault error");
+  EXPECT_EQ(Disk->LastError, (deDosError + deReadFault) << 16 | 1);
+}
+
+class DiskFull : public ImageFileFaults {
+  void SetUp() override {
+    Fault = {host::TDosFaultKind::DiskFull, 1, true, 0};
+    ImageFileFaults::SetUp();
+  }
+};
+
+TEST_F(DiskFull, AShortWriteIsAnError) {
+  Open(65536);
+  cfgRetries = 1;
+  const std::vector<uint8_t> Data(512, 0x11);
+  EXPECT_FALSE(WriteSector(*Disk, 3, Data.data()));
+  EXPECT_EQ(Disk->LastError, (deDosError + deDiskFull) << 16 | 2);
+  EXPECT_EQ(Reports.StatusTexts, std::vector<std::string>{"Sector 3: Write fault error"});
+  EXPECT_EQ(ReadHostFile("disk.img"), Bytes);
+}
+
+TEST_F(ImageFiles, WritesReachTheFile) {
+  Open(1474560);
+  const std::vector<uint8_t> Data = disktest::RandomBytes(70 * 512 + 100, 12);
+  EXPECT_EQ(WriteSectors(*Disk, 5, 200, Data.data(), uint32_t(Data.size())), 0u);
+  std::vector<uint8_t> Want = Bytes;
+  std::copy(Data.begin(), Data.end(), Want.begin() + 5 * 512 + 200);
+  EXPECT_EQ(ReadHostFile("disk.img"), Want);
+  // And read back through the cache and through a disk opened anew.
+  std::vector<uint8_t> Got(Data.size());
+  EXPECT_EQ(ReadSectors(*Disk, 5, 200, Got.data(), uint32_t(Got.size())), 0u);
+  EXPECT_EQ(Got, Data);
+  FreeDisk(Disk);
+  TDeviceSpec Spec;
+  ASSERT_TRUE(DescribeImageFile(Spec, Dos("disk.img").c_str()));
+  Disk = OpenDisk(Spec);
+  ASSERT_NE(Disk, nullptr);
+  std::fill(Got.begin(), Got.end(), 0);
+  EXPECT_EQ(ReadSectors(*Disk, 5, 200, Got.data(), uint32_t(Got.size())), 0u);
+  EXPECT_EQ(Got, Data);
+}
+
+TEST_F(ImageFiles, AReadOnlyImageRefusesWrites) {
+  Open(65536, true);
+  cfgRetries = 3;
+  std::vector<uint8_t> Got(512);
+  ASSERT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), 512), 0u);
+  const std::vector<uint8_t> Data(512, 0x22);
+  EXPECT_EQ(WriteSectors(*Disk, 0, 0, Data.data(), 512), deDosError + deAccessDenied);
+  EXPECT_EQ(Reports.StatusTexts,
+            (std::vector<std::string>{"Sector 0 (r1): File access denied", "Sector 0 (r2): File access denied",
+                                      "Sector 0: File access denied"}));
+  EXPECT_EQ(ReadHostFile("disk.img"), Bytes);
+  // The sector left the cache: it reads from the file again, as the file has it.
+  Trace.Calls.clear();
+  EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), 512), 0u);
+  EXPECT_EQ(Got, FileSectors(0, 1));
+  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 1}}));
+}
+
+// DOS file offsets are 32-bit: an image is as large as they reach, and no transfer goes past
+// 4 GiB - 1, where the offset would wrap onto the start of the file.
+TEST_F(ImageFiles, TransfersStayWithinTheReachOfDosOffsets) {
+  WriteHostFile("huge.img", std::vector<uint8_t>(512, 0x4D));
+  std::filesystem::resize_file(HostPath("huge.img"), uint64_t(5) << 30);
+  TDeviceSpec Spec;
+  ASSERT_TRUE(DescribeImageFile(Spec, Dos("huge.img").c_str()));
+  EXPECT_EQ(Spec.Geometry.TotalSectors, 8388608u);  // 4 GiB
+  Disk = OpenDisk(Spec);
+  ASSERT_NE(Disk, nullptr);
+  std::vector<uint8_t> Got(1024, 0xCC);
+  EXPECT_EQ(ReadSectors(*Disk, 8388607, 0, Got.data(), 512), 0u);
+  EXPECT_EQ(std::vector<uint8_t>(Got.begin(), Got.begin() + 512), std::vector<uint8_t>(512, 0));
+  // A size made larger than the image's (as the geometry questions may) still cannot reach
+  // the start of the file again.
+  Disk->Geometry.TotalSectors = 8388700;
+  cfgRetries = 1;
+  for (uint32_t Sector : {8388608u, 8388607u}) {
+    SCOPED_TRACE(Sector);
+    std::fill(Got.begin(), Got.end(), 0xCC);
+    EXPECT_EQ(ReadSectors(*Disk, Sector, 0, Got.data(), 1024), deInvalidSector);
+    EXPECT_NE(Got[512 * (8388608 - Sector)], 0x4D);
+  }
+  EXPECT_EQ(ImageTransfer(xoRead, *Disk, 8388608, 1, Got.data()), deInvalidSector);
+  EXPECT_EQ(ImageTransfer(xoRead, *Disk, 8388607, 2, Got.data()), deInvalidSector);
+  const std::vector<uint8_t> Data(512, 0x99);
+  EXPECT_NE(WriteSectors(*Disk, 8388608, 0, Data.data(), 512), 0u);
+  std::ifstream In(HostPath("huge.img"), std::ios::binary);
+  char First = 0;
+  In.read(&First, 1);
+  EXPECT_EQ(First, 0x4D);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// diskprobe: describes an image, or reads or writes a range of its sectors, through the disk
+// object and the sector cache, so that scripts can compare the disk layer with dd and cmp.
+//
+//   diskprobe [HOST OPTIONS] describe IMAGE            sectors, sector-size, geometry, size
+//   diskprobe [HOST OPTIONS] read IMAGE FIRST COUNT    the sectors' bytes to standard output
+//   diskprobe [HOST OPTIONS] write IMAGE FIRST < DATA  whole sectors from standard input
+//
+// The virtual PC starts as the program's does (the same host options; headless, so that no
+// terminal is touched). IMAGE is a host path, reached through the virtual PC's drive C:, which
+// is the host's root. Errors go to standard error as one line, with the exit status 1 for a
+// disk error and 2 for anything else.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disk/disk.h"
+#include "disk/disk_errors.h"
+#include "disk/sector_io.h"
+#include "disk/size_text.h"
+#include "host/console/headless.h"
+#include "host/machine.h"
+#include "platform/dos/dosfiles.h"
+#include "platform/dos/realmode.h"
+
+namespace {
+
+constexpr uint32_t kPieceSectors = 2048;  // sectors per ReadSectors or WriteSectors call
+
+int Fail(const char* Text) {
+  std::fprintf(stderr, "diskprobe: %s\n", Text);
+  return 2;
+}
+
+int DiskFail(uint32_t Error) {
+  std::fprintf(stderr, "diskprobe: %s\n", DiskErrorText(Error));
+  return 1;
+}
+
+bool ParseNumber(const char* Text, uint32_t& Value) {
+  const char* End = Text + std::strlen(Text);
+  const auto [Rest, Error] = std::from_chars(Text, End, Value);
+  return Error == std::errc() && Rest == End && Rest != Text;
+}
+
+// The DOS path of a host path: absolute ones on C: (the host's root), relative ones from the
+// current folder (the host's).
+std::string DosPath(const char* HostPath) {
+  std::string Path = HostPath[0] == '/' ? std::string("C:") + HostPath : std::string(HostPath);
+  for (char& C : Path)
+    if (C == '/') C = '\\';
+  return Path;
+}
+
+bool WriteAll(const uint8_t* Data, size_t Size) {
+  while (Size > 0) {
+    const ssize_t N = write(1, Data, Size);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) return false;
+    Data += N;
+    Size -= size_t(N);
+  }
+  return true;
+}
+
+bool ReadStandardInput(std::vector<uint8_t>& Data) {
+  uint8_t Piece[65536];
+  for (;;) {
+    const ssize_t N = read(0, Piece, sizeof Piece);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) return false;
+    if (N == 0) return true;
+    Data.insert(Data.end(), Piece, Piece + N);
+  }
+}
+
+int Describe(TDisk& Disk) {
+  const TDiskGeometry& G = Disk.Geometry;
+  char Size[16];
+  FormatSize(Size, G.TotalSectors, G.BytesPerSector, 9);
+  std::printf("sectors %lu\nsector-size %u\ngeometry %lu/%u/%u\nsize %s\n", (unsigned long)G.TotalSectors,
+              unsigned(G.BytesPerSector), (unsigned long)G.Cylinders, unsigned(G.Heads), unsigned(G.SectorsPerTrack),
+              Size);
+  return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the description");
+}
+
+int Read(TDisk& Disk, uint32_t First, uint32_t Count) {
+  const uint32_t Total = Disk.Geometry.TotalSectors, Size = Disk.Geometry.BytesPerSector;
+  // Sectors past the end are no sectors of the image: they are reported, not written out.
+  const uint32_t Inside = First >= Total ? 0 : Count < Total - First ? Count : Total - First;
+  std::vector<uint8_t> Buffer(size_t(kPieceSectors) * Size);
+  uint32_t Result = 0;
+  for (uint32_t Done = 0; Done < Inside;) {
+    const uint32_t N = Inside - Done < kPieceSectors ? Inside - Done : kPieceSectors;
+    const uint32_t Error = ReadSectors(Disk, First + Done, 0, Buffer.data(), N * Size);
+    if (Error != 0) Result = Error;
+    if (!WriteAll(Buffer.data(), size_t(N) * Size)) return Fail("cannot write the sectors");
+    Done += N;
+  }
+  if (Inside < Count) Result = deInvalidSector;
+  return Result == 0 ? 0 : DiskFail(Result);
+}
+
+int Write(TDisk& Disk, uint32_t First) {
+  std::vector<uint8_t> Data;
+  if (!ReadStandardInput(Data)) return Fail("cannot read standard input");
+  const uint32_t Size = Disk.Geometry.BytesPerSector;
+  if (Data.size() % Size != 0) return Fail("the data is not a whole number of sectors");
+  const size_t Sectors = Data.size() / Size;
+  for (size_t Done = 0; Done < Sectors;) {
+    const size_t N = Sectors - Done < kPieceSectors ? Sectors - Done : kPieceSectors;
+    const uint32_t Error =
+        WriteSectors(Disk, uint32_t(First + Done), 0, Data.data() + Done * Size, uint32_t(N * Size));
+    if (Error != 0) return DiskFail(Error);
+    Done += N;
+  }
+  return 0;
+}
+
+int Run(const std::vector<char*>& Args) {
+  const size_t N = Args.size();
+  const std::string Command = N > 1 ? Args[1] : "";
+  const bool Known = (Command == "describe" && N == 3) || (Command == "read" && N == 5) ||
+                     (Command == "write" && N == 4);
+  if (!Known)
+    return Fail("usage: diskprobe [HOST OPTIONS] describe IMAGE | read IMAGE FIRST COUNT | write IMAGE FIRST < DATA");
+  uint32_t First = 0, Count = 0;
+  if (N >= 4 && !ParseNumber(Args[3], First)) return Fail("FIRST is not a sector number");
+  if (N == 5 && !ParseNumber(Args[4], Count)) return Fail("COUNT is not a number of sectors");
+
+  InitRealModeUnit();
+  TDeviceSpec Spec;
+  const std::string Path = DosPath(Args[2]);
+  if (!DescribeImageFile(Spec, Path.c_str())) {
+    const std::string Text = std::string(Args[2]) + ": " + DosErrorText(LastDosError);
+    return Fail(Text.c_str());
+  }
+  TDisk* Disk = OpenDisk(Spec);
+  if (Disk == nullptr) return Fail("not enough memory for the disk");
+  int Code;
+  if (Command == "describe") Code = Describe(*Disk);
+  else if (Command == "read") Code = Read(*Disk, First, Count);
+  else Code = Write(*Disk, First);
+  FreeDisk(Disk);
+  return Code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Headless, so that the terminal stays as it is and standard output carries nothing but
+  // what the command writes. No script drives the probe: the runner goes, while the screen
+  // stays (a --dump= file shows its last state, the status line included).
+  std::vector<char*> HostArgs(argv, argv + argc);
+  static char Headless[] = "--headless";
+  HostArgs.insert(HostArgs.begin() + 1, Headless);
+  std::vector<char*> Args;
+  std::string Error;
+  if (!host::StartMachine(int(HostArgs.size()), HostArgs.data(), Args, Error)) return Fail(Error.c_str());
+  host::StopHeadless();
+  return host::EndMachine(Run(Args));
+}
