@@ -1,0 +1,21 @@
+#include "disk/volume_sectors.h"
+
+bool MapVolumeSector(uint32_t SectorSize, uint32_t VolumeStart, uint32_t UnitSize, uint32_t Unit, uint32_t Offset,
+                     uint32_t& Sector, uint32_t& SectorOffset) {
+  uint64_t S = VolumeStart;
+  uint64_t O = Offset;
+  if (UnitSize == SectorSize) {
+    S += Unit;
+  } else if (UnitSize < SectorSize) {
+    uint32_t PerSector = SectorSize / UnitSize;  // units sharing one sector
+    S += Unit / PerSector;
+    O += static_cast<uint64_t>(UnitSize) * (Unit % PerSector);
+  } else {
+    S += static_cast<uint64_t>(Unit) * (UnitSize / SectorSize) + Offset / SectorSize;
+    O = Offset % SectorSize;
+  }
+  if (S > UINT32_MAX || O > UINT32_MAX) return false;
+  Sector = static_cast<uint32_t>(S);
+  SectorOffset = static_cast<uint32_t>(O);
+  return true;
+}
