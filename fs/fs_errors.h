@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
+#include "disk/extents.h"  // fseIoError, which extent transfers report
+
 constexpr int32_t fseOk = 0;
 constexpr int32_t fseNoMemory = 0x8001;
 constexpr int32_t fseNotSupported = 0x8003;
-constexpr int32_t fseIoError = 0x8004;       // read or write error
 constexpr int32_t fseNotFound = 0x8005;      // not found, or outside the object
 constexpr int32_t fseBadStructure = 0x8006;  // damaged structure
 constexpr int32_t fseNoSpace = 0x8007;       // no free record or cluster

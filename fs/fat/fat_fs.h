@@ -40,6 +40,11 @@ struct TFatFs {
   uint32_t DeviceSectorSize;    // D, from the disk
 };
 
+// A new file system over Disk with Geometry; nil when memory runs out.
+TFatFs* OpenFatFs(TDisk& Disk, const TFatGeometry& Geometry);
+// Disposes the cluster map and the file system. nil is ignored.
+void FreeFatFs(TFatFs* Fs);
+
 // Works out the layout of Fs from Geometry on a disk of DeviceSectorSize-byte sectors. Every
 // number is checked before it is used: a sector size that is no power of two from 32 to 32768
 // counts as 512, no sectors per cluster as 1, and places that do not fit a sector number leave
