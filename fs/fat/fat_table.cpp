@@ -155,14 +155,16 @@ int32_t FatCountRun(TFatFs& Fs, int32_t& Cluster, int32_t& MapPosition, int32_t 
   }
   const int32_t ToEnd = Fs.HighestCluster + 1 - Cluster;
   if (Limit <= 0 || Limit > ToEnd) Limit = ToEnd;
-  if (Fs.ClusterMap == nullptr) {
+  // The map holds the folders' chains: it answers for a chain it knows, and the FAT for the
+  // rest (the map is asked in its any-run mode, so that a cluster it does not hold comes back
+  // as free instead of ending the walk).
+  if (Fs.ClusterMap == nullptr || (Mode != frAny && Mode != frChain)) {
     MapPosition = -1;
     return ScanFatRun(Fs, Cluster, Limit, Mode);
   }
   const int32_t Asked = Cluster;
-  const int32_t Length = Fs.ClusterMap->NextRun(Cluster, MapPosition, Limit, Mode);
+  const int32_t Length = Fs.ClusterMap->NextRun(Cluster, MapPosition, Limit, emAnyRun);
   if (Cluster == 0) {
-    // The map knows nothing of a free cluster: the FAT decides.
     Cluster = Asked;
     return ScanFatRun(Fs, Cluster, Limit, Mode);
   }

@@ -30,7 +30,8 @@ bool WriteFatEntry(TFatFs& Fs, int32_t FatCopy, int32_t Cluster, int32_t Value);
 int32_t ScanFatRun(TFatFs& Fs, int32_t& Cluster, int32_t Limit, int32_t Mode);
 
 // As ScanFatRun, asking the volume's cluster map first when it has one (MapPosition is the
-// map's hint, -1 without one). A limit of 0, or one past the highest cluster, runs to it.
+// map's hint, -1 without one): a chain the map holds is taken from it, everything else from
+// the FAT. A limit of 0, or one past the highest cluster, runs to it.
 int32_t FatCountRun(TFatFs& Fs, int32_t& Cluster, int32_t& MapPosition, int32_t Limit, int32_t Mode);
 
 // The most clusters a chain can hold without repeating one: the cluster count, and no more
