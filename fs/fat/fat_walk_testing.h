@@ -41,6 +41,7 @@ public:
     ExtentsInit(Root);
     const int32_t RootCluster = Fs.FatType == ftFat32 ? int32_t(Fs.RootCluster) : 0;
     if (!LoadFatFileExtents(Fs, RootCluster, 0, Root)) return fseBadStructure;
+    if (RootCluster != 0) CutLoop(Root);
     Seen.insert(RootCluster);
     Folder(Root, -1, 0, "");
     ExtentsFree(Root);
@@ -57,6 +58,31 @@ private:
 
   void Note(int32_t Error) {
     if (Error != 0 && FirstError == 0) FirstError = Error;
+  }
+
+  // A folder chain that loops holds its clusters again and again: it is walked up to the first
+  // cluster it meets twice, and the walk reports the damage.
+  void CutLoop(TExtentList& List) {
+    std::set<int32_t> Clusters;
+    for (int32_t i = 0; i < ExtentsCount(List); i++) {
+      int32_t Start, Count;
+      ExtentsGet(List, i, Start, Count);
+      for (int32_t k = 0; k < Count; k++) {
+        if (Clusters.insert(Start + k).second) continue;
+        Note(fseBadStructure);
+        TExtentList Kept;
+        ExtentsInit(Kept);
+        for (int32_t j = 0; j < i; j++) {
+          int32_t s, n;
+          ExtentsGet(List, j, s, n);
+          ExtentsInsert(Kept, j, s, n);
+        }
+        if (k > 0) ExtentsInsert(Kept, i, Start, k);
+        ExtentsFree(List);
+        List = Kept;
+        return;
+      }
+    }
   }
 
   // OpenParent is what FatDirOpen checks the dot-dot entry against (-1 for the root), Self the
@@ -87,10 +113,12 @@ private:
           Item.Start <= Fs.HighestCluster && Seen.insert(Item.Start).second) {
         TExtentList Sub;
         ExtentsInit(Sub);
-        if (LoadFatFileExtents(Fs, Item.Start, 0, Sub))
+        if (LoadFatFileExtents(Fs, Item.Start, 0, Sub)) {
+          CutLoop(Sub);
           Folder(Sub, Self, Item.Start, Item.Path);
-        else
+        } else {
           Note(fseNoMemory);
+        }
         ExtentsFree(Sub);
       }
     } while (!Stopped && !UserBreak && FatDirNext(Cursor, Error));

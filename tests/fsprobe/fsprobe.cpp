@@ -85,12 +85,6 @@ std::string Utf8(const std::string& Oem) {
   return Out;
 }
 
-std::string Oem(const char* Utf8Text) {
-  std::string Out(std::strlen(Utf8Text), '\0');
-  Out.resize(Utf8ToCp866(Utf8Text, Out.size(), Out.data(), Out.size()).Length);
-  return Out;
-}
-
 bool WriteAll(const uint8_t* Data, size_t Size) {
   while (Size > 0) {
     const ssize_t N = write(1, Data, Size);
@@ -158,7 +152,8 @@ bool FindFile(TFatFs& Fs, bool WithDeleted, const std::function<bool(const fatwa
 }
 
 int Cat(TFatFs& Fs, const char* Path, bool ById, uint32_t Id, bool WithDeleted) {
-  const std::string Wanted = Path != nullptr ? Oem(Path) : std::string();
+  // The virtual PC passes the arguments in code page 866, as the engine names the entries.
+  const std::string Wanted = Path != nullptr ? std::string(Path) : std::string();
   fatwalk::TItem Item{};
   uint8_t Entry[FatDirEntrySize];
   const bool Found = FindFile(
@@ -315,12 +310,20 @@ int Run(const std::vector<char*>& Args) {
 
 int main(int argc, char** argv) {
   // Headless unless asked otherwise: the terminal stays as it is and standard output carries
-  // nothing but what the command writes.
+  // nothing but what the command writes. Host options come before the command; what follows it
+  // (--id among it) is the command's own.
   std::vector<char*> HostArgs(argv, argv + argc);
   static char Headless[] = "--headless";
+  static char EndOfHostOptions[] = "--";
   bool HasRunner = false;
-  for (int I = 1; I < argc && std::strcmp(argv[I], "--") != 0; ++I)
-    if (std::strcmp(argv[I], "--headless") == 0) HasRunner = true;
+  size_t Command = 1;
+  while (Command < HostArgs.size() && std::strncmp(HostArgs[Command], "--", 2) == 0 &&
+         std::strcmp(HostArgs[Command], "--") != 0) {
+    if (std::strcmp(HostArgs[Command], "--headless") == 0) HasRunner = true;
+    Command++;
+  }
+  if (Command < HostArgs.size() && std::strcmp(HostArgs[Command], "--") != 0)
+    HostArgs.insert(HostArgs.begin() + long(Command), EndOfHostOptions);
   if (!HasRunner) HostArgs.insert(HostArgs.begin() + 1, Headless);
   std::vector<char*> Args;
   std::string Error;
