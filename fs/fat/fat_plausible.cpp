@@ -46,7 +46,7 @@ int32_t RateFatSector(bool IsFat32, const uint8_t* Sector, uint32_t SectorIndex,
   const int64_t Base = int64_t{SectorIndex} * n;
   const int64_t Highest = HighestCluster;
   const uint32_t First = SectorIndex == 0 ? 2 : 0;
-  MarkRepeats(IsFat32, Sector, First, n);
+  bool Marked = false;  // the repeats are sought once a foreign link needs them
   int32_t Ends = 0, BadEntries = 0;
   uint32_t j = First;
   while (j < n) {
@@ -80,6 +80,10 @@ int32_t RateFatSector(bool IsFat32, const uint8_t* Sector, uint32_t SectorIndex,
       }
     } else {
       ForeignLinks++;
+      if (!Marked) {
+        MarkRepeats(IsFat32, Sector, First, n);
+        Marked = true;
+      }
       if (RepeatsEarlier[j]) BadEntries++;  // two entries pointing at one cluster
       j++;
     }

@@ -23,11 +23,19 @@ public:
   bool Value(int32_t& Result) {
     const int64_t Position = FatStart + FatEntryOffset(Fs.FatType, Cluster);
     const uint32_t Size = FatEntryReadSize(Fs.FatType);
+    const uint32_t D = Fs.DeviceSectorSize;
+    const uint32_t Offset = uint32_t(Position % D);
     uint32_t Raw = 0;
-    for (uint32_t i = 0; i < Size; i++) {
-      uint8_t b;
-      if (!ByteAt(Position + i, b)) return false;
-      Raw |= uint32_t(b) << (8 * i);
+    if (Offset + Size <= D) {
+      // The entry lies in one sector: the usual case, read in one go.
+      if (int64_t{Fs.StartSector} + Position / D != Loaded && !Load(int64_t{Fs.StartSector} + Position / D)) return false;
+      if (Data != nullptr) Raw = Size == 4 ? Load32(Data + Offset) : Load16(Data + Offset);
+    } else {
+      for (uint32_t i = 0; i < Size; i++) {
+        uint8_t b;
+        if (!ByteAt(Position + i, b)) return false;
+        Raw |= uint32_t(b) << (8 * i);
+      }
     }
     Result = DecodeFatEntry(Fs.FatType, Cluster, Raw);
     return true;
