@@ -38,7 +38,7 @@ TEST_F(DescribeImage, SmallImagesGetAGeometryTheyFill) {
     EXPECT_EQ(Spec.Geometry.SectorsPerTrack, c.Sectors);
     EXPECT_EQ(Spec.Geometry.BytesPerSector, 512);
     EXPECT_EQ(Spec.Identity.Geometry.RecordSize, 26);
-    EXPECT_EQ(Spec.Identity.Geometry.TotalSectors, c.Total);
+    EXPECT_EQ(uint64_t(Spec.Identity.Geometry.TotalSectors), c.Total);  // a packed field: by value
     EXPECT_EQ(Spec.Identity.Total28, c.Bytes);
     EXPECT_EQ(Spec.ReportedTotalSectors, 0u);
     EXPECT_TRUE(CloseFileHandle(Spec.ImageHandle));

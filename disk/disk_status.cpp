@@ -1,14 +1,12 @@
 #include "disk/disk_status.h"
 
 #include "platform/text/format.h"
+#include "ui/progress.h"
+#include "ui/status_line.h"
 
 namespace {
 
 TDiskReports* Recorder = nullptr;
-
-// The status line holds 131 characters, the progress window 2047.
-constexpr int32_t kStatusChars = 131;
-constexpr int32_t kProgressChars = 2047;
 
 }  // namespace
 
@@ -19,19 +17,29 @@ TDiskReports* SetDiskReports(TDiskReports* Reports) {
 }
 
 void ShowDiskStatus(const char* Format, const TFormatArgs* Args) {
-  char Text[kStatusChars + 1];
-  if (Args != nullptr) FormatText(Text, Format, *Args, kStatusChars);
-  else FormatText(Text, Format, nullptr, kStatusChars);
-  if (Recorder != nullptr) Recorder->Status(Text);
+  if (Recorder == nullptr) {
+    if (Args != nullptr) ShowStatusMessageFmt(Format, *Args);
+    else ShowStatusMessage(Format);
+    return;
+  }
+  char Text[StatusMessageMax + 1];
+  if (Args != nullptr) FormatText(Text, Format, *Args, StatusMessageMax);
+  else FormatText(Text, Format, nullptr, StatusMessageMax);
+  Recorder->Status(Text);
 }
 
 void ShowDiskProgress(const char* Format, const TFormatArgs* Args) {
-  if (Format == nullptr) {
-    if (Recorder != nullptr) Recorder->Progress(nullptr);
+  if (Recorder == nullptr) {
+    if (Format != nullptr) ShowProgressNow(Format, Args);
+    else ShowProgress(nullptr, nullptr);
     return;
   }
-  static char Text[kProgressChars + 1];
-  if (Args != nullptr) FormatText(Text, Format, *Args, kProgressChars);
-  else FormatText(Text, Format, nullptr, kProgressChars);
-  if (Recorder != nullptr) Recorder->Progress(Text);
+  if (Format == nullptr) {
+    Recorder->Progress(nullptr);
+    return;
+  }
+  static char Text[ProgressTextMax + 1];
+  if (Args != nullptr) FormatText(Text, Format, *Args, ProgressTextMax);
+  else FormatText(Text, Format, nullptr, ProgressTextMax);
+  Recorder->Progress(Text);
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,7 +58,9 @@ class TDiskMachine : public ::testing::Test {
   virtual void Adjust(host::TMachine&) {}
 
   void SetUp() override {
-    char Folder[] = "/tmp/salvage-disk-XXXXXX";
+    // Not "salvage-...": the DOS tests read the short names of their own /tmp folders, which
+    // more folders of that beginning would renumber while they run.
+    char Folder[] = "/tmp/disklayer-XXXXXX";
     ASSERT_NE(mkdtemp(Folder), nullptr);
     Root = Folder;
     host::TMachine Machine;
@@ -189,6 +192,27 @@ class TDeviceScope {
 
  private:
   TTransferDevice* Previous;
+};
+
+// A disk of Total sectors of 512 bytes, served by Device.
+template <uint32_t Total>
+class TFakeDiskTest : public TDiskMachine {
+ protected:
+  TFakeDevice Device{Total};
+  TDisk* Disk = nullptr;
+  std::unique_ptr<TDeviceScope> Scope;
+
+  void SetUp() override {
+    TDiskMachine::SetUp();
+    Scope = std::make_unique<TDeviceScope>(Device);
+    Disk = OpenDisk(FakeSpec(Total));
+    ASSERT_NE(Disk, nullptr);
+  }
+  void TearDown() override {
+    FreeDisk(Disk);
+    Scope.reset();
+    TDiskMachine::TearDown();
+  }
 };
 
 }  // namespace disktest

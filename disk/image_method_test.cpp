@@ -91,18 +91,14 @@ TEST_F(ImageFilesWholeBuffer, A64SectorReadIsOneTransferAndOneFileRead) {
   EXPECT_EQ(host::DpmiCallCount(0x0300) - CallsBefore, 1u);
 }
 
-class ImageFileFaults : public ImageFiles {
- protected:
-  host::TDosFault Fault;
-  void Adjust(host::TMachine& Machine) override { Machine.Dos.Faults.push_back(Fault); }
+// The DOS fails the first read or write of the kind, or every one from the first on.
+template <host::TDosFaultKind Kind, bool Every>
+class WithDosFault : public ImageFiles {
+  void Adjust(host::TMachine& Machine) override { Machine.Dos.Faults.push_back({Kind, 1, Every, 0}); }
 };
-
-class FirstReadFails : public ImageFileFaults {
-  void SetUp() override {
-    Fault = {host::TDosFaultKind::ReadError, 1, false, 0};
-    ImageFileFaults::SetUp();
-  }
-};
+using FirstReadFails = WithDosFault<host::TDosFaultKind::ReadError, false>;
+using EveryReadFails = WithDosFault<host::TDosFaultKind::ReadError, true>;
+using DiskFull = WithDosFault<host::TDosFaultKind::DiskFull, true>;
 
 // A run whose one read failed once is read sector by sector, and each of those reads serves.
 TEST_F(FirstReadFails, AFailedRunIsReadAgainSectorBySector) {
@@ -114,13 +110,6 @@ TEST_F(FirstReadFails, AFailedRunIsReadAgainSectorBySector) {
                                                  {xoRead, 3, 1}}));
   EXPECT_TRUE(Reports.StatusTexts.empty());
 }
-
-class EveryReadFails : public ImageFileFaults {
-  void SetUp() override {
-    Fault = {host::TDosFaultKind::ReadError, 1, true, 0};
-    ImageFileFaults::SetUp();
-  }
-};
 
 TEST_F(EveryReadFails, ReadErrorsComeWithTheirDosText) {
   Open(65536);
@@ -134,13 +123,6 @@ TEST_F(EveryReadFails, ReadErrorsComeWithTheirDosText) {
   EXPECT_EQ(Reports.StatusTexts[1], "Sector 0: Read fault error");
   EXPECT_EQ(Disk->LastError, (deDosError + deReadFault) << 16 | 1);
 }
-
-class DiskFull : public ImageFileFaults {
-  void SetUp() override {
-    Fault = {host::TDosFaultKind::DiskFull, 1, true, 0};
-    ImageFileFaults::SetUp();
-  }
-};
 
 TEST_F(DiskFull, AShortWriteIsAnError) {
   Open(65536);

@@ -4,31 +4,11 @@
 
 namespace {
 
-using disktest::FakeSpec;
-using disktest::TDeviceScope;
-using disktest::TDiskMachine;
 using disktest::TFakeCall;
 using disktest::TFakeData;
-using disktest::TFakeDevice;
 
-class SectorIo : public TDiskMachine {
+class SectorIo : public disktest::TFakeDiskTest<1000> {
  protected:
-  TFakeDevice Device{1000};
-  TDisk* Disk = nullptr;
-  std::unique_ptr<TDeviceScope> Scope;
-
-  void SetUp() override {
-    TDiskMachine::SetUp();
-    Scope = std::make_unique<TDeviceScope>(Device);
-    Disk = OpenDisk(FakeSpec(1000));
-    ASSERT_NE(Disk, nullptr);
-  }
-  void TearDown() override {
-    FreeDisk(Disk);
-    Scope.reset();
-    TDiskMachine::TearDown();
-  }
-
   std::vector<uint8_t> Read(uint32_t Sector, uint32_t Offset, uint32_t Bytes, uint32_t& Error) {
     std::vector<uint8_t> Out(Bytes, 0xCC);
     Error = ReadSectors(*Disk, Sector, Offset, Out.data(), Bytes);

@@ -1,35 +1,17 @@
 // TransferSectors and TransferWithRetries over a device in memory: range checks, chunks,
 // retries with their status-line reports, and the dispatch to the access methods.
 #include "disk/disk_testing.h"
+#include "platform/screen/screen.h"
+#include "ui/status_line.h"
 
 namespace {
 
-using disktest::FakeSpec;
-using disktest::TDeviceScope;
-using disktest::TDiskMachine;
 using disktest::TFakeCall;
 using disktest::TFakeData;
-using disktest::TFakeDevice;
 using disktest::TFakeFault;
 
-class Transfers : public TDiskMachine {
+class Transfers : public disktest::TFakeDiskTest<200> {
  protected:
-  TFakeDevice Device{200};
-  TDisk* Disk = nullptr;
-  std::unique_ptr<TDeviceScope> Scope;
-
-  void SetUp() override {
-    TDiskMachine::SetUp();
-    Scope = std::make_unique<TDeviceScope>(Device);
-    Disk = OpenDisk(FakeSpec(200));
-    ASSERT_NE(Disk, nullptr);
-  }
-  void TearDown() override {
-    FreeDisk(Disk);
-    Scope.reset();
-    TDiskMachine::TearDown();
-  }
-
   static std::vector<std::string> Retried(uint32_t Sector, uint32_t Retries, const char* Text) {
     std::vector<std::string> Lines;
     for (uint32_t R = 1; R <= Retries; ++R)
@@ -80,6 +62,20 @@ TEST_F(Transfers, RetriesStopAsTheirRulesSay) {
     EXPECT_TRUE(std::equal(Buffer.begin(), Buffer.begin() + 5 * 512, Device.At(2)));
     EXPECT_TRUE(std::equal(Buffer.begin() + 6 * 512, Buffer.end(), Device.At(8)));
   }
+}
+
+TEST_F(Transfers, WithoutARecorderTheReportsGoToTheStatusLine) {
+  cfgRetries = 2;
+  Device.Faults[4] = {deBadCrc, -1, TFakeData::Random};
+  StartVideo();
+  TDiskReports* Recorder = SetDiskReports(nullptr);
+  uint8_t Sector[512];
+  EXPECT_EQ(TransferSectors(xoRead, *Disk, 4, 1, Sector), deBadCrc);
+  SetDiskReports(Recorder);
+  EXPECT_STREQ(StatusMessageText, " Sector 4: bad CRC: invalid CRC when data checked.");
+  EXPECT_TRUE(StatusShown);
+  ShowStatusMessage(nullptr);
+  StopVideo();
 }
 
 TEST_F(Transfers, AReadGoesOnPastBadSectorsAndGivesTheLastError) {

@@ -25,6 +25,7 @@
 #include "host/machine.h"
 #include "platform/dos/dosfiles.h"
 #include "platform/dos/realmode.h"
+#include "platform/screen/screen.h"
 
 namespace {
 
@@ -132,6 +133,8 @@ int Run(const std::vector<char*>& Args) {
   if (N == 5 && !ParseNumber(Args[4], Count)) return Fail("COUNT is not a number of sectors");
 
   InitRealModeUnit();
+  // The screen takes the status-line reports of failed sectors (a --dump= file shows them).
+  StartVideo();
   TDeviceSpec Spec;
   const std::string Path = DosPath(Args[2]);
   if (!DescribeImageFile(Spec, Path.c_str())) {

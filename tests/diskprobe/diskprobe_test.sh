@@ -102,9 +102,12 @@ cmp -s "$work/want.img" "$work/out" || fail "a read-only image does not read"
 
 # 6. Read errors of the DOS that serves the image.
 printf 'dosfail=eio@read\n' >"$work/machine"
-run --machine="$work/machine" read "$work/disk.img" 0 8
+run --machine="$work/machine" --dump="$work/screen" read "$work/disk.img" 0 8
 expect_error 1 "Read fault error" "a DOS read error"
 cmp -s "$work/out" <(head -c 4096 /dev/zero) || fail "failed sectors do not read as zeros"
+# The status line, the screen's last row, reports the last failed sector.
+[ "$(sed -n 25p "$work/screen" | sed 's/ *$//')" = " Sector 7: Read fault error" ] ||
+  fail "the status line shows: $(sed -n 25p "$work/screen")"
 
 # 7. Files that are no image, and bad arguments.
 run read "$work/missing.img" 0 1

@@ -12,6 +12,8 @@
 //   windows  windows that move, resize, zoom and close by the mouse and by keys
 //   menus    a menu bar with nested boxes, hot keys, disabled and checked items; pop-up menus
 //   dialog   Enter runs a dialog with every control; the status row shows its record
+//   status   status messages and jobs with a progress window
+//   msgbox   message boxes, a choice box and a value dialog
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -157,6 +159,7 @@ const TScene Scenes[] = {
     {"list", BuildList},       {"tree", BuildTree},   {"long", BuildLong},
     {"windows", BuildWindows}, {"menus", BuildMenus},
     {"dialog", BuildDialogScene},
+    {"status", BuildStatusScene},  {"msgbox", BuildMessagesScene},
 };
 
 int RunDemo(const char* SceneName) {

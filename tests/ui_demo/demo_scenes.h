@@ -25,3 +25,8 @@ bool BuildWindows(TView& Main);
 // menus: a main-window-like bar of three menus with nested boxes, hot keys, disabled and
 // checked items; a right click pops a menu up, F2 pops up twelve nested levels.
 bool BuildMenus(TView& Main);
+// status: status messages beside the indicator's columns, and jobs with a progress window
+// that Esc asks to break off.
+bool BuildStatusScene(TView& Main);
+// msgbox: message boxes of several sizes and button rows, a choice box and a value dialog.
+bool BuildMessagesScene(TView& Main);
