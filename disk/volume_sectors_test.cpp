@@ -1,6 +1,6 @@
 #include "disk/volume_sectors.h"
 
-#include <gtest/gtest.h>
+#include "disk/disk_testing.h"
 
 namespace {
 
@@ -51,6 +51,80 @@ TEST(MapVolumeSector, RefusesSectorsPastThirtyTwoBits) {
         << C.Start << " " << C.Unit;
     EXPECT_EQ(Sector, 77u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using disktest::FakeSpec;
+using disktest::TDeviceScope;
+using disktest::TDiskMachine;
+using disktest::TFakeCall;
+using disktest::TFakeDevice;
+
+// Through a disk object over a device in memory, on 512- and 2048-byte sectors.
+class VolumeSectors : public TDiskMachine {
+protected:
+  struct TDevice {
+    TFakeDevice Device;
+    TDeviceScope Scope;
+    TDisk* Disk;
+    explicit TDevice(uint16_t SectorSize)
+        : Device(200, SectorSize), Scope(Device), Disk(OpenDisk(FakeSpec(200, SectorSize))) {}
+    ~TDevice() { FreeDisk(Disk); }
+  };
+};
+
+struct TVolumeCase {
+  uint16_t SectorSize;
+  uint32_t UnitSize, Unit, Offset, Bytes;
+  uint32_t Sector, SectorOffset;  // where the bytes lie on the device (volume start 10)
+};
+const TVolumeCase VolumeCases[] = {
+    {512, 2048, 3, 0, 2048, 22, 0},     // unit 3 at volume start + 12
+    {512, 256, 3, 0, 256, 11, 256},     // in sector volume start + 1 at byte 256
+    {512, 512, 7, 100, 1000, 17, 100},  // across sectors
+    {2048, 512, 6, 20, 600, 11, 1044},
+    {2048, 4096, 2, 2100, 100, 15, 52},
+};
+
+TEST_F(VolumeSectors, ReadTheDeviceSectorsHoldingTheUnit) {
+  for (const TVolumeCase& C : VolumeCases) {
+    SCOPED_TRACE(testing::Message() << C.SectorSize << "/" << C.UnitSize << " unit " << C.Unit);
+    TDevice D(C.SectorSize);
+    ASSERT_NE(D.Disk, nullptr);
+    std::vector<uint8_t> Got(C.Bytes, 0xCC);
+    EXPECT_EQ(ReadVolumeSectors(*D.Disk, 10, C.UnitSize, C.Unit, C.Offset, Got.data(), C.Bytes), 0u);
+    const uint8_t* From = D.Device.At(C.Sector) + C.SectorOffset;
+    EXPECT_EQ(Got, std::vector<uint8_t>(From, From + C.Bytes));
+  }
+}
+
+TEST_F(VolumeSectors, WriteTheDeviceSectorsHoldingTheUnit) {
+  for (const TVolumeCase& C : VolumeCases) {
+    SCOPED_TRACE(testing::Message() << C.SectorSize << "/" << C.UnitSize << " unit " << C.Unit);
+    TDevice D(C.SectorSize);
+    ASSERT_NE(D.Disk, nullptr);
+    std::vector<uint8_t> Want = D.Device.Sectors;
+    const std::vector<uint8_t> Bytes = disktest::RandomBytes(C.Bytes, 9);
+    std::copy(Bytes.begin(), Bytes.end(), Want.begin() + C.Sector * C.SectorSize + C.SectorOffset);
+    EXPECT_EQ(WriteVolumeSectors(*D.Disk, 10, C.UnitSize, C.Unit, C.Offset, Bytes.data(), C.Bytes), 0u);
+    EXPECT_EQ(D.Device.Sectors, Want);
+  }
+}
+
+TEST_F(VolumeSectors, AUnitPastThirtyTwoBitSectorsIsBeyondTheDisk) {
+  TDevice D(512);
+  ASSERT_NE(D.Disk, nullptr);
+  // Sector 100000010h would wrap onto sector 16 of a 32-bit sum.
+  std::vector<uint8_t> Got(512, 0xCC);
+  EXPECT_EQ(ReadVolumeSectors(*D.Disk, 0xFFFFFFF0, 512, 0x20, 0, Got.data(), 512), deInvalidSector);
+  EXPECT_EQ(Got, std::vector<uint8_t>(512, 0));
+  const std::vector<uint8_t> Before = D.Device.Sectors;
+  EXPECT_EQ(WriteVolumeSectors(*D.Disk, 0, 4096, 0x20000002, 0, Got.data(), 512), deInvalidSector);
+  EXPECT_TRUE(D.Device.Calls.empty());
+  EXPECT_EQ(D.Device.Sectors, Before);
 }
 
 }  // namespace
