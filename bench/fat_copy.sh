@@ -4,22 +4,27 @@
 #   1. copying a 1 GiB file out of a FAT32 image: fsprobe cat against icat;
 #   2. listing a folder of 20 000 files: fsprobe ls against fls -r -p.
 #
-#     bench/fat_copy.sh [BUILD] [WORK]
+#     bench/fat_copy.sh [FSPROBE] [WORK]
 #
-# BUILD is the build folder holding fsprobe (default build/), WORK where the images are made
-# (default build/bench-fat; they are kept for the next run). Prints the times and the ratios
-# (the tool's time divided by ours: 1 is as fast, the goal is at least 0.8). Not a test.
+# Without FSPROBE a release build is made in build-bench/. WORK is where the images are made
+# (default build-bench/fat; they are kept for the next run). Prints the best of three times
+# and the ratios (the tool's time divided by ours: 1 is as fast, the goal is at least 0.8).
+# Not a test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-work=${2:-$build/bench-fat}
-probe=$build/fsprobe
+probe=${1:-}
+if [ -z "$probe" ]; then
+  cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSALVAGE_TESTS=OFF >/dev/null
+  cmake --build "$root/build-bench" --target fsprobe -j 4 >/dev/null
+  probe=$root/build-bench/fsprobe
+fi
+probe=$(realpath "$probe")
+work=${2:-$root/build-bench/fat}
 runs=${BENCH_RUNS:-3}
 export LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1
 mkdir -p "$work"
 cd "$work"
 
-[ -x "$probe" ] || { echo "fat_copy.sh: no fsprobe in $build (build it first)" >&2; exit 2; }
 
 big=fat32-big.img
 if [ ! -f "$big" ]; then

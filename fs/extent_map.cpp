@@ -51,11 +51,13 @@ int32_t TExtentMap::FindInsertPos(int32_t StartCluster) const {
   return Low;
 }
 
-int32_t TExtentMap::FindFloor(int32_t Cluster) const {
+int32_t TExtentMap::Floor(int32_t Cluster, bool StopAtEqual) const {
   int32_t Low = 0, High = Count;
   while (Low + 1 < High) {
     const int32_t Mid = Low + (High - Low) / 2;
-    if (Cluster < StartAtPos(Mid))
+    const int32_t s = StartAtPos(Mid);
+    if (StopAtEqual && s == Cluster) return Mid;
+    if (Cluster < s)
       High = Mid;
     else
       Low = Mid;
@@ -63,22 +65,12 @@ int32_t TExtentMap::FindFloor(int32_t Cluster) const {
   return Low;
 }
 
+int32_t TExtentMap::FindFloor(int32_t Cluster) const { return Floor(Cluster, false); }
+
 int32_t TExtentMap::FindFloorLast(int32_t Cluster) const {
-  int32_t Low = 0, High = Count;
-  while (Low + 1 < High) {
-    const int32_t Mid = Low + (High - Low) / 2;
-    const int32_t s = StartAtPos(Mid);
-    if (s == Cluster) {
-      Low = Mid;
-      break;
-    }
-    if (Cluster < s)
-      High = Mid;
-    else
-      Low = Mid;
-  }
-  while (Low + 1 < Count && StartAtPos(Low + 1) <= Cluster) Low++;
-  return Low;
+  int32_t Position = Floor(Cluster, true);
+  while (Position + 1 < Count && StartAtPos(Position + 1) <= Cluster) Position++;
+  return Position;
 }
 
 int32_t TExtentMap::Insert(int32_t StartCluster, int32_t Length, int32_t Value) {

@@ -74,4 +74,6 @@ private:
   int32_t Start(int32_t Entry) const { return GetField(Entry, emStart); }
   int32_t End(int32_t Entry) const { return GetField(Entry, emStart) + GetField(Entry, emLength); }
   int32_t StartAtPos(int32_t Position) const { return Start(EntryAtPos(Position)); }
+  // The halving search of FindFloor; with StopAtEqual it ends at the first equal start it meets.
+  int32_t Floor(int32_t Cluster, bool StopAtEqual) const;
 };

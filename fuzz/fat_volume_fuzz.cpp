@@ -151,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   Geometry.FatCopyOption = Device.Bytes[0x1FC] % 3;
   Geometry.CheckFatSectors = Device.Bytes[0x1FD] & 1;
   WalkVolume(*Disk, Geometry);
-  ScanSectors(Device.Bytes, int32_t(Geometry.TotalSectors / (Geometry.SectorsPerCluster + 1u)) + 1);
+  const int64_t Clusters = int64_t{Geometry.TotalSectors} / (Geometry.SectorsPerCluster != 0 ? Geometry.SectorsPerCluster : 1);
+  ScanSectors(Device.Bytes, int32_t(Clusters < INT32_MAX ? Clusters + 1 : INT32_MAX));
   FreeDisk(Disk);
   return 0;
 }

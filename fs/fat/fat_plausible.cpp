@@ -32,6 +32,26 @@ void MarkRepeats(bool IsFat32, const uint8_t* Sector, uint32_t First, uint32_t n
     RepeatsEarlier[uint32_t(SortScratch[i])] = i > 0 && SortScratch[i] >> 32 == SortScratch[i - 1] >> 32;
 }
 
+// The links to the next slot of a table sector, each naming the sector's place in its FAT:
+// they must all name the same one.
+struct TIndexVote {
+  bool Found = false;
+  uint32_t Index = 0;
+  int32_t Agreeing = 0;  // links after the first that named the same place
+
+  // False when the link names another place.
+  bool Add(uint32_t Value, uint32_t EntriesPerSector) {
+    const uint32_t Here = (Value - 1) / EntriesPerSector;
+    if (!Found) {
+      Found = true;
+      Index = Here;
+      return true;
+    }
+    Agreeing++;
+    return Here == Index;
+  }
+};
+
 }  // namespace
 
 int32_t RateFatSector(bool IsFat32, const uint8_t* Sector, uint32_t SectorIndex, int32_t HighestCluster,
@@ -103,25 +123,14 @@ bool IsFat32TableSector(uint32_t BytesPerSector, const uint8_t* Sector, uint32_t
   SectorIndex = 0;
   const uint32_t n = EntriesPerSector(true, BytesPerSector);
   if (n == 0) return false;
-  bool Found = false;
-  uint32_t Index = 0;
-  int32_t Agreeing = 0;
+  TIndexVote Vote;
   for (uint32_t j = 0; j < n; j++) {
     const uint32_t v = EntryValue(true, Sector, j);
     if (v == 1 || (v > 0x0FFFFFEF && v < 0x0FFFFFFF)) return false;
-    if (v % n != j + 1) continue;
-    const uint32_t Here = (v - 1) / n;
-    if (!Found) {
-      Found = true;
-      Index = Here;
-    } else if (Here == Index) {
-      Agreeing++;
-    } else {
-      return false;
-    }
+    if (v % n == j + 1 && !Vote.Add(v, n)) return false;
   }
-  if (!Found || Agreeing < 5) return false;
-  SectorIndex = Index;
+  if (!Vote.Found || Vote.Agreeing < 5) return false;
+  SectorIndex = Vote.Index;
   return true;
 }
 
@@ -130,27 +139,16 @@ bool IsFat16TableSector(uint32_t BytesPerSector, const uint8_t* Sector, uint32_t
   const uint32_t n = EntriesPerSector(false, BytesPerSector);
   if (n == 0) return false;
   auto Reserved = [](uint32_t v) { return v >= 0xFFF0 && v <= 0xFFFE; };
-  bool Found = false;
-  uint32_t Index = 0;
-  int32_t Agreeing = 0;
+  TIndexVote Vote;
   for (uint32_t j = 0; j < n; j++) {
     const uint32_t v = EntryValue(false, Sector, j);
     if (v == 1 || Reserved(v)) return false;
     if (v % n != j + 1) continue;
     // A link leads to an entry in use.
     const uint32_t Next = EntryValue(false, Sector, j + 1);
-    if (Next == 0 || Reserved(Next)) return false;
-    const uint32_t Here = (v - 1) / n;
-    if (!Found) {
-      Found = true;
-      Index = Here;
-    } else if (Here == Index) {
-      Agreeing++;
-    } else {
-      return false;
-    }
+    if (Next == 0 || Reserved(Next) || !Vote.Add(v, n)) return false;
   }
-  if (!Found || Agreeing < 3) return false;
+  if (!Vote.Found || Vote.Agreeing < 3) return false;
   uint32_t Count = 0;
   for (uint32_t j = 0; j < n; j++) {
     const uint32_t v = EntryValue(false, Sector, j);
@@ -159,6 +157,6 @@ bool IsFat16TableSector(uint32_t BytesPerSector, const uint8_t* Sector, uint32_t
   std::sort(SortScratch, SortScratch + Count);
   for (uint32_t i = 1; i < Count; i++)
     if (SortScratch[i] == SortScratch[i - 1]) return false;
-  SectorIndex = Index;
+  SectorIndex = Vote.Index;
   return true;
 }

@@ -8,7 +8,7 @@ the fixtures:
 - every file's data equals `icat` and `mcopy` (deleted ones: `icat -r`), by path and by id;
 - every chain equals the sectors `istat` gives, the FAT's runs equal `fsstat`'s FAT CONTENTS, the
   layout equals `fsstat`'s and the cluster count `fsck.fat -n`'s; the folder map equals `istat`;
-- the label equals `mlabel -s`;
+- the label equals `mlabel -s` and `fatlabel`;
 - the image's checksum is the same after all of it.
 
 Names are compared as code page 866 holds them: a character outside it is "." in ours.
@@ -221,6 +221,10 @@ def compare_label(v):
     ours = result.stdout.decode("utf-8").strip() if result.returncode == 0 else None
     if ours != theirs:
         fail(v.name, "label %r, mlabel %r" % (ours, theirs))
+    if v.offset == 0:
+        fatlabel = run(["fatlabel", v.image], check=False).strip() or None
+        if ours != fatlabel:
+            fail(v.name, "label %r, fatlabel %r" % (ours, fatlabel))
 
 
 def compare_map(v, every, inodes):

@@ -39,6 +39,7 @@
 #include "fs/fat/fat_table.h"
 #include "fs/fat/fat_walk_testing.h"
 #include "fs/fs_errors.h"
+#include "host/console/headless.h"
 #include "host/machine.h"
 #include "platform/dos/dosfiles.h"
 #include "platform/dos/realmode.h"
@@ -309,24 +310,22 @@ int Run(const std::vector<char*>& Args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Headless unless asked otherwise: the terminal stays as it is and standard output carries
-  // nothing but what the command writes. Host options come before the command; what follows it
-  // (--id among it) is the command's own.
+  // Headless, so that the terminal stays as it is and standard output carries nothing but what
+  // the command writes; no script drives the probe, so the runner goes once the machine stands.
+  // Host options come before the command; what follows it (--id among it) is the command's own.
   std::vector<char*> HostArgs(argv, argv + argc);
   static char Headless[] = "--headless";
   static char EndOfHostOptions[] = "--";
-  bool HasRunner = false;
   size_t Command = 1;
   while (Command < HostArgs.size() && std::strncmp(HostArgs[Command], "--", 2) == 0 &&
-         std::strcmp(HostArgs[Command], "--") != 0) {
-    if (std::strcmp(HostArgs[Command], "--headless") == 0) HasRunner = true;
+         std::strcmp(HostArgs[Command], "--") != 0)
     Command++;
-  }
   if (Command < HostArgs.size() && std::strcmp(HostArgs[Command], "--") != 0)
     HostArgs.insert(HostArgs.begin() + long(Command), EndOfHostOptions);
-  if (!HasRunner) HostArgs.insert(HostArgs.begin() + 1, Headless);
+  HostArgs.insert(HostArgs.begin() + 1, Headless);
   std::vector<char*> Args;
   std::string Error;
   if (!host::StartMachine(int(HostArgs.size()), HostArgs.data(), Args, Error)) return Fail(Error.c_str());
+  host::StopHeadless();
   return host::EndMachine(Run(Args));
 }
