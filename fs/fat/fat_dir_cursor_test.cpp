@@ -182,6 +182,14 @@ TEST_F(FatDirCursor, TheFixedRootHasNoClusterTestAndEndsWithoutError) {
   int32_t Error = -1;
   EXPECT_EQ(WalkRoot(Error).size(), 512u - 16u);
   EXPECT_EQ(Error, 0);
+  // Clusters of 32 KiB, larger than the root: its end is still no read error. (Only the part up
+  // to the data area is on the disk.)
+  TFatImage Large(ftFat12, 2000, 512, 64);
+  Large.PutEntries(Large.RootData(), Files(512, 100));
+  Mount(std::vector<uint8_t>(Large.Bytes.begin(), Large.Bytes.begin() + Large.DataStart() * 512));
+  ExtentsFree(List);
+  EXPECT_EQ(WalkRoot(Error).size(), 512u);
+  EXPECT_EQ(Error, 0);
 }
 
 TEST_F(FatDirCursor, AnUnreadableSectorInsideTheFolderIsAnError) {
