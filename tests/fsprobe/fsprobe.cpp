@@ -40,7 +40,7 @@
 #include "fs/fat/fat_walk_testing.h"
 #include "fs/fs_errors.h"
 #include "host/machine.h"
-#include "platform/dos/dosfiles.h"
+#include "platform/dos/dos_files.h"
 #include "platform/dos/realmode.h"
 #include "platform/text/cp866.h"
 
