@@ -14,6 +14,10 @@
 #include "fs/ntfs/ntfs_attr.h"
 #include "fs/ntfs/ntfs_boot.h"
 #include "fs/ntfs/ntfs_file.h"
+#include "fs/ntfs/ntfs_raw.h"
+#include "fs/ntfs/ntfs_record.h"
+#include "fs/ntfs/ntfs_testing.h"
+#include "platform/memblock.h"
 #include "fs/ntfs/ntfs_runlist.h"
 
 namespace {
@@ -148,6 +152,64 @@ TEST_P(NtfsVolume, RecordsOfTheSystemFilesComeFromTheOpenObjects) {
   FreeNtfsFile(Bitmap);
   TNtfsFile Missing{};
   EXPECT_EQ(OpenNtfsFile(Missing, *Fs, int32_t(Fs->MftRecordCount)), fseNotFound);
+  CloseNtfsFs(Fs);
+}
+
+TEST_P(NtfsVolume, LabelAndRawRecords) {
+  TNtfsBootParams p = Params();
+  const std::string Out = HostPath("label").string();
+  ASSERT_TRUE(Shell("ntfslabel " + Image + " > " + Out));
+  std::string Want;
+  std::getline(std::ifstream(Out), Want);
+  char Label[33];
+  ASSERT_TRUE(ReadNtfsVolumeLabel(*Disk, p, Label));
+  EXPECT_EQ(std::string(Label), Want);
+  p.MftCluster = 0;  // from the mirror
+  ASSERT_TRUE(ReadNtfsVolumeLabel(*Disk, p, Label));
+  EXPECT_EQ(std::string(Label), "Salvage");
+  // Raw records: the size is learnt, and no more records are read than the buffer holds.
+  p = Params();
+  auto* Buffer = static_cast<uint8_t*>(AllocBlock(2 * 1024 + 100));
+  uint32_t Size = 0;
+  EXPECT_EQ(ReadRawFileRecords(p.MftCluster * p.SectorsPerCluster, *Disk, Buffer, Size, 10), 2u);
+  EXPECT_EQ(Size, 1024u);
+  EXPECT_EQ(ReadRawFileRecords(p.MftCluster * p.SectorsPerCluster + 1, *Disk, Buffer, Size, 1), 0u);
+  ReleaseBlock(Buffer);
+}
+
+// Record 64 read and changed in memory: its $DATA flagged sparse, or initialised only in part.
+TEST_P(NtfsVolume, SparseFlagsAndTheInitialisedSize) {
+  TNtfsFs* Fs = OpenNtfsFs(*Disk, Params(), false);
+  ASSERT_NE(Fs, nullptr);
+  ASSERT_NE(Fs->Mft, nullptr);
+  const std::vector<uint8_t> Want = Reference("/big.bin");
+  for (int Change = 0; Change < 2; Change++) {
+    auto* Record = static_cast<uint8_t*>(AllocBlock(int32_t(Fs->BytesPerMftRecord)));
+    ASSERT_EQ(ReadMftRecord(*Fs, 64, Record), 0);
+    const uint8_t* Cursor = Record;
+    uint32_t Bytes = Fs->BytesPerMftRecord;
+    uint8_t* Data = nullptr;
+    for (const uint8_t* a = FirstAttrRecord(Cursor, Bytes); Cursor != nullptr; a = NextAttrRecord(Cursor, Bytes))
+      if (a != nullptr && IsDataAttr(a)) Data = const_cast<uint8_t*>(a);
+    ASSERT_NE(Data, nullptr);
+    if (Change == 0) ntfstest::Store16(Data + 0x0C, 0x8000);
+    else ntfstest::Store64(Data + 0x38, 1000);
+    TNtfsFile File{};
+    InitNtfsFile(File, Fs, Disk, 64, -1, Record, Fs->BytesPerMftRecord, true);
+    std::vector<uint8_t> Got(70000, 0xEE);
+    TTransferBuffer Read{0, Got.data(), 70000};
+    if (Change == 0) {
+      EXPECT_EQ(ReadAttrByName(File, atData, nullptr, 0, 0, Read), fseNotSupported);
+      EXPECT_EQ(Read.Count, 0u);
+      EXPECT_EQ(Got, std::vector<uint8_t>(70000, 0));
+    } else {
+      EXPECT_EQ(ReadAttrByName(File, atData, nullptr, 0, 0, Read), 0);
+      EXPECT_EQ(Read.Count, 70000u);
+      EXPECT_TRUE(std::equal(Got.begin(), Got.begin() + 1000, Want.begin()));
+      EXPECT_EQ(std::vector<uint8_t>(Got.begin() + 1000, Got.end()), std::vector<uint8_t>(69000, 0));
+    }
+    FreeNtfsFile(File);
+  }
   CloseNtfsFs(Fs);
 }
 
