@@ -42,16 +42,17 @@ class NtfsCompressed : public disktest::TFakeDiskTest<ImageSectors>, public ::te
         Shell("mkdir " + Dir + " && python3 -c \"import os; os.setxattr('" + Dir +
               "', 'system.ntfs_attrib_be', (0x800).to_bytes(4, 'big'))\" && yes 'compressible text line' | head -c "
               "100000 > " + Dir + "/c.txt && head -c 30000 /dev/urandom > " + Dir + "/r.bin && (head -c 5000 "
-              "/dev/urandom; yes 'more text' | head -c 95000) > " + Dir + "/m.bin");
+              "/dev/urandom; yes 'more text' | head -c 95000) > " + Dir + "/m.bin && echo linked > " + Mount +
+              "/h && for i in $(seq 1 150); do ln " + Mount + "/h " + Mount + "/h$i; done");
     Shell("timeout 10 fusermount -u " + Mount + " || umount " + Mount);
     ASSERT_TRUE(Made);
     Device.Sectors = ReadAll(Image);
     ASSERT_EQ(Device.Sectors.size(), size_t(ImageSectors) * 512);
   }
 
-  int32_t RecordOf(const std::string& Name) {
+  int32_t RecordOf(const std::string& Name, const std::string& Folder = "/cz") {
     const std::string Out = HostPath("ls").string();
-    EXPECT_TRUE(Shell("ntfsls -i -p /cz " + Image + " > " + Out));
+    EXPECT_TRUE(Shell("ntfsls -i -p " + Folder + " " + Image + " > " + Out));
     std::ifstream In(Out);
     for (std::string Line; std::getline(In, Line);) {
       std::istringstream Fields(Line);
@@ -95,6 +96,35 @@ TEST_P(NtfsCompressed, ReadsAsTheReferenceDoesAtAnyOffset) {
     }
     FreeNtfsFile(File);
   }
+  CloseNtfsFs(Fs);
+}
+
+// 151 names of one file: its attribute list is non-resident and names extension records.
+TEST_P(NtfsCompressed, AFileOfManyLinksGathersItsAttributesFromTheList) {
+  TNtfsBootParams p{};
+  ParseNtfsBoot(0, Device.At(0), true, p);
+  TNtfsFs* Fs = OpenNtfsFs(*Disk, p, false);
+  ASSERT_NE(Fs, nullptr);
+  ASSERT_NE(Fs->Mft, nullptr);
+  TNtfsFile File{};
+  ASSERT_EQ(OpenNtfsFile(File, *Fs, RecordOf("h", "/")), 0);
+  int32_t Index = -1, Names = 0;
+  TAttrDesc* List = FindAttrDesc(File, atAttributeList, nullptr, 0, Index);
+  ASSERT_NE(List, nullptr);
+  EXPECT_EQ(List->NonResident, 1);
+  EXPECT_GT(List->DataSize, 1024);  // read over more than one window
+  EXPECT_GT(File.RecordCount, 1);
+  for (int32_t i = 0; i < File.DescCount; i++) {
+    if (File.Descs[i].Type != atFileName) continue;
+    Names++;
+    EXPECT_EQ(LoadAttrDesc(File, i), 0) << i;
+  }
+  EXPECT_EQ(Names, 151);
+  char Text[8] = {};
+  TTransferBuffer Read{0, reinterpret_cast<uint8_t*>(Text), 7};
+  EXPECT_EQ(ReadAttrByName(File, atData, nullptr, 0, 0, Read), 0);
+  EXPECT_EQ(std::string(Text, 7), "linked\n");
+  FreeNtfsFile(File);
   CloseNtfsFs(Fs);
 }
 

@@ -72,7 +72,7 @@ int32_t ParseAttrListEntries(TNtfsFile& File, const uint8_t* Entries, uint32_t& 
       int32_t Index = -1;
       bool Existed = false;
       Error = AddAttrDesc(File, NtLoad32(Entries), NameLength > 0 ? Entries + NameOffset : nullptr, NameLength, Vcn,
-                          Index, Existed, true);
+                          Index, Existed, false);
       if (Error != 0) return Error;
       TAttrDesc& d = File.Descs[Index];
       d.HoldingRecord = Record;
@@ -91,14 +91,17 @@ namespace {
 
 constexpr uint32_t ListWindow = 1024;
 
-// The entries of the loaded list descriptor at Index, window by window.
-void ParseAttrList(TNtfsFile& File, int32_t Index) {
+// The entries of the loaded list descriptor, window by window. Every entry adds a descriptor,
+// which may move the list's own in the table: it is looked up again for each window.
+void ParseAttrList(TNtfsFile& File) {
   uint8_t Window[2 * ListWindow];
   uint32_t Carried = 0;
-  const int64_t Size = File.Descs[Index].DataSize;
-  for (int64_t Offset = 0; Offset < Size; Offset += ListWindow) {
+  for (int64_t Offset = 0;; Offset += ListWindow) {
+    int32_t Index = -1;
+    const TAttrDesc* List = FindAttrDesc(File, atAttributeList, nullptr, 0, Index);
+    if (List == nullptr || Offset >= List->DataSize) break;
     TTransferBuffer Read{0, Window + Carried, ListWindow};
-    if (ReadAttrValue(File, File.Descs[Index], Offset, Read) != 0 || Read.Count == 0) break;
+    if (ReadAttrValue(File, *List, Offset, Read) != 0 || Read.Count == 0) break;
     uint32_t Bytes = Carried + Read.Count;
     if (ParseAttrListEntries(File, Window, Bytes) != 0) break;
     if (Bytes >= ListWindow) break;  // an entry no window holds
@@ -153,8 +156,8 @@ void ParseFileRecord(TNtfsFile& File) {
     d.HoldingRecord = File.RecordNumber;
     InitAttrDescFromRecord(d, a, uint32_t(a - File.RecordBuffer), NtLoad32(a + 4));
     if (LoadAttrDesc(File, Index) == 0) {
-      ParseAttrList(File, Index);
-      UnloadAttrDesc(File.Descs[Index]);
+      ParseAttrList(File);
+      if (FindAttrDesc(File, atAttributeList, nullptr, 0, Index) != nullptr) UnloadAttrDesc(File.Descs[Index]);
     }
     HasList = true;
   }
