@@ -13,18 +13,15 @@
 #include "fs/ntfs/ntfs_attr.h"
 #include "fs/ntfs/ntfs_boot.h"
 #include "fs/ntfs/ntfs_file.h"
+#include "fs/ntfs/ntfs_testing.h"
 #include "fs/ntfs/ntfs_volume.h"
 
 namespace {
 
+using ntfstest::ReadAll;
+using ntfstest::Shell;
+
 constexpr uint32_t ImageSectors = 16384;
-
-bool Shell(const std::string& Command) { return std::system(("(" + Command + ") >/dev/null 2>&1").c_str()) == 0; }
-
-std::vector<uint8_t> ReadAll(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(In), {});
-}
 
 class NtfsCompressed : public disktest::TFakeDiskTest<ImageSectors>, public ::testing::WithParamInterface<uint32_t> {
  protected:

@@ -26,10 +26,10 @@
 
 namespace {
 
+using ntfstest::Shell;
+
 constexpr uint32_t ImageSectors = 16384;
 constexpr int FileCount = 150;
-
-bool Shell(const std::string& Command) { return std::system(("(" + Command + ") >/dev/null 2>&1").c_str()) == 0; }
 
 std::string Utf8(const uint8_t* Units, uint32_t Count) {
   std::string s;

@@ -2,13 +2,27 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "fs/ntfs/ntfs_fs.h"
 #include "platform/memblock.h"
 
 namespace ntfstest {
+
+// Runs a shell command with its output discarded; true when it succeeds.
+inline bool Shell(const std::string& Command) {
+  return std::system(("(" + Command + ") >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline std::vector<uint8_t> ReadAll(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(In), {});
+}
 
 inline void Store16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);

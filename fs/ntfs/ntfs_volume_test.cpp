@@ -22,14 +22,10 @@
 
 namespace {
 
+using ntfstest::ReadAll;
+using ntfstest::Shell;
+
 constexpr uint32_t ImageSectors = 16384;  // 8 MiB
-
-std::vector<uint8_t> ReadAll(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(In), {});
-}
-
-bool Shell(const std::string& Command) { return std::system(("(" + Command + ") >/dev/null 2>&1").c_str()) == 0; }
 
 struct TFileCase {
   const char* Path;    // in the volume
