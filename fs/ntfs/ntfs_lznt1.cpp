@@ -57,7 +57,7 @@ uint32_t DecompressLznt1(uint8_t* Out, const uint8_t* In, uint32_t Wanted, const
       Got = DecompressChunk(Out + Start, Room, Data, End);
     }
     Produced = Start + Got;
-    if (End < Data + Size) break;  // the input gave out inside the chunk
+    if (uint32_t(End - Data) < Size) break;  // the input gave out inside the chunk
     In = End;
   }
   return Produced;

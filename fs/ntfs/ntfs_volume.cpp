@@ -100,7 +100,7 @@ TNtfsFs* OpenNtfsFs(TDisk& Disk, const TNtfsBootParams& Params, bool NoMft) {
   DeriveNtfsLayout(*Fs, Params, Fs->DeviceSectorSize);
   const bool Usable = PowerOfTwo(Fs->BytesPerSector) && Fs->SectorsPerCluster != 0 &&
                       PowerOfTwo(Fs->BytesPerMftRecord) && Fs->BytesPerMftRecord >= 512 &&
-                      Fs->BytesPerMftRecord <= 65536 && PowerOfTwo(Fs->BytesPerIndexRecord);
+                      Fs->BytesPerMftRecord <= 65536;
   if (Fs->MftCluster == 0 || !Usable) NoMft = true;
   if (NoMft) return Fs;
   auto* Record = static_cast<uint8_t*>(AllocBlock(int32_t(Fs->BytesPerMftRecord)));

@@ -12,8 +12,8 @@ extern const char NtfsLoadMirrErrorText[];    // "Error loading MFTMirr"
 extern const char NtfsLoadBitmapErrorText[];  // "Error loading Bitmap"
 
 // The volume of Params on Disk; nil when memory runs out. A volume whose MFT cannot be loaded
-// still opens, without file objects. Record and index sizes that are no power of two from
-// 512 on leave the volume without an MFT.
+// still opens, without file objects. A record size that is no power of two in 512..65536
+// leaves the volume without an MFT.
 TNtfsFs* OpenNtfsFs(TDisk& Disk, const TNtfsBootParams& Params, bool NoMft);
 void CloseNtfsFs(TNtfsFs* Fs);
 

@@ -134,6 +134,19 @@ TEST_P(NtfsVolume, ATornMftRecordLeavesTheVolumeWithoutFiles) {
   CloseNtfsFs(Fs);
 }
 
+TEST_P(NtfsVolume, ARecordSizeThatIsNoShiftOpensWithoutAnMft) {
+  std::vector<uint8_t> Boot(Device.At(0), Device.At(1));
+  Boot[0x40] = 0x80;
+  TNtfsBootParams p{};
+  ParseNtfsBoot(0, Boot.data(), true, p);
+  TNtfsFs* Fs = OpenNtfsFs(*Disk, p, false);
+  ASSERT_NE(Fs, nullptr);
+  EXPECT_EQ(Fs->Mft, nullptr);
+  char Label[33];
+  EXPECT_FALSE(ReadNtfsVolumeLabel(*Disk, p, Label));
+  CloseNtfsFs(Fs);
+}
+
 TEST_P(NtfsVolume, RecordsOfTheSystemFilesComeFromTheOpenObjects) {
   TNtfsFs* Fs = OpenNtfsFs(*Disk, Params(), false);
   ASSERT_NE(Fs, nullptr);
