@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "disk/disk_status.h"
 #include "fs/fs_errors.h"
 #include "fs/ntfs/ntfs_attr.h"
 #include "fs/ntfs/ntfs_bytes.h"
 #include "fs/ntfs/ntfs_record.h"
+#include "platform/input/keyboard.h"
 #include "platform/memblock.h"
 #include "platform/text/codepage.h"
 
@@ -206,6 +208,28 @@ void NtfsIndexClose(TNtfsIndexCursor& Cursor) {
   FreeBlock(Cursor.Frames);
   Cursor.Entry = nullptr;
   Cursor.Depth = Cursor.FrameCapacity = 0;
+}
+
+bool LocateIndexEntry(TNtfsFile& File, const uint16_t* Name, uint32_t Length, int32_t& Node, int32_t& Entry) {
+  Node = Entry = -1;
+  TNtfsIndexCursor c;
+  int32_t Error = 0;
+  if (!NtfsIndexOpen(c, File, Name, Length, Error)) return false;
+  UserBreak = false;
+  while (c.Compare > 0 && !UserBreak && NtfsIndexNext(c, Error)) {
+    TFormatArgs Args;
+    Args.AddLong(uint32_t(c.NodesLeft));
+    Args.AddLong(uint32_t(int64_t{c.NodesLeft} * 100 / (c.BlockCount > 0 ? c.BlockCount : 1)));
+    ShowDiskProgress(" Index record: %11lu %ld%%  Press <ESC> to cancel", &Args);
+  }
+  const bool Found = c.Compare == 0 && !UserBreak;
+  if (Found) {
+    Node = c.NodeVcn < 0 ? 0 : c.NodeVcn / c.ClustersPerIndexRecord + 1;
+    Entry = c.EntryIndex;
+  }
+  ShowDiskProgress(nullptr, nullptr);
+  NtfsIndexClose(c);
+  return Found;
 }
 
 TAttrDesc* ChooseFileName(TNtfsFile& File, uint8_t* Buffer) {

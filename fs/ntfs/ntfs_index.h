@@ -53,6 +53,11 @@ bool NtfsIndexOpen(TNtfsIndexCursor& Cursor, TNtfsFile& File, const uint16_t* Ke
 bool NtfsIndexNext(TNtfsIndexCursor& Cursor, int32_t& Error);
 void NtfsIndexClose(TNtfsIndexCursor& Cursor);
 
+// Searches the folder for Name (Length units, letter case ignored): its node (0 the root, else
+// the block number + 1) and the entries before it in that node. The search shows its progress
+// and ends on Esc.
+bool LocateIndexEntry(TNtfsFile& File, const uint16_t* Name, uint32_t Length, int32_t& Node, int32_t& Entry);
+
 // The $FILE_NAME shown for File: a Win32 name before a DOS name before a POSIX name, its value
 // in Buffer (1024 bytes); nil when the file has none.
 TAttrDesc* ChooseFileName(TNtfsFile& File, uint8_t* Buffer);

@@ -84,16 +84,19 @@ class NtfsIndex : public disktest::TFakeDiskTest<ImageSectors>, public ::testing
 
   // "record name" of every entry the walk gives, end entries and DOS-only names left out.
   std::vector<std::u16string> Names;  // of the last walk, in its order
+  std::vector<std::pair<int32_t, int32_t>> Places;  // node and entry index of each
 
   std::vector<std::string> Walk(TNtfsFile& Folder, int32_t& Error) {
     std::vector<std::string> Lines;
     Names.clear();
+    Places.clear();
     TNtfsIndexCursor c;
     if (!NtfsIndexOpen(c, Folder, nullptr, 0, Error)) return Lines;
     do {
       if (c.NotLast == 0 || c.Entry[0x51] == 2 || int32_t(NtLoad32(c.Entry)) == Folder.RecordNumber) continue;
       Lines.push_back(std::to_string(NtLoad32(c.Entry)) + " " + Utf8(c.Entry + 0x52, c.Entry[0x50]));
       Names.emplace_back(reinterpret_cast<const char16_t*>(c.Entry + 0x52), c.Entry[0x50]);
+      Places.emplace_back(c.NodeVcn < 0 ? 0 : c.NodeVcn / c.ClustersPerIndexRecord + 1, c.EntryIndex);
     } while (NtfsIndexNext(c, Error));
     NtfsIndexClose(c);
     return Lines;
@@ -143,6 +146,21 @@ TEST_P(NtfsIndex, TheWalkGivesTheFolderInTheReferenceOrder) {
   EXPECT_EQ(c.Compare, 0);
   EXPECT_EQ(Utf8(c.Entry + 0x52, c.Entry[0x50]), "a long file name number 919");
   NtfsIndexClose(c);
+  // Every name is found where the walk met it.
+  for (size_t i = 0; i < Names.size(); i++) {
+    int32_t Node = -1, Entry = -1;
+    EXPECT_TRUE(LocateIndexEntry(Folder, reinterpret_cast<const uint16_t*>(Names[i].data()),
+                                 uint32_t(Names[i].size()), Node, Entry))
+        << i;
+    EXPECT_EQ(Node, Places[i].first) << i;
+    EXPECT_EQ(Entry, Places[i].second) << i;
+  }
+  ASSERT_FALSE(Reports.ProgressTexts.empty());
+  EXPECT_EQ(Reports.ProgressTexts.back(), "(end)");
+  int32_t Node = -1, Entry = -1;
+  const std::u16string Absent = u"no such name";
+  EXPECT_FALSE(LocateIndexEntry(Folder, reinterpret_cast<const uint16_t*>(Absent.data()), uint32_t(Absent.size()),
+                                Node, Entry));
   // The shown name of a file whose one name is in the POSIX namespace, as the copy tool gives it.
   TNtfsFile File{};
   ASSERT_EQ(OpenNtfsFile(File, *Fs, 64), 0);
