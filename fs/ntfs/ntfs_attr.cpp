@@ -199,3 +199,27 @@ TAttrDesc* GetAttrDesc(TNtfsFile& File, uint32_t Type, const void* Name, uint32_
   TAttrDesc* d = FindAttrDesc(File, Type, Name, NameLength, Index);
   return d != nullptr && LoadAttrDesc(File, Index) == 0 ? d : nullptr;
 }
+
+TAttrDesc* FindAttrBaseDesc(TNtfsFile& File, int32_t& Index) {
+  if (Index < 0 || Index >= File.DescCount) return nullptr;
+  int32_t Steps = 0, i = Index;
+  while (i > 0 && File.Descs[i].Continuation != 0) i--, Steps++;
+  if (File.Descs[i].ExtentCount <= Steps) return nullptr;
+  Index = i;
+  return &File.Descs[i];
+}
+
+bool TestBitmapBit(TNtfsFile& File, const TAttrDesc& Desc, int64_t Bit) {
+  uint8_t Byte = 0;
+  TTransferBuffer Read{0, &Byte, 1};
+  return Bit >= 0 && ReadAttrValue(File, Desc, Bit / 8, Read) == 0 && Read.Count == 1 && (Byte >> (Bit % 8) & 1) != 0;
+}
+
+int32_t ReadAttrOwnerRecord(TNtfsFile& File, const TAttrDesc* Desc, uint8_t* Buffer) {
+  const int32_t Record = Desc != nullptr ? Desc->HoldingRecord : File.RecordNumber;
+  if (Record == File.RecordNumber) {
+    std::memcpy(Buffer, File.RecordBuffer, File.RecordSize);
+    return 0;
+  }
+  return File.Fs != nullptr ? ReadMftRecord(*File.Fs, Record, Buffer) : fseNotFound;
+}

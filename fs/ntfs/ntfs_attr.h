@@ -24,6 +24,14 @@ void UnloadAttrDesc(TAttrDesc& Desc);
 // The loaded first extent, nil when absent or not loadable.
 TAttrDesc* GetAttrDesc(TNtfsFile& File, uint32_t Type, const void* Name, uint32_t NameLength, int32_t& Index);
 
+// The first extent of the attribute descriptor Index belongs to; Index moves to it. nil when
+// the attribute has fewer extents than lie between.
+TAttrDesc* FindAttrBaseDesc(TNtfsFile& File, int32_t& Index);
+// Whether bit Bit of the bitmap attribute Desc of File is set (one byte read).
+bool TestBitmapBit(TNtfsFile& File, const TAttrDesc& Desc, int64_t Bit);
+// The MFT record holding Desc (nil: the file's own record) into Buffer: 0 or the read's error.
+int32_t ReadAttrOwnerRecord(TNtfsFile& File, const TAttrDesc* Desc, uint8_t* Buffer);
+
 // Buffer.Count bytes of the value from Offset on. Past the data size nothing is delivered,
 // past the initialised size zeros; a form other than plain or compressed gives
 // fseNotSupported and zeros. -1 for damaged compressed data. Buffer.Count becomes the bytes

@@ -158,6 +158,20 @@ TEST_P(NtfsVolume, RecordsOfTheSystemFilesComeFromTheOpenObjects) {
   TTransferBuffer Read{0, &First, 1};
   EXPECT_EQ(ReadAttrByName(Bitmap, atData, nullptr, 0, Fs->MftCluster / 8, Read), 0);
   EXPECT_NE(First & (1 << (Fs->MftCluster % 8)), 0);
+  int32_t Index = -1;
+  const TAttrDesc* Bits = GetAttrDesc(Bitmap, atData, nullptr, 0, Index);
+  ASSERT_NE(Bits, nullptr);
+  EXPECT_TRUE(TestBitmapBit(Bitmap, *Bits, Fs->MftCluster));
+  const int64_t Count = NtfsClusterCount(*Fs);
+  for (int64_t Cluster : {int64_t{0}, int64_t{Fs->MftCluster}, Count / 3, Count / 2, Count - 1}) {
+    const std::string Out = HostPath("blk").string();
+    ASSERT_TRUE(Shell("blkstat " + Image + " " + std::to_string(Cluster) + " > " + Out));
+    std::string Line, State;
+    std::ifstream In(Out);
+    while (std::getline(In, Line))
+      if (Line.find("Allocated") != std::string::npos) State = Line;
+    EXPECT_EQ(TestBitmapBit(Bitmap, *Bits, Cluster), State == "Allocated") << Cluster << " " << State;
+  }
   FreeNtfsFile(Bitmap);
   TNtfsFile Missing{};
   EXPECT_EQ(OpenNtfsFile(Missing, *Fs, int32_t(Fs->MftRecordCount)), fseNotFound);
