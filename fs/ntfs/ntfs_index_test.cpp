@@ -211,6 +211,31 @@ TEST_P(NtfsIndex, ACyclicIndexIsDamageNotAHang) {
   FreeNtfsFile(Folder);
 }
 
+// A torn sector in one index block, its header and entries untouched.
+TEST_P(NtfsIndex, ABrokenUpdateSequenceIsDamage) {
+  TNtfsFile Folder{};
+  ASSERT_EQ(OpenNtfsFile(Folder, *Fs, 5), 0);
+  int32_t Index = -1;
+  const uint8_t I30[8] = {'$', 0, 'I', 0, '3', 0, '0', 0};
+  TAttrDesc* Alloc = GetAttrDesc(Folder, atIndexAllocation, I30, 4, Index);
+  ASSERT_NE(Alloc, nullptr);
+  const int32_t Lcn = VcnToLcn(Alloc, 0);
+  ASSERT_GE(Lcn, 0);
+  uint8_t* Sector = Device.At(uint32_t(Lcn) * Fs->SectorsPerCluster);
+  ASSERT_EQ(NtLoad32(Sector), NtfsIndxSignature);
+  Sector[510] ^= 0xFF;
+  UnloadAttrDesc(*Alloc);
+  std::vector<uint8_t> Block(Fs->BytesPerIndexRecord);
+  const int32_t PerRecord = Fs->BytesPerIndexRecord >= Fs->BytesPerCluster
+                                ? int32_t(Fs->BytesPerIndexRecord / Fs->BytesPerCluster)
+                                : int32_t(Fs->BytesPerIndexRecord / 512);
+  EXPECT_EQ(ReadIndxBlock(Folder, 0, PerRecord, Fs->BytesPerIndexRecord, Block.data()), fseBadStructure);
+  int32_t Error = 0;
+  Walk(Folder, Error);
+  EXPECT_EQ(Error, fseBadStructure);
+  FreeNtfsFile(Folder);
+}
+
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsIndex, ::testing::Values(512u, 4096u));
 
 TEST(NtfsIndexEntries, KeysAndNamesMustLieInsideTheirEntries) {
