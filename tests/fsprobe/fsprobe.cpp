@@ -44,6 +44,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/realmode.h"
 #include "platform/text/cp866.h"
+#include "tests/probe_support.h"
 
 namespace {
 
@@ -67,34 +68,10 @@ int EngineFail(int32_t Code) {
   return 1;
 }
 
-bool ParseNumber(const char* Text, uint32_t& Value) {
-  const char* End = Text + std::strlen(Text);
-  const auto [Rest, Error] = std::from_chars(Text, End, Value);
-  return Error == std::errc() && Rest == End && Rest != Text;
-}
-
-std::string DosPath(const char* HostPath) {
-  std::string Path = HostPath[0] == '/' ? std::string("C:") + HostPath : std::string(HostPath);
-  for (char& C : Path)
-    if (C == '/') C = '\\';
-  return Path;
-}
-
 std::string Utf8(const std::string& Oem) {
   std::string Out(Oem.size() * 3 + 1, '\0');
   Out.resize(Cp866ToUtf8(Oem.data(), Oem.size(), Out.data(), Out.size()));
   return Out;
-}
-
-bool WriteAll(const uint8_t* Data, size_t Size) {
-  while (Size > 0) {
-    const ssize_t N = write(1, Data, Size);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) return false;
-    Data += N;
-    Size -= size_t(N);
-  }
-  return true;
 }
 
 struct TVolume {
