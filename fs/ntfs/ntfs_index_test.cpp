@@ -54,6 +54,13 @@ class NtfsIndex : public disktest::TFakeDiskTest<ImageSectors>, public ::testing
   std::string Image;
   TNtfsFs* Fs = nullptr;
 
+  // The folder's $I30 index allocation, nullptr when it has none.
+  static TAttrDesc* IndexAllocation(TNtfsFile& Folder) {
+    int32_t Index = -1;
+    const uint8_t I30[8] = {'$', 0, 'I', 0, '3', 0, '0', 0};
+    return GetAttrDesc(Folder, atIndexAllocation, I30, 4, Index);
+  }
+
   void SetUp() override {
     TFakeDiskTest::SetUp();
     if (!Shell("command -v mkntfs && command -v ntfscp && command -v ntfsls")) GTEST_SKIP() << "no ntfs-3g tools";
@@ -177,9 +184,7 @@ TEST_P(NtfsIndex, TheWalkGivesTheFolderInTheReferenceOrder) {
 TEST_P(NtfsIndex, ACyclicIndexIsDamageNotAHang) {
   TNtfsFile Folder{};
   ASSERT_EQ(OpenNtfsFile(Folder, *Fs, 5), 0);
-  int32_t Index = -1;
-  const uint8_t I30[8] = {'$', 0, 'I', 0, '3', 0, '0', 0};
-  TAttrDesc* Alloc = GetAttrDesc(Folder, atIndexAllocation, I30, 4, Index);
+  TAttrDesc* Alloc = IndexAllocation(Folder);
   ASSERT_NE(Alloc, nullptr);
   const uint32_t Size = Fs->BytesPerIndexRecord, PerBlock = Size / 512;
   const int32_t ClustersPerBlock = Size >= Fs->BytesPerCluster ? int32_t(Size / Fs->BytesPerCluster) : 1;
@@ -215,9 +220,7 @@ TEST_P(NtfsIndex, ACyclicIndexIsDamageNotAHang) {
 TEST_P(NtfsIndex, ABrokenUpdateSequenceIsDamage) {
   TNtfsFile Folder{};
   ASSERT_EQ(OpenNtfsFile(Folder, *Fs, 5), 0);
-  int32_t Index = -1;
-  const uint8_t I30[8] = {'$', 0, 'I', 0, '3', 0, '0', 0};
-  TAttrDesc* Alloc = GetAttrDesc(Folder, atIndexAllocation, I30, 4, Index);
+  TAttrDesc* Alloc = IndexAllocation(Folder);
   ASSERT_NE(Alloc, nullptr);
   const int32_t Lcn = VcnToLcn(Alloc, 0);
   ASSERT_GE(Lcn, 0);
