@@ -1,5 +1,7 @@
 // The opens: references to NTFS attributes and records, and to FAT files, folders, clusters
-// and tables. Each fills the reference given last and is true on success.
+// and tables. Each fills the reference given last and is true on success; like InitObjectRef
+// they write over it without releasing it (give an empty or a released one), except the two
+// that replace a reference by one of its entries, which release it first.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "editor/object_pos.h"
 
 #include "disk/disk.h"
+#include "fs/fat/fat_boot.h"
 #include "fs/fat/fat_fs.h"
 #include "fs/ntfs/ntfs_attr.h"
 #include "fs/ntfs/ntfs_runlist.h"
@@ -52,7 +53,7 @@ TObjectPos FatPos(const TObjectRef& Ref, uint64_t p, uint32_t d) {
   if (Fs == nullptr || Fs->BytesPerSector == 0) return None;
   const uint64_t B = Fs->BytesPerSector;
   const uint64_t Start = uint64_t(Fs->StartSector) * d;
-  if (Ref.Fat.FirstCluster == 0 && Fs->FatType != 32) {
+  if (Ref.Fat.FirstCluster == 0 && Fs->FatType != ftFat32) {
     // The fixed root area.
     if (Fs->RootStart < 0 || Fs->DataStart < Fs->RootStart) return None;
     if (p / B >= uint64_t(Fs->DataStart - Fs->RootStart)) return None;
