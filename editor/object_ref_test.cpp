@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "disk/disk.h"
+#include "disk/disk_testing.h"
+#include "editor/object_describe.h"
+#include "editor/object_pos.h"
+#include "editor/object_read.h"
 #include "fs/fat/fat_fs.h"
 
 namespace {
@@ -65,6 +70,42 @@ TEST(ObjectRef, CopyOfAFatFileOwnsItsOwnChain) {
   EXPECT_TRUE(IsZero(Ref));
   EXPECT_EQ(ObjectVcnOfCluster(Copy, 13), 3);
   FreeObjectRef(Copy);
+}
+
+}  // namespace
+
+namespace {
+
+class ObjectRange : public disktest::TFakeDiskTest<64> {};
+
+TEST_F(ObjectRange, ReadsStopAtTheWindowsEnd) {
+  for (uint32_t s = 0; s < 64; ++s) Device.At(s)[0] = uint8_t(s);
+  TObjectRef Ref;
+  InitDiskRangeRef(Ref, Disk);
+  Ref.Range.FirstUnit = 10;
+  Ref.Range.UnitCount = Ref.Range.DiskSectors = 20;
+  std::vector<uint8_t> Buffer(2048, 0xEE);
+  uint32_t Got = 0;
+  EXPECT_EQ(ReadObjectSectors(Ref, {18, 0}, 2048, Buffer.data(), Got), 0);
+  EXPECT_EQ(Got, 1024u);
+  EXPECT_EQ(Buffer[0], 28);
+  EXPECT_EQ(Buffer[512], 29);
+  EXPECT_EQ(ReadObjectSectors(Ref, {20, 0}, 512, Buffer.data(), Got), 0);
+  EXPECT_EQ(Got, 0u);
+  EXPECT_EQ(ReadObjectSectors(Ref, {19, 600}, 512, Buffer.data(), Got), 0) << "an offset past the sector moves on";
+  EXPECT_EQ(Got, 0u);
+  uint32_t First = 0, End = 0;
+  EXPECT_EQ(ReadObjectUnit(Ref, 3, Buffer.data(), 512, First, End), 0);
+  EXPECT_EQ(Buffer[0], 13);
+  TObjectPos Pos{5, 100}, At{};
+  ObjectToDiskSector(Ref, Pos, At);
+  EXPECT_EQ(At.Number, 15u);
+  EXPECT_EQ(At.Offset, 100u);
+  ObjectToDiskSector(Ref, {20, 0}, At);
+  EXPECT_EQ(At.Number, NoPosition);
+  char Title[81];
+  DescribeObject(Ref, Title, 80);
+  EXPECT_STREQ(Title, "Sectors 10-29");
 }
 
 }  // namespace
