@@ -18,11 +18,7 @@ class PartitionRows : public parttest::TPartitionDiskTest {
   TPartitionInfo* Info = nullptr;
 
   void DosLayout() {
-    Entry(0, 0, 0x06, 63, 32067);
-    Entry(0, 1, 0x05, 32130, 160650);
-    Entry(32130, 0, 0x0B, 63, 80262, 32130);
-    Entry(32130, 1, 0x05, 112517 - 32130, 64198, 32130);
-    Entry(112517, 0, 0x07, 1, 64197, 112517);
+    DosTables();
     Open(262144);
     Info = &Scan();
   }
