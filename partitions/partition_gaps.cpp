@@ -1,5 +1,7 @@
 #include "partitions/partition_gaps.h"
 
+#include <algorithm>
+
 #include "partitions/partition_walk.h"
 
 namespace {
@@ -12,11 +14,13 @@ uint64_t EndOf(const TPartitionItem& X) { return uint64_t(X.Start) + X.SectorCou
 class TGapWalk {
  public:
   explicit TGapWalk(TPartitionInfo& Target)
-      : Info(Target), S(Target.Disk->Geometry.SectorsPerTrack), N(Target.Disk->Geometry.TotalSectors) {}
+      : Info(Target),
+        S(Target.Disk->Geometry.SectorsPerTrack),
+        N(Target.Disk->Geometry.TotalSectors),
+        C(uint64_t(Target.Disk->Geometry.Cylinders) * Target.Disk->Geometry.Heads *
+          Target.Disk->Geometry.SectorsPerTrack) {}
 
   bool Run() {
-    const TDiskGeometry& G = Info.Disk->Geometry;
-    const uint64_t C = uint64_t(G.Cylinders) * G.Heads * G.SectorsPerTrack;
     uint64_t Free = 1;
     int32_t Prev = -1;
     while (Pos < Info.ItemCount && !Full) {
@@ -47,7 +51,7 @@ class TGapWalk {
 
  private:
   TPartitionInfo& Info;
-  const uint64_t S, N;
+  const uint64_t S, N, C;
   int32_t Pos = 1;
   bool Found = false, Full = false;
 
@@ -59,8 +63,11 @@ class TGapWalk {
   void Gap(int32_t Container, uint64_t Free, uint64_t Next, bool Regardless) {
     if (Regardless ? Free >= Next : Free + S >= Next) return;
     Found = true;
-    if (Free >= N) return;
-    const int32_t Index = AddGapItem(Info, Container, uint32_t(Free), uint32_t(Next - Free));
+    // A gap ends where the disk's cylinders do, even when the next entry starts further out
+    // (past the disk): the rest is the surplus or no disk at all.
+    const uint64_t End = std::min(Next, std::min(C, N));
+    if (Free >= End) return;
+    const int32_t Index = AddGapItem(Info, Container, uint32_t(Free), uint32_t(End - Free));
     if (Index < 0) {
       Full = true;
       return;

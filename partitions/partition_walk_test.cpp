@@ -123,8 +123,8 @@ TEST_F(PartitionWalkCases, LimitsGapsAndOverlaps) {
        {"Table 0 100000 L0", "Gap 1 2047 L1", "Primary 2048 97744 L1", "Surplus 99792 208 L1"}},
       {"a partition starting past the end", 100000, psPresent,
        [](PartitionWalk& t) { t.Entry(0, 0, 0x06, 200000, 10); },
-       // The gap rule runs to the next start, wherever it lies; the entry carries the errors.
-       {"Table 0 100000 L0", "Gap 1 199999 L1", "Surplus 99792 208 L1", "Primary 200000 10 L1 SEN"}},
+       // The gap ends with the disk's cylinders; the entry carries the errors.
+       {"Table 0 100000 L0", "Gap 1 99791 L1", "Surplus 99792 208 L1", "Primary 200000 10 L1 SEN"}},
       {"one running past the end", 100000, psPresent, [](PartitionWalk& t) { t.Entry(0, 0, 0x06, 63, 100000); },
        {"Table 0 100000 L0", "Primary 63 100000 L1 EN", "Surplus 99792 208 L1"}},
       {"overlapping primaries", 100000, psPresent,
@@ -147,10 +147,10 @@ TEST_F(PartitionWalkCases, LimitsGapsAndOverlaps) {
          t.Entry(1008, 1, 0x05, 150000, 100, 1008);
        },
        {"Table 0 100000 L0", "Gap 1 1007 L1", "Extended 1008 98784 L1", "Logical 1071 1000 L2",
-        "Gap 2071 148937 L2", "Table 151008 100 L2 SEN", "Surplus 99792 208 L1"}},
+        "Gap 2071 97721 L2", "Table 151008 100 L2 SEN", "Surplus 99792 208 L1"}},
       {"an extended entry past the disk", 100000, psPresent,
        [](PartitionWalk& t) { t.Entry(0, 0, 0x05, 150000, 100); },
-       {"Table 0 100000 L0", "Gap 1 149999 L1", "Surplus 99792 208 L1", "Table 150000 100 L1 SEN"}},
+       {"Table 0 100000 L0", "Gap 1 99791 L1", "Surplus 99792 208 L1", "Table 150000 100 L1 SEN"}},
       // A count that runs past 32 bits must not make the next partition's start look free.
       {"a count past 32 bits", 262144, psPresent,
        [](PartitionWalk& t) {
@@ -165,7 +165,7 @@ TEST_F(PartitionWalkCases, LimitsGapsAndOverlaps) {
          t.Entry(0, 0, 0x05, 32130, 0xFFFFFF00u);
          t.Entry(32130, 0, 0x06, uint32_t(0x100000000ull - 32130 + 100), 50, 32130);
        },
-       {"Table 0 262144 L0", "Gap 1 32129 L1", "Extended 32130 4294967040 L1 EN", "Gap 32131 4294935164 L2",
+       {"Table 0 262144 L0", "Gap 1 32129 L1", "Extended 32130 4294967040 L1 EN", "Gap 32131 229949 L2",
         "Logical 4294967295 50 L2 SN", "Surplus 262080 64 L1"}},
   };
   for (const TWalkCase& c : Cases) Run(c);
