@@ -121,6 +121,10 @@ TEST(NtfsRunlistEdit, EditsRoundTripAgainstAModel) {
     EXPECT_EQ(NtLoad64(d[0].Record + 0x18), End - 1) << "step " << n;
     EXPECT_EQ(NtLoad32(d[0].Record + 4) % 8, 0u) << "step " << n;
     EXPECT_LE(NtLoad32(d[0].Record + 4), uint32_t(GetBlockSize(d[0].Record))) << "step " << n;
+    // An empty list is the end marker alone, not a pair of length 0.
+    if (s.Model.empty()) {
+      EXPECT_EQ(d[0].Record[NtLoad16(d[0].Record + 0x20)], 0) << "step " << n;
+    }
     n++;
   }
   FreeDescs(d);
