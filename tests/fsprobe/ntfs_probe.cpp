@@ -173,7 +173,7 @@ int List(TNtfsFs& Fs) {
   return Error == 0 ? 0 : EngineFail(Error);
 }
 
-// The record of the file at Path (code page 866, "/" between names): an exact name first, as
+// The record of the file at Path (code page 866, "/" between names), each name matched exactly, as
 // NTFS keeps names that differ only in case apart. -1 when there is none.
 int32_t FindPath(TNtfsFs& Fs, const std::string& Path, int32_t& Error) {
   Error = 0;

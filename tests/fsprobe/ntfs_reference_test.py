@@ -18,7 +18,6 @@ The reference tools must leave standard error empty. Exits 1 and names every dif
 there is one, 77 when a reference tool is missing.
 """
 import concurrent.futures
-import hashlib
 import os
 import re
 import shutil
@@ -26,16 +25,12 @@ import subprocess
 import sys
 import tempfile
 
-FAILURES = []
+from reference_lib import fail, main
 TOOLS = ["ntfsls", "ntfscat", "ntfslabel", "icat", "istat", "fls"]
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
 FIRST_USER_RECORD = 16   # records below are the volume's own files, which ntfscat reads its way
 FILES_PER_FOLDER = 5     # files of each folder whose every attribute is compared
 SKIP = 77
-
-
-def fail(volume, text):
-    FAILURES.append("%s: %s" % (volume, text))
 
 
 class ToolError(Exception):
@@ -49,14 +44,6 @@ def run(args, check=True):
     if check and (result.returncode != 0 or err):
         raise ToolError("%s: status %d, stderr %r" % (" ".join(args), result.returncode, err))
     return result.returncode, result.stdout, err
-
-
-def md5(path):
-    h = hashlib.md5()
-    with open(path, "rb") as f:
-        for piece in iter(lambda: f.read(1 << 20), b""):
-            h.update(piece)
-    return h.hexdigest()
 
 
 def units(name):
@@ -272,43 +259,20 @@ def compare_label(v):
         fail(v.name, "label %r (%s), ntfslabel %r" % (ours, err.strip(), theirs))
 
 
-def main(argv):
-    if len(argv) < 3:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    missing = [t for t in TOOLS if shutil.which(t) is None]
-    if missing:
-        print("skipped: %s not installed" % ", ".join(missing))
-        return SKIP
-    probe, fixtures = argv[1], argv[2]
-    wanted = set(argv[3:])
-    with open(os.path.join(fixtures, "ntfs-volumes.list")) as f:
-        volumes = [line.split() for line in f if line.strip()]
-    checked = 0
-    for name, offset in volumes:
-        if wanted and name not in wanted:
-            continue
-        image = os.path.join(fixtures, name)
-        before = md5(image)
-        with tempfile.TemporaryDirectory() as scratch:
-            try:
-                v = Volume(probe, image, int(offset), scratch)
-                items = compare_listing(v)
-                compare_contents(v, items)
-                compare_label(v)
-            except ToolError as e:
-                fail("%s@%s" % (name, offset), "a reference tool failed: %s" % e)
-        if md5(image) != before:
-            fail(name, "the image changed")
-        checked += 1
-    for text in FAILURES:
-        print(text, file=sys.stderr)
-    if checked == 0:
-        print("no volume checked", file=sys.stderr)
-        return 1
-    print("%d volumes checked, %d differences" % (checked, len(FAILURES)))
-    return 1 if FAILURES else 0
+def check_volume(probe, image, offset):
+    with tempfile.TemporaryDirectory() as scratch:
+        try:
+            v = Volume(probe, image, offset, scratch)
+            items = compare_listing(v)
+            compare_contents(v, items)
+            compare_label(v)
+        except ToolError as e:
+            fail("%s@%d" % (os.path.basename(image), offset), "a reference tool failed: %s" % e)
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    missing = [t for t in TOOLS if shutil.which(t) is None]
+    if missing:
+        print("skipped: %s not installed" % ", ".join(missing))
+        sys.exit(SKIP)
+    sys.exit(main(sys.argv, __doc__, "ntfs-volumes.list", check_volume))
