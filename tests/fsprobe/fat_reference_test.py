@@ -19,7 +19,8 @@ import re
 import subprocess
 import sys
 
-from reference_lib import fail, main
+sys.dont_write_bytecode = True  # nothing is written beside the sources
+from reference_lib import fail, main  # noqa: E402
 
 
 def run(args, binary=False, check=True):

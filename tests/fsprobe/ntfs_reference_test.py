@@ -25,7 +25,8 @@ import subprocess
 import sys
 import tempfile
 
-from reference_lib import fail, main
+sys.dont_write_bytecode = True  # nothing is written beside the sources
+from reference_lib import fail, main  # noqa: E402
 TOOLS = ["ntfsls", "ntfscat", "ntfslabel", "icat", "istat", "fls"]
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
 FIRST_USER_RECORD = 16   # records below are the volume's own files, which ntfscat reads its way
