@@ -182,7 +182,8 @@ int RunFatProbe(TDisk& Disk, const uint8_t* Boot, const TProbeCommand& Command) 
   if (Volume == nullptr) return EngineFail(fseNoMemory);
   TFatFs& Fs = *Volume;
   if (Name == "ls") return List(Fs, Command.Deleted);
-  if (Name == "cat") return Cat(Fs, Command.ById ? nullptr : Command.Rest[0], Command.ById, Command.Number, Command.Deleted);
+  if (Name == "cat")
+    return Cat(Fs, Command.ById ? nullptr : Command.Rest[0], Command.ById, Command.Number, Command.Deleted);
   if (Name == "info") return Info(Fs);
   if (Name == "chain") return Chain(Fs, Command.Number);
   if (Name == "fat") return FatRuns(Fs);

@@ -94,10 +94,12 @@ int Run(const std::vector<char*>& Args) {
   }
   const std::string& Name = Command.Name;
   const size_t Rest = Command.Rest.size();
-  const bool Known = ((Name == "ls" || Name == "info" || Name == "fat" || Name == "label" || Name == "map") &&
-                      Rest == 0 && !Command.ById && Command.Attr == nullptr) ||
-                     (Name == "cat" && Rest == (Command.ById ? 0u : 1u) && (Command.Attr == nullptr || Command.ById)) ||
-                     (Name == "chain" && Rest == 1 && Command.Attr == nullptr && ParseNumber(Command.Rest[0], Command.Number));
+  const bool NoAttr = Command.Attr == nullptr;
+  const bool Known =
+      ((Name == "ls" || Name == "info" || Name == "fat" || Name == "label" || Name == "map") && Rest == 0 &&
+       !Command.ById && NoAttr) ||
+      (Name == "cat" && Rest == (Command.ById ? 0u : 1u) && (NoAttr || Command.ById)) ||
+      (Name == "chain" && Rest == 1 && NoAttr && ParseNumber(Command.Rest[0], Command.Number));
   if (!Known) return Usage();
 
   InitRealModeUnit();
