@@ -183,7 +183,11 @@ void ProbeItem(TPartitionInfo& Info, int32_t Index, bool Deep) {
   if (!Deep) return;
   if (!Table && S <= Start) ProbeSector(Info, uint32_t(Start - S), pfTable | pfNtfsCopyBefore);
   ProbeSector(Info, uint32_t(Start), (Gap ? pfTable : 0) | pfBoot | pfFat32Copy | pfNtfsCopyBefore);
-  if ((Table || Gap) && Start + S < N) ProbeSector(Info, uint32_t(Start + S), pfBoot | pfFat32Copy);
+  // Item 0 of an image whose sector 0 leaves undecided whether it is partitioned (an MBR with
+  // every entry removed) stands for the table that was there: its first volume began one
+  // track in, as on a hard disk.
+  const bool Undecided = Index == 0 && Info.Disk->PartitionState == psUnknown;
+  if ((Table || Gap || Undecided) && Start + S < N) ProbeSector(Info, uint32_t(Start + S), pfBoot | pfFat32Copy);
   if (Count != 0 && OnDisk) {
     const uint64_t End = Start + Count;
     ProbeSector(Info, uint32_t(End), pfTable | pfBoot | pfFat32Copy | pfNtfsCopyBefore);
