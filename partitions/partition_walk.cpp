@@ -30,6 +30,8 @@ bool InMainChain(const TPartitionInfo& Info, int32_t P) {
   return Main >= 0 && (P == Main || Info.Items[P].Parent == Main);
 }
 
+void WalkEntry(TPartitionInfo& Info, int32_t s, uint8_t* Table);
+
 }  // namespace
 
 uint32_t SectorSum(uint64_t A, uint64_t B) {
@@ -132,6 +134,7 @@ bool IsTableKnown(const TPartitionInfo& Info, uint32_t Sector) {
   return false;
 }
 
+// One buffer serves every table of the walk, as the tables are read one after the other.
 void WalkPartitionTables(TPartitionInfo& Info) {
   uint8_t Table[kTableBytes];
   ReadTableEntries(Info, 0, Table);
@@ -158,10 +161,17 @@ void WalkPartitionTables(TPartitionInfo& Info) {
     R.SectorCount = Load32(e + 12);
   }
   for (int32_t s = 0; s < 4; s++)
-    if (Info.MbrSlots[s].Type != 0) WalkPrimaryEntry(Info, s);
+    if (Info.MbrSlots[s].Type != 0) WalkEntry(Info, s, Table);
 }
 
 void WalkPrimaryEntry(TPartitionInfo& Info, int32_t s) {
+  uint8_t Table[kTableBytes] = {};
+  WalkEntry(Info, s, Table);
+}
+
+namespace {
+
+void WalkEntry(TPartitionInfo& Info, int32_t s, uint8_t* Table) {
   if (Info.ItemCount >= kMaxPartitionItems) return;
   const uint32_t N = Info.Disk->Geometry.TotalSectors;
   TPartitionItem& Record = Info.MbrSlots[s];
@@ -203,7 +213,6 @@ void WalkPrimaryEntry(TPartitionInfo& Info, int32_t s) {
   uint64_t Bound = X, Offset = 0;
   for (;;) {
     const uint64_t T = E + Offset;  // below N: the first is the entry's start, links past N are not followed
-    uint8_t Table[kTableBytes];
     ReadTableEntries(Info, uint32_t(T), Table);
     if (Load16(Table + 64) != 0xAA55) {
       Info.Items[Cur].TableUnreadable = 1;
@@ -272,3 +281,5 @@ void WalkPrimaryEntry(TPartitionInfo& Info, int32_t s) {
     Bound = NextBound;
   }
 }
+
+}  // namespace
