@@ -10,8 +10,12 @@
 
 namespace {
 
-class OpenedVolumes : public parttest::TPartitionDiskTest<20000> {
+class OpenedVolumes : public parttest::TPartitionDiskTest {
  protected:
+  void SetUp() override {
+    TPartitionDiskTest::SetUp();
+    Open(20000);
+  }
   TPartitionInfo& Info() {
     if (Disk->Partitions == nullptr) DetectMbrGeometry(*Disk);
     EnsurePartitionInfo(*Disk);
@@ -27,9 +31,7 @@ class OpenedVolumes : public parttest::TPartitionDiskTest<20000> {
   }
   // A FAT volume at 63 in the first MBR entry (type Type).
   void VolumeAt63(uint8_t Type) {
-    parttest::Sector Mbr{};
-    parttest::PutEntry(Mbr.data(), 0, Type, 63, 500, 0, 0, 16);
-    Put(0, Mbr);
+    parttest::PutEntry(At(0), 0, Type, 63, 500, 0, 0, 16);
     Put(63, parttest::FatBoot(500));
   }
 };

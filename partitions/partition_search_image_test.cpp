@@ -2,6 +2,7 @@
 // testdisk's search finds on the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -9,7 +10,6 @@
 #include <string>
 #include <tuple>
 
-#include "partitions/mbr_geometry.h"
 #include "partitions/partition_scan.h"
 #include "partitions/partition_search.h"
 #include "partitions/partition_testing.h"
@@ -48,7 +48,7 @@ std::set<TVolume> TestdiskVolumes(const std::string& Log, uint64_t Sectors) {
 
 // The same bytes as an image file (sector 0 leaves undecided whether it is partitioned) and as a
 // hard disk.
-class SearchImage : public parttest::TPartitionDiskTest<kImageSectors>, public ::testing::WithParamInterface<int32_t> {};
+class SearchImage : public parttest::TPartitionDiskTest, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(SearchImage, DeepSearchFindsTheVolumesTestdiskFindsOnADiskWithoutTables) {
   if (!Shell("command -v mkfs.fat && command -v mkntfs && command -v testdisk"))
@@ -72,10 +72,13 @@ TEST_P(SearchImage, DeepSearchFindsTheVolumesTestdiskFindsOnADiskWithoutTables) 
   EXPECT_EQ(Expected.count({32193, 80262, "FAT32VOL"}), 1u);
 
   std::ifstream In(Dir + "/disk.img", std::ios::binary);
-  ASSERT_TRUE(In.read(reinterpret_cast<char*>(Device.Sectors.data()), std::streamsize(Device.Sectors.size())));
-  Disk->PartitionState = GetParam();
-  DetectMbrGeometry(*Disk);
-  EnsurePartitionInfo(*Disk);
+  for (uint32_t n = 0; n < kImageSectors; n++) {
+    parttest::Sector Bytes{};
+    ASSERT_TRUE(In.read(reinterpret_cast<char*>(Bytes.data()), std::streamsize(Bytes.size())));
+    if (std::any_of(Bytes.begin(), Bytes.end(), [](uint8_t b) { return b != 0; })) Put(n, Bytes);
+  }
+  Open(kImageSectors, GetParam());
+  Scan();
   TPartitionInfo& Info = *Disk->Partitions;
   SearchBootSectors(Info, slDeepSearch);
 
