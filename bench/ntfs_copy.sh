@@ -12,22 +12,19 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/ntfs_lib.sh"
 bench_setup fsprobe "${1:-}"
-cd "$work"
 
 mib=${BENCH_MIB:-1024}
-image=ntfs-big.img stamp="v1 4096-byte clusters, $mib MiB file"
-if ! image_current "$image" "$stamp"; then
-  echo "making $image (a $mib MiB file on NTFS)..."
-  make_volume "$image.tmp" $((mib + mib / 8 + 64)) -c 4096 -L BIGFILE
+make_big() {
+  make_volume "$1" $((mib + mib / 8 + 64)) -c 4096 -L BIGFILE
   # Pseudo-random bytes from a fixed key: no run of zeros that either side could skip.
   openssl enc -aes-128-ctr -nosalt -K 00000000000000000000000000000001 -iv 0 </dev/zero 2>/dev/null |
     head -c $((mib << 20)) >big.bin || true
-  ntfscp "$image.tmp" big.bin /big.bin >/dev/null
+  ntfscp "$1" big.bin /big.bin >/dev/null
   md5sum <big.bin | cut -d' ' -f1 >"$image.md5"
   rm -f big.bin
-  mv "$image.tmp" "$image"
-  image_done "$image" "$stamp"
-fi
+}
+image=ntfs-big.img
+ensure_image "$image" "v1, 4096-byte clusters, a $mib MiB file" make_big
 
 record=$(ifind -n /big.bin "$image")
 want=$(cat "$image.md5")

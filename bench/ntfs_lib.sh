@@ -3,7 +3,7 @@
 # size, differs), and the timing.
 #
 # The scripts set root, then call: bench_setup PROGRAM [GIVEN] (sets bin to GIVEN or to
-# PROGRAM of a release build in build-bench/; work to $BENCH_WORK or build-bench/ntfs).
+# PROGRAM of a release build in build-bench/, and goes to work: $BENCH_WORK or build-bench/ntfs).
 
 bench_setup() {
   local program=$1 given=${2:-}
@@ -18,11 +18,19 @@ bench_setup() {
   runs=${BENCH_RUNS:-3}
   export LC_ALL=C.UTF-8
   mkdir -p "$work"
+  cd "$work"
 }
 
-# Whether IMAGE was made by the recipe STAMP (a version and the sizes that shape it).
-image_current() { [ -f "$1" ] && [ "$(cat "$1.stamp" 2>/dev/null)" = "$2" ]; }
-image_done() { echo "$2" >"$1.stamp"; }
+# IMAGE as the recipe STAMP (a version and the sizes that shape it) makes it: kept when its
+# stamp says so, else made again by the function MAKE from a temporary name.
+ensure_image() {
+  local image=$1 stamp=$2 make=$3
+  [ -f "$image" ] && [ "$(cat "$image.stamp" 2>/dev/null)" = "$stamp" ] && return 0
+  echo "making $image ($stamp)..."
+  "$make" "$image.tmp"
+  mv "$image.tmp" "$image"
+  echo "$stamp" >"$image.stamp"
+}
 
 # Mounts IMAGE with ntfs-3g on a folder beside it for the function FILL, which runs inside the
 # mount; the mount goes however FILL ends.

@@ -12,18 +12,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/ntfs_lib.sh"
 bench_setup fsprobe "${1:-}"
-cd "$work"
 
 files=${BENCH_FILES:-100000}
 fill_folder() { mkdir dir && (cd dir && touch_files 1 "$files"); }
-image=ntfs-many.img stamp="v1 512MiB, $files files in /dir"
-if ! image_current "$image" "$stamp"; then
-  echo "making $image (one folder of $files files; about a minute)..."
-  make_volume "$image.tmp" 512 -L MANYFILES
-  with_mount "$image.tmp" fill_folder
-  mv "$image.tmp" "$image"
-  image_done "$image" "$stamp"
-fi
+make_many() { make_volume "$1" 512 -L MANYFILES && with_mount "$1" fill_folder; }
+image=ntfs-many.img
+ensure_image "$image" "v1, 512 MiB, $files files in /dir" make_many
 
 # The folder's names both ways, once, before timing.
 "$bin" ls "$image" 0 | awk -F'\t' '{ n = split($4, p, "/"); if (p[n - 1] == "dir") print p[n] }' | sort >ours.names

@@ -12,7 +12,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/ntfs_lib.sh"
 bench_setup ntfs-records-bench "${1:-}"
-cd "$work"
 
 folders=200 per_folder=1000
 fill_records() {
@@ -21,14 +20,9 @@ fill_records() {
     (cd "d$f" && touch_files 1 "$per_folder")
   done
 }
-image=ntfs-records.img stamp="v1 512MiB $folders x $per_folder"
-if ! image_current "$image" "$stamp"; then
-  echo "making $image ($folders folders of $per_folder files; a few minutes)..."
-  make_volume "$image.tmp" 512 -L RECORDS
-  with_mount "$image.tmp" fill_records
-  mv "$image.tmp" "$image"
-  image_done "$image" "$stamp"
-fi
+make_records() { make_volume "$1" 512 -L RECORDS && with_mount "$1" fill_records; }
+image=ntfs-records.img
+ensure_image "$image" "v1, 512 MiB, $folders folders of $per_folder files" make_records
 
 # The same records both ways, once, before timing: ils -a lists every in-use base record as
 # allocated (and entries of its own past the MFT's end).
