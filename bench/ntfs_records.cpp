@@ -5,6 +5,7 @@
 // Usage: ntfs-records-bench IMAGE [OFFSET]   (OFFSET: the volume's first sector, default 0)
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,11 +20,19 @@
 #include "host/machine.h"
 #include "platform/dos/realmode.h"
 #include "platform/memblock.h"
-#include "tests/probe_support.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
+
+// The DOS path of a host path: absolute ones on C: (the host's root), others from the current
+// folder.
+std::string DosPath(const char* HostPath) {
+  std::string Path = HostPath[0] == '/' ? std::string("C:") + HostPath : std::string(HostPath);
+  for (char& C : Path)
+    if (C == '/') C = '\\';
+  return Path;
+}
 
 struct TCounts {
   uint32_t Read = 0;
@@ -57,8 +66,9 @@ void ScanRecords(TNtfsFs& Fs, TCounts& Counts) {
 }
 
 int Run(const std::vector<char*>& Args) {
-  uint32_t Offset = 0;
-  if (Args.size() < 2 || Args.size() > 3 || (Args.size() == 3 && !ParseNumber(Args[2], Offset)))
+  char* End = nullptr;
+  const uint32_t Offset = Args.size() == 3 ? uint32_t(std::strtoul(Args[2], &End, 10)) : 0;
+  if (Args.size() < 2 || Args.size() > 3 || (End != nullptr && *End != 0))
     return std::fprintf(stderr, "usage: ntfs-records-bench IMAGE [OFFSET]\n"), 2;
   InitRealModeUnit();
   TDeviceSpec Spec;
