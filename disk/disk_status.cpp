@@ -43,3 +43,5 @@ void ShowDiskProgress(const char* Format, const TFormatArgs* Args) {
   else FormatText(Text, Format, nullptr, ProgressTextMax);
   Recorder->Progress(Text);
 }
+
+int CheckDiskBreak() { return Recorder != nullptr ? Recorder->Break() : CheckUserBreak(); }

@@ -12,9 +12,18 @@ bool CheckFileRecord(const TNtfsFs& Fs, uint8_t* Buffer) {
   return CheckAndApplyFixups(0, Buffer, NtfsFileSignature, Fs.BytesPerMftRecord);
 }
 
+namespace {
+
+// The open object that serves record Number, if any.
+const TNtfsFile* SystemFileOfRecord(const TNtfsFs& Fs, int32_t Number) {
+  return Number == 0 ? Fs.Mft : Number == 1 ? Fs.MftMirr : Number == 6 ? Fs.Bitmap : nullptr;
+}
+
+}  // namespace
+
 int32_t ReadMftRecord(TNtfsFs& Fs, int32_t Number, uint8_t* Buffer) {
   if (Fs.Mft == nullptr || Number < 0 || uint32_t(Number) >= Fs.MftRecordCount) return fseNotFound;
-  const TNtfsFile* Open = Number == 0 ? Fs.Mft : Number == 1 ? Fs.MftMirr : Number == 6 ? Fs.Bitmap : nullptr;
+  const TNtfsFile* Open = SystemFileOfRecord(Fs, Number);
   if (Open != nullptr) {
     std::memcpy(Buffer, Open->RecordBuffer, Fs.BytesPerMftRecord);
     return 0;
@@ -24,6 +33,23 @@ int32_t ReadMftRecord(TNtfsFs& Fs, int32_t Number, uint8_t* Buffer) {
   if (Error != 0) return Error;
   if (Read.Count < Fs.BytesPerMftRecord) return fseIoError;
   return CheckFileRecord(Fs, Buffer) ? 0 : fseBadStructure;
+}
+
+int32_t ReadMftRecords(TNtfsFs& Fs, int32_t First, int32_t Count, uint8_t* Buffer) {
+  if (Fs.Mft == nullptr || First < 0 || uint32_t(First) >= Fs.MftRecordCount || Count <= 0) return 0;
+  const uint32_t Size = Fs.BytesPerMftRecord;
+  if (uint32_t(Count) > Fs.MftRecordCount - uint32_t(First)) Count = int32_t(Fs.MftRecordCount - uint32_t(First));
+  if (int64_t{Count} * Size > INT32_MAX) Count = int32_t(INT32_MAX / Size);
+  TTransferBuffer Read{0, Buffer, uint32_t(Count) * Size};
+  ReadAttrByName(*Fs.Mft, atData, nullptr, 0, int64_t{First} * Size, Read);
+  if (Read.Count < uint32_t(Count) * Size) Count = int32_t(Read.Count / Size);
+  for (int32_t i = 0; i < Count; i++) {
+    uint8_t* Record = Buffer + size_t(i) * Size;
+    const TNtfsFile* Open = SystemFileOfRecord(Fs, First + i);
+    if (Open != nullptr) std::memcpy(Record, Open->RecordBuffer, Size);
+    else if (!CheckFileRecord(Fs, Record)) return i;
+  }
+  return Count;
 }
 
 int32_t InitNtfsFile(TNtfsFile& File, TNtfsFs* Fs, TDisk* Disk, int32_t Number, int32_t RecordSector,

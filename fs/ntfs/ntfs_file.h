@@ -12,6 +12,10 @@ bool CheckFileRecord(const TNtfsFs& Fs, uint8_t* Buffer);
 // MFT record Number into Buffer (a record size), fixed up. Records 0, 1 and 6 come from the
 // volume's open objects.
 int32_t ReadMftRecord(TNtfsFs& Fs, int32_t Number, uint8_t* Buffer);
+// Up to Count consecutive MFT records from First into Buffer (that many record sizes), in one
+// read through $MFT; records 0, 1 and 6 come from the open objects. The result is the number
+// of records placed before the first that fails its check (0 outside the records).
+int32_t ReadMftRecords(TNtfsFs& Fs, int32_t First, int32_t Count, uint8_t* Buffer);
 
 // Fills File around Buffer (a sized block of Size bytes it takes over); with Parse its
 // attributes are gathered.
