@@ -21,7 +21,7 @@ ensure_image "$image" "v1, 512 MiB, $files files in /dir" make_many
 
 # The folder's names both ways, once, before timing.
 "$bin" ls "$image" 0 | awk -F'\t' '{ n = split($4, p, "/"); if (p[n - 1] == "dir") print p[n] }' | sort >ours.names
-ntfsls -p /dir "$image" | sort >theirs.names
+ntfsls -p /dir "$image" | grep -vx "\.\.\?" | sort >theirs.names
 count=$(wc -l <ours.names)
 cmp -s ours.names theirs.names && [ "$count" = "$files" ] ||
   { echo "ntfs_list.sh: fsprobe ls lists $count names in /dir, other than ntfsls's" >&2; exit 1; }
