@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "disk/disk.h"
@@ -111,19 +112,34 @@ int32_t ReadFolder(TNtfsFs& Fs, int32_t Folder, std::vector<TEntry>& Entries) {
   return Error;
 }
 
-// Whether a DOS-only name stands beside another name of the same file in the folder: the two
-// are one file shown under one name.
-bool PairedWithLongName(const std::vector<TEntry>& Entries, const TEntry& Entry) {
-  for (const TEntry& e : Entries)
-    if (&e != &Entry && e.Record == Entry.Record && e.Space != SpaceDos) return true;
-  return false;
-}
+// How many entries of a folder name each record in the DOS namespace and in the others, counted
+// once per folder: a folder of many files is listed without comparing every pair of entries.
+class TNameSpaces {
+ public:
+  explicit TNameSpaces(const std::vector<TEntry>& Entries) {
+    for (const TEntry& e : Entries) {
+      TCounts& c = Counts[e.Record];
+      (e.Space == SpaceDos ? c.Dos : c.Other)++;
+    }
+  }
+  // Whether a DOS-only name stands beside another name of the same file in the folder: the two
+  // are one file shown under one name.
+  bool PairedWithLongName(const TEntry& Entry) const {
+    return Entry.Space == SpaceDos && Of(Entry).Other > 0;
+  }
+  bool HasDosPartner(const TEntry& Entry) const {
+    return Of(Entry).Dos > (Entry.Space == SpaceDos ? 1 : 0);
+  }
 
-bool HasDosPartner(const std::vector<TEntry>& Entries, const TEntry& Entry) {
-  for (const TEntry& e : Entries)
-    if (&e != &Entry && e.Record == Entry.Record && e.Space == SpaceDos) return true;
-  return false;
-}
+ private:
+  struct TCounts {
+    int32_t Dos = 0;
+    int32_t Other = 0;
+  };
+  std::unordered_map<int32_t, TCounts> Counts;
+  // Every entry was counted: the lookup always finds its record.
+  const TCounts& Of(const TEntry& Entry) const { return Counts.find(Entry.Record)->second; }
+};
 
 struct TLister {
   TNtfsFs& Fs;
@@ -134,14 +150,15 @@ struct TLister {
     const int32_t Error = ReadFolder(Fs, Folder, Entries);
     if (Error != 0) return Error;
     Open.push_back(Folder);
+    const TNameSpaces Spaces(Entries);
     for (const TEntry& e : Entries) {
-      if (e.Space == SpaceDos && PairedWithLongName(Entries, e)) continue;
+      if (Spaces.PairedWithLongName(e)) continue;
       TOpenFile f;
       if (e.Record < 0) return fseBadStructure;
       const int32_t FileError = f.Load(Fs, e.Record);
       if (FileError != 0) return FileError < 0 ? fseBadStructure : FileError;
       std::vector<uint16_t> Name = e.Name;
-      if (HasDosPartner(Entries, e)) {
+      if (Spaces.HasDosPartner(e)) {
         uint8_t Value[1024];
         if (ChooseFileName(f.File, Value) != nullptr && (NtLoad64(Value) & 0xFFFFFFFFFFFF) == Folder)
           Name = UnitsAt(Value + 0x42, Value[0x40]);
