@@ -60,12 +60,13 @@ touch_files() {
   seq -f 'file-%06g.txt' "$first" $((first + count - 1)) | xargs touch
 }
 
-# The best wall-clock time of RUNS runs of a command, its output dropped, in seconds.
+# The best wall-clock time of RUNS runs of a command, its output and messages dropped (the
+# scripts check the outputs before they time), in seconds.
 best() {
   local best_time="" t start
   for _ in $(seq 1 "$runs"); do
     start=$EPOCHREALTIME
-    "$@" >/dev/null
+    "$@" >/dev/null 2>&1
     t=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
     if [ -z "$best_time" ] || awk -v t="$t" -v b="$best_time" 'BEGIN { exit !(t < b) }'; then best_time=$t; fi
   done

@@ -30,5 +30,8 @@ rm -f ours.names theirs.names
 ours=$(best "$bin" ls "$image" 0)
 names=$(best ntfsls -R -a -s -i "$image")
 long=$(best ntfsls -R -a -s -i -l "$image")
-printf 'list %s files:  fsprobe ls %6.3f s   ntfsls -R -a -s -i %6.3f s (ratio %s)   with -l %6.3f s (ratio %s)   goal 1.00\n' \
-  "$files" "$ours" "$names" "$(ratio "$names" "$ours")" "$long" "$(ratio "$long" "$ours")"
+echo "list $files files in one folder, goal ratio 1.00:"
+printf '  ntfsls -R -a -s -i     (names from the index)    %6.3f s\n' "$names"
+printf '  ntfsls -R -a -s -i -l  (every file opened)       %6.3f s\n' "$long"
+printf '  fsprobe ls             (every file opened)       %6.3f s   ratio %s to names, %s to -l\n' \
+  "$ours" "$(ratio "$names" "$ours")" "$(ratio "$long" "$ours")"
