@@ -5,6 +5,8 @@
 # The scripts set root, then call: bench_setup PROGRAM [GIVEN] (sets bin to GIVEN or to
 # PROGRAM of a release build in build-bench/, and goes to work: $BENCH_WORK or build-bench/ntfs).
 
+. "$root/bench/timing.sh"
+
 bench_setup() {
   local program=$1 given=${2:-}
   if [ -n "$given" ]; then
@@ -59,19 +61,3 @@ touch_files() {
   local first=$1 count=$2
   seq -f 'file-%06g.txt' "$first" $((first + count - 1)) | xargs touch
 }
-
-# The best wall-clock time of RUNS runs of a command, its output and messages dropped (the
-# scripts check the outputs before they time), in seconds.
-best() {
-  local best_time="" t start
-  for _ in $(seq 1 "$runs"); do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-    t=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
-    if [ -z "$best_time" ] || awk -v t="$t" -v b="$best_time" 'BEGIN { exit !(t < b) }'; then best_time=$t; fi
-  done
-  echo "$best_time"
-}
-
-# The reference tool's time over ours: 1 is as fast, above 1 faster.
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
