@@ -26,16 +26,8 @@ trap 'rm -rf "$work"' EXIT
 sectors=$((mib * 2048))
 cat "$work/disk.img" >/dev/null  # into the page cache
 
-best() {  # command...: the best wall time of five runs, in seconds
-  local b="" t start
-  for _ in 1 2 3 4 5; do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-    t=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
-    if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
-  done
-  echo "$b"
-}
+runs=5
+. bench/timing.sh
 
 # The same bytes both ways, once, before timing.
 "$probe" read "$work/disk.img" 0 "$sectors" | cmp -s - "$work/disk.img" || { echo "diskprobe read other bytes" >&2; exit 1; }
@@ -45,7 +37,6 @@ probe_time=$(best "$probe" read "$work/disk.img" 0 "$sectors")
 printf 'tb=32768\n' >"$work/machine"
 probe32_time=$(best "$probe" --machine="$work/machine" read "$work/disk.img" 0 "$sectors")
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 echo "image: $mib MiB"
 echo "cat:                                      ${cat_time} s"
 echo "diskprobe (default machine, 16 KiB tb):   ${probe_time} s   ratio $(ratio "$cat_time" "$probe_time")"

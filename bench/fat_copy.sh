@@ -49,29 +49,17 @@ if [ ! -f "$many" ]; then
   mv "$many.tmp" "$many"
 fi
 
-# The best of RUNS wall-clock times of a command, in seconds.
-best() {
-  local best_time="" t
-  for _ in $(seq 1 "$runs"); do
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
-    if [ -z "$best_time" ] || awk -v t="$t" -v b="$best_time" 'BEGIN { exit !(t < b) }'; then best_time=$t; fi
-  done
-  echo "$best_time"
-}
+. "$root/bench/timing.sh"
 
 inode=$(fls -p "$big" | awk -F'\t' '$2 == "BIG.BIN" {split($1, a, " "); sub(":", "", a[2]); print a[2]}')
 ours_md5=$("$probe" cat "$big" 0 BIG.BIN | md5sum | cut -d' ' -f1)
 [ "$ours_md5" = "$(cat big.md5)" ] || { echo "fat_copy.sh: fsprobe cat gives other data" >&2; exit 1; }
 ours=$(best "$probe" cat "$big" 0 BIG.BIN)
 theirs=$(best icat "$big" "$inode")
-printf 'copy 1 GiB:  fsprobe cat %6.3f s   icat %6.3f s   ratio %.2f\n' "$ours" "$theirs" "$(awk -v a="$theirs" -v b="$ours" 'BEGIN { print a / b }')"
+printf 'copy 1 GiB:  fsprobe cat %6.3f s   icat %6.3f s   ratio %s\n' "$ours" "$theirs" "$(ratio "$theirs" "$ours")"
 
 count=$("$probe" ls "$many" 0 | wc -l)
 [ "$count" = 20001 ] || { echo "fat_copy.sh: fsprobe ls lists $count entries, not 20001" >&2; exit 1; }
 ours=$(best "$probe" ls "$many" 0)
 theirs=$(best fls -r -p "$many")
-printf 'list 20000:  fsprobe ls  %6.3f s   fls  %6.3f s   ratio %.2f\n' "$ours" "$theirs" "$(awk -v a="$theirs" -v b="$ours" 'BEGIN { print a / b }')"
+printf 'list 20000:  fsprobe ls  %6.3f s   fls  %6.3f s   ratio %s\n' "$ours" "$theirs" "$(ratio "$theirs" "$ours")"

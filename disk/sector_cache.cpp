@@ -13,14 +13,26 @@ namespace {
 constexpr uint32_t kMaxCacheBytes = 4194304;
 constexpr uint32_t kMaxReadAheadBytes = 1048576;
 
+// The first index in From..To-1 holding Key, or -1. Every miss looks at all the keys, so they
+// are compared a block at a time (a loop the compiler turns into vector compares) and only the
+// block that holds Key is searched one by one.
+int32_t FindKeyIn(const int32_t* Keys, int32_t From, int32_t To, int32_t Key) {
+  constexpr int32_t Block = 32;
+  for (; From + Block <= To; From += Block) {
+    int32_t Hits = 0;
+    for (int32_t I = 0; I < Block; ++I) Hits += Keys[From + I] == Key;
+    if (Hits != 0) break;
+  }
+  for (; From < To; ++From)
+    if (Keys[From] == Key) return From;
+  return -1;
+}
+
 // The index whose key is Sector, newest first; -1 when none is.
 int32_t FindKey(const TDisk& Disk, uint32_t Sector) {
   const int32_t Key = int32_t(Sector);
-  for (int32_t I = Disk.Cursor; I < Disk.SlotCount; ++I)
-    if (Disk.Keys[I] == Key) return I;
-  for (int32_t I = 0; I < Disk.Cursor; ++I)
-    if (Disk.Keys[I] == Key) return I;
-  return -1;
+  const int32_t Found = FindKeyIn(Disk.Keys, Disk.Cursor, Disk.SlotCount, Key);
+  return Found >= 0 ? Found : FindKeyIn(Disk.Keys, 0, Disk.Cursor, Key);
 }
 
 void MoveEntry(TDisk& Disk, int32_t From, int32_t To) {

@@ -62,6 +62,24 @@ TEST_F(SectorCache, HitsOnBothSidesOfTheCursorKeepTheOrder) {
   }
 }
 
+TEST_F(SectorCache, AFullLargeCacheFindsEverySectorItHolds) {
+  TDeviceScope Scope(Device);
+  // More slots than one block of the key search, and not a multiple of it: every cached sector
+  // is a hit wherever its slot lies (a block before or after the cursor, or the tail).
+  Open(100);
+  for (uint32_t Sector = 0; Sector < 100; ++Sector) CacheAcquireSlot(*Disk, Sector, 1, true);
+  ASSERT_EQ(Device.Reads(), 100u);
+  for (uint32_t Step = 0; Step < 100; ++Step) {
+    const uint32_t Sector = Step * 37 % 100;
+    const int32_t Index = CacheAcquireSlot(*Disk, Sector, 1, true);
+    ASSERT_EQ(Device.Reads(), 100u) << Sector;
+    EXPECT_EQ(Disk->Keys[Index], int32_t(Sector));
+    EXPECT_EQ(Order().front(), int32_t(Sector));
+  }
+  CacheAcquireSlot(*Disk, 500, 1, true);
+  EXPECT_EQ(Device.Reads(), 101u);
+}
+
 TEST_F(SectorCache, TwoSlotsEvictTheOlder) {
   TDeviceScope Scope(Device);
   Open(2);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "disk/disk.h"
@@ -105,38 +106,59 @@ int32_t ReadFolder(TNtfsFs& Fs, int32_t Folder, std::vector<TEntry>& Entries) {
     // A reference's record number is its low 48 bits; the engine's numbers are 32-bit.
     const int64_t Reference = NtLoad64(c.Entry) & 0xFFFFFFFFFFFF;
     if (c.NotLast == 0 || Reference == Folder) continue;
-    const int32_t Record = Reference > INT32_MAX ? -1 : int32_t(Reference);
-    Entries.push_back({Record, c.Entry[0x51], UnitsAt(c.Entry + 0x52, c.Entry[0x50])});
+    Entries.push_back({Reference > INT32_MAX ? -1 : int32_t(Reference), c.Entry[0x51], UnitsAt(c.Entry + 0x52, c.Entry[0x50])});
   } while (NtfsIndexNext(c, Error));
   NtfsIndexClose(c);
   return Error;
 }
 
-// Whether another entry of the folder names the same file, a DOS-only one or (Dos false) any
-// other: a DOS-only name beside a long one is one file, shown under one name.
-bool HasOtherName(const std::vector<TEntry>& Entries, const TEntry& Entry, bool Dos) {
-  for (const TEntry& e : Entries)
-    if (&e != &Entry && e.Record == Entry.Record && (e.Space == SpaceDos) == Dos) return true;
-  return false;
-}
+// How many entries of a folder name each record in the DOS namespace and in the others, counted
+// once per folder: a folder of many files is listed without comparing every pair of entries.
+class TNameSpaces {
+ public:
+  explicit TNameSpaces(const std::vector<TEntry>& Entries) {
+    for (const TEntry& e : Entries) {
+      TCounts& c = Counts[e.Record];
+      (e.Space == SpaceDos ? c.Dos : c.Other)++;
+    }
+  }
+  // Whether a DOS-only name stands beside another name of the same file in the folder: the two
+  // are one file shown under one name.
+  bool PairedWithLongName(const TEntry& Entry) const {
+    return Entry.Space == SpaceDos && Of(Entry).Other > 0;
+  }
+  bool HasDosPartner(const TEntry& Entry) const {
+    return Of(Entry).Dos > (Entry.Space == SpaceDos ? 1 : 0);
+  }
+
+ private:
+  struct TCounts {
+    int32_t Dos = 0;
+    int32_t Other = 0;
+  };
+  std::unordered_map<int32_t, TCounts> Counts;
+  // Every entry was counted: the lookup always finds its record.
+  const TCounts& Of(const TEntry& Entry) const { return Counts.find(Entry.Record)->second; }
+};
 
 struct TLister {
   TNtfsFs& Fs;
   std::vector<int32_t> Open;  // the folders of the current path, against a cycle in a damaged tree
 
-  // Lists the entries the walk gave before it failed, too; the walk's error comes last.
   int32_t ListFolder(int32_t Folder, const std::string& Prefix) {
     std::vector<TEntry> Entries;
     const int32_t Error = ReadFolder(Fs, Folder, Entries);
+    if (Error != 0) return Error;
     Open.push_back(Folder);
+    const TNameSpaces Spaces(Entries);
     for (const TEntry& e : Entries) {
-      if (e.Space == SpaceDos && HasOtherName(Entries, e, false)) continue;
+      if (Spaces.PairedWithLongName(e)) continue;
       TOpenFile f;
       if (e.Record < 0) return fseBadStructure;
       const int32_t FileError = f.Load(Fs, e.Record);
       if (FileError != 0) return FileError < 0 ? fseBadStructure : FileError;
       std::vector<uint16_t> Name = e.Name;
-      if (HasOtherName(Entries, e, true)) {
+      if (Spaces.HasDosPartner(e)) {
         uint8_t Value[1024];
         if (ChooseFileName(f.File, Value) != nullptr && (NtLoad64(Value) & 0xFFFFFFFFFFFF) == Folder)
           Name = UnitsAt(Value + 0x42, Value[0x40]);
@@ -145,8 +167,7 @@ struct TLister {
       int64_t Size = 0;
       int32_t Index = -1;
       if (!IsFolder) {
-        const TAttrDesc* Data = GetAttrDesc(f.File, atData, nullptr, 0, Index);
-        if (Data != nullptr) Size = Data->DataSize;
+        if (const TAttrDesc* Data = GetAttrDesc(f.File, atData, nullptr, 0, Index); Data != nullptr) Size = Data->DataSize;
       }
       const std::string Path = Prefix + Utf16ToUtf8(Name.data(), Name.size());
       std::printf("%s\t%ld\t%lld\t%s\n", IsFolder ? "d" : "f", (long)e.Record, (long long)Size, Path.c_str());
@@ -158,7 +179,7 @@ struct TLister {
       }
     }
     Open.pop_back();
-    return Error;
+    return 0;
   }
 };
 
@@ -211,8 +232,7 @@ bool ParseAttr(const char* Text, uint32_t& Type, std::vector<uint16_t>& Name) {
 int Cat(TNtfsFs& Fs, const TProbeCommand& Command) {
   uint32_t Type = atData;
   std::vector<uint16_t> Name;
-  if (Command.Attr != nullptr && !ParseAttr(Command.Attr, Type, Name))
-    return Fail("--attr takes TYPE[:NAME], TYPE in hex");
+  if (Command.Attr != nullptr && !ParseAttr(Command.Attr, Type, Name)) return Fail("--attr takes TYPE[:NAME], TYPE in hex");
   int32_t Record = int32_t(Command.Number);
   if (!Command.ById) {
     int32_t Error = 0;
