@@ -188,24 +188,31 @@ class TNtfsReferenceTest : public disktest::TDiskMachine {
     return Text;
   }
 
-  // The output of Command for each record (its number in $R; four at a time), which must
-  // succeed. Its stderr lines are kept where Quiet holds nothing but the lines it lets pass.
-  std::vector<std::string> PerRecord(const std::vector<int32_t>& Records, const std::string& Command,
-                                     bool (*Quiet)(const std::string& Line) = nullptr) {
-    const std::string Out = HostPath("records").string();
+  // The output of Command for each item (in $R; four at a time), which must succeed. Its
+  // stderr lines are let pass only where Quiet allows them.
+  std::vector<std::string> PerItem(const std::vector<std::string>& Items, const std::string& Command,
+                                   bool (*Quiet)(const std::string& Line) = nullptr) {
+    const std::string Out = HostPath("items").string();
     std::string List;
-    for (int32_t r : Records) List += std::to_string(r) + "\n";
-    std::ofstream(HostPath("records.sh")) << "R=$1\n" << Command << " >" << Out << "/$R 2>" << Out << "/$R.err\n";
-    Output("rm -rf " + Out + " && mkdir " + Out + " && printf '" + List + "' | xargs -P 4 -n 1 sh " +
-           HostPath("records.sh").string());
+    for (const std::string& Item : Items) List += Item + "\n";
+    std::ofstream(HostPath("items.sh")) << "R=$1\n" << Command << " >" << Out << "/$R 2>" << Out << "/$R.err\n";
+    std::ofstream(HostPath("items.list")) << List;
+    Output("rm -rf " + Out + " && mkdir " + Out + " && xargs -P 4 -n 1 sh " + HostPath("items.sh").string() + " <" +
+           HostPath("items.list").string());
     std::vector<std::string> Parts;
-    for (int32_t r : Records) {
-      Parts.push_back(ReadText(Out + "/" + std::to_string(r)));
-      std::istringstream Errors(ReadText(Out + "/" + std::to_string(r) + ".err"));
+    for (const std::string& Item : Items) {
+      Parts.push_back(ReadText(Out + "/" + Item));
+      std::istringstream Errors(ReadText(Out + "/" + Item + ".err"));
       for (std::string Line; std::getline(Errors, Line);)
-        EXPECT_TRUE(Quiet != nullptr && Quiet(Line)) << Command << " for record " << r << ": " << Line;
+        EXPECT_TRUE(Quiet != nullptr && Quiet(Line)) << Command << " for " << Item << ": " << Line;
     }
     return Parts;
+  }
+  std::vector<std::string> PerRecord(const std::vector<int32_t>& Records, const std::string& Command,
+                                     bool (*Quiet)(const std::string& Line) = nullptr) {
+    std::vector<std::string> Items;
+    for (int32_t r : Records) Items.push_back(std::to_string(r));
+    return PerItem(Items, Command, Quiet);
   }
 
   static std::string ReadText(const std::string& Path) {
