@@ -298,4 +298,54 @@ TEST_F(NtfsReference, ADeletedFilesRecordIsNotInUse) {
   EXPECT_GT(Deleted, 0) << "no fixture holds a deleted file";
 }
 
+// Torn records on a fixture: record 1 of the MFT, or an extension record of the file whose
+// attribute list is non-resident. The volume opens without its $MFTMirr object, record 1 is not
+// found and the rest still opens; the file still lists the attributes of the torn record, and
+// only those fail to load.
+TEST_F(NtfsReference, TornRecordsLeaveTheRestReadable) {
+  bool SawList = false;
+  for (const ntfsref::TVolumeImage& v : Volumes) {
+    SCOPED_TRACE(v.Name);
+    if (!OpenVolume(v)) continue;
+    int32_t Listed = -1, Torn = -1;
+    for (int32_t n : BaseRecords()) {
+      TNtfsFile File{};
+      ASSERT_EQ(OpenNtfsFile(File, *Fs, n), 0);
+      int32_t Index = -1;
+      if (FindAttrDesc(File, atAttributeList, nullptr, 0, Index) != nullptr && File.RecordCount > 1)
+        Listed = n, Torn = File.Records[1];
+      FreeNtfsFile(File);
+      if (Listed >= 0) break;
+    }
+    const size_t Mirror = RecordPlace(v, 1), Extension = Torn >= 0 ? RecordPlace(v, Torn) : 0;
+    // A sector end of the record's first sector that no longer holds the check word.
+    auto Tear = [](std::vector<uint8_t>& Image, size_t At) { Image[At + 510] ^= 0xFF; };
+
+    Reports.StatusTexts.clear();
+    ASSERT_TRUE(OpenVolume(v, [&](std::vector<uint8_t>& Image) { Tear(Image, Mirror); }));
+    EXPECT_EQ(Reports.StatusTexts, std::vector<std::string>{"Error loading MFTMirr"});
+    EXPECT_EQ(Fs->MftMirr, nullptr);
+    EXPECT_NE(Fs->Bitmap, nullptr);
+    TNtfsFile File{};
+    EXPECT_EQ(OpenNtfsFile(File, *Fs, 1), fseNotFound);
+    ASSERT_EQ(OpenNtfsFile(File, *Fs, 5), 0);
+    FreeNtfsFile(File);
+    if (Listed < 0) continue;
+
+    SawList = true;
+    ASSERT_TRUE(OpenVolume(v, [&](std::vector<uint8_t>& Image) { Tear(Image, Extension); }));
+    ASSERT_EQ(OpenNtfsFile(File, *Fs, Listed), 0);
+    int32_t Held = 0;
+    for (int32_t i = 0; i < File.DescCount; i++) {
+      if (File.Descs[i].Continuation != 0) continue;  // loaded with its first extent
+      const bool InTorn = File.Descs[i].HoldingRecord == Torn;
+      Held += InTorn;
+      EXPECT_EQ(LoadAttrDesc(File, i), InTorn ? fseNotFound : 0) << i;
+    }
+    EXPECT_GT(Held, 0);
+    FreeNtfsFile(File);
+  }
+  EXPECT_TRUE(SawList);
+}
+
 }  // namespace

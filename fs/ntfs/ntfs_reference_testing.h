@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "fs/ntfs/ntfs_boot.h"
 #include "fs/ntfs/ntfs_bytes.h"
 #include "fs/ntfs/ntfs_file.h"
+#include "fs/ntfs/ntfs_runlist.h"
 #include "fs/ntfs/ntfs_testing.h"
 #include "fs/ntfs/ntfs_volume.h"
 #include "platform/memblock.h"
@@ -128,11 +130,13 @@ class TNtfsReferenceTest : public disktest::TDiskMachine {
   }
 
   // Opens the volume; false (with a failure recorded) when it does not open with its MFT.
-  bool OpenVolume(const TVolumeImage& v) {
+  // Damage may change the image's bytes first (as offsets in the image).
+  bool OpenVolume(const TVolumeImage& v, const std::function<void(std::vector<uint8_t>&)>& Damage = nullptr) {
     CloseVolume();
     const std::string Path = Dir + "/" + v.Name;
     Device = std::make_unique<disktest::TFakeDevice>(1);
     Device->Sectors = ReadFile(Path);
+    if (Damage) Damage(Device->Sectors);
     const auto Sectors = uint32_t(Device->Sectors.size() / 512);
     if (Sectors <= v.Offset) {
       ADD_FAILURE() << v.Name << " is no image";
@@ -155,6 +159,7 @@ class TNtfsReferenceTest : public disktest::TDiskMachine {
                 std::streamsize(Device->Sectors.size() - size_t(v.Offset) * 512));
     }
     Fs = OpenNtfsFs(*Disk, Params, false);
+    if (Damage) return Fs != nullptr && Fs->Mft != nullptr;
     if (Fs == nullptr || Fs->Mft == nullptr || Fs->MftMirr == nullptr || Fs->Bitmap == nullptr) {
       ADD_FAILURE() << v.Name << " opens without its system files";
       return false;
@@ -236,6 +241,15 @@ class TNtfsReferenceTest : public disktest::TDiskMachine {
     if (Ok) std::memcpy(r.data(), Buffer, r.size());
     ReleaseBlock(Buffer);
     return Ok ? r : std::vector<uint8_t>{};
+  }
+  // Where MFT record Number lies in the image.
+  size_t RecordPlace(const TVolumeImage& v, int32_t Number) {
+    const int64_t Byte = int64_t{Number} * Fs->BytesPerMftRecord;
+    int32_t Index = -1;
+    const TAttrDesc* Data = FindAttrDesc(*Fs->Mft, atData, nullptr, 0, Index);
+    const int32_t Lcn = Data != nullptr ? VcnToLcn(Data, int32_t(Byte / Fs->BytesPerCluster)) : -1;
+    EXPECT_GE(Lcn, 0) << Number;
+    return size_t(v.Offset) * 512 + size_t(Lcn) * Fs->BytesPerCluster + size_t(Byte % Fs->BytesPerCluster);
   }
   static bool InUse(const std::vector<uint8_t>& r) { return !r.empty() && (r[0x16] & 1) != 0; }
   static bool IsBase(const std::vector<uint8_t>& r) { return !r.empty() && NtLoad64(&r[0x20]) == 0; }
