@@ -37,11 +37,7 @@ class NtfsValue : public disktest::TFakeDiskTest<256> {
   // 16 clusters at LCN 30, plain; 16 of hole.
   void SetUp() override {
     TFakeDiskTest::SetUp();
-    Fs.Disk = Disk;
-    Fs.BytesPerSector = 512;
-    Fs.SectorsPerCluster = 1;
-    Fs.BytesPerCluster = 512;
-    Fs.TotalSectors = 257;
+    SmallVolume(Fs, Disk);
     File.Fs = &Fs;
     std::vector<uint8_t> Packed = RepeatChunk("abc");
     const std::vector<uint8_t> Second = RepeatChunk("xyz");
