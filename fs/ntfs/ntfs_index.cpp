@@ -107,8 +107,10 @@ int32_t Descend(TNtfsIndexCursor& c) {
 
 int32_t CompareKey(const TNtfsIndexCursor& c) {
   if (c.NotLast == 0) return -1;
-  return CompareUtf16NoCase(c.Key, reinterpret_cast<const uint16_t*>(c.Entry + 0x52), int(c.KeyLength),
-                            int(c.Entry[0x50]));
+  const int32_t NoCase = CompareUtf16NoCase(c.Key, reinterpret_cast<const uint16_t*>(c.Entry + 0x52),
+                                            int(c.KeyLength), int(c.Entry[0x50]));
+  if (NoCase != 0 || c.ExactCase == 0) return NoCase;
+  return CompareUtf16Names(c.Key, c.Entry + 0x52, c.KeyLength, c.Entry[0x50]);
 }
 
 int32_t Seek(TNtfsIndexCursor& c) {
@@ -135,12 +137,15 @@ int32_t Ascend(TNtfsIndexCursor& c) {
 
 }  // namespace
 
-bool NtfsIndexOpen(TNtfsIndexCursor& Cursor, TNtfsFile& File, const uint16_t* Key, uint32_t KeyLength,
-                   int32_t& Error) {
+namespace {
+
+bool OpenCursor(TNtfsIndexCursor& Cursor, TNtfsFile& File, const uint16_t* Key, uint32_t KeyLength, bool ExactCase,
+                int32_t& Error) {
   std::memset(&Cursor, 0, sizeof Cursor);
   Cursor.File = &File;
   Cursor.Key = Key;
   Cursor.KeyLength = KeyLength;
+  Cursor.ExactCase = ExactCase ? 1 : 0;
   Cursor.AllocIndex = -1;
   Cursor.NodeVcn = -1;
   Cursor.RecordSize = File.RecordSize;
@@ -190,6 +195,13 @@ bool NtfsIndexOpen(TNtfsIndexCursor& Cursor, TNtfsFile& File, const uint16_t* Ke
   return true;
 }
 
+}  // namespace
+
+bool NtfsIndexOpen(TNtfsIndexCursor& Cursor, TNtfsFile& File, const uint16_t* Key, uint32_t KeyLength,
+                   int32_t& Error) {
+  return OpenCursor(Cursor, File, Key, KeyLength, false, Error);
+}
+
 bool NtfsIndexNext(TNtfsIndexCursor& Cursor, int32_t& Error) {
   Error = 0;
   if (Cursor.Node == nullptr || Cursor.Compare <= 0) return false;
@@ -210,19 +222,34 @@ void NtfsIndexClose(TNtfsIndexCursor& Cursor) {
   Cursor.Depth = Cursor.FrameCapacity = 0;
 }
 
-bool LocateIndexEntry(TNtfsFile& File, const uint16_t* Name, uint32_t Length, int32_t& Node, int32_t& Entry) {
-  Node = Entry = -1;
-  TNtfsIndexCursor c;
+namespace {
+
+// One pass of LocateIndexEntry; true with the cursor (left open) on the entry found.
+bool SearchIndex(TNtfsIndexCursor& c, TNtfsFile& File, const uint16_t* Name, uint32_t Length, bool ExactCase) {
   int32_t Error = 0;
-  if (!NtfsIndexOpen(c, File, Name, Length, Error)) return false;
-  UserBreak = false;
+  if (!OpenCursor(c, File, Name, Length, ExactCase, Error)) return false;
   while (c.Compare > 0 && !UserBreak && NtfsIndexNext(c, Error)) {
     TFormatArgs Args;
     Args.AddLong(uint32_t(c.NodesLeft));
     Args.AddLong(uint32_t(int64_t{c.NodesLeft} * 100 / (c.BlockCount > 0 ? c.BlockCount : 1)));
     ShowDiskProgress(" Index record: %11lu %ld%%  Press <ESC> to cancel", &Args);
   }
-  const bool Found = c.Compare == 0 && !UserBreak;
+  return c.Compare == 0 && !UserBreak;
+}
+
+}  // namespace
+
+bool LocateIndexEntry(TNtfsFile& File, const uint16_t* Name, uint32_t Length, int32_t& Node, int32_t& Entry) {
+  Node = Entry = -1;
+  TNtfsIndexCursor c;
+  UserBreak = false;
+  // The name in its own letter case first: ignoring case alone would stop at whichever of
+  // several such names the descent meets first.
+  bool Found = SearchIndex(c, File, Name, Length, true);
+  if (!Found && !UserBreak) {
+    NtfsIndexClose(c);
+    Found = SearchIndex(c, File, Name, Length, false);
+  }
   if (Found) {
     Node = c.NodeVcn < 0 ? 0 : c.NodeVcn / c.ClustersPerIndexRecord + 1;
     Entry = c.EntryIndex;

@@ -16,6 +16,7 @@ struct TIndexFrame {
 struct TNtfsIndexCursor {
   const uint16_t* Key;       // nil: walk every entry
   uint32_t KeyLength;
+  uint8_t ExactCase;         // names equal but for letter case compare unit by unit, as the index orders them
   TNtfsFile* File;
   int32_t NodeVcn;           // -1 for the root
   uint32_t Offset;           // of the current entry in Node
@@ -54,7 +55,8 @@ bool NtfsIndexNext(TNtfsIndexCursor& Cursor, int32_t& Error);
 void NtfsIndexClose(TNtfsIndexCursor& Cursor);
 
 // Searches the folder for Name (Length units, letter case ignored): its node (0 the root, else
-// the block number + 1) and the entries before it in that node. The search shows its progress
+// the block number + 1) and the entries before it in that node. Of names that differ only in
+// letter case (POSIX names) the one of Name's own case is found. The search shows its progress
 // and ends on Esc.
 bool LocateIndexEntry(TNtfsFile& File, const uint16_t* Name, uint32_t Length, int32_t& Node, int32_t& Entry);
 

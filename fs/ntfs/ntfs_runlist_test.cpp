@@ -56,11 +56,7 @@ class NtfsRunlist : public disktest::TFakeDiskTest<256> {
 
   void SetUp() override {
     TFakeDiskTest::SetUp();
-    Fs.Disk = Disk;
-    Fs.BytesPerSector = 512;
-    Fs.SectorsPerCluster = 1;
-    Fs.BytesPerCluster = 512;
-    Fs.TotalSectors = 257;  // 256 clusters
+    SmallVolume(Fs, Disk);
   }
   void TearDown() override {
     FreeDescs(Descs);

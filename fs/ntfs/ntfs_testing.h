@@ -53,6 +53,15 @@ inline uint8_t* NonResidentRecord(int32_t StartVcn, int32_t LastVcn, const std::
   return r;
 }
 
+// A volume of 256 clusters of one 512-byte sector on Disk, without an MFT.
+inline void SmallVolume(TNtfsFs& Fs, TDisk* Disk) {
+  Fs.Disk = Disk;
+  Fs.BytesPerSector = 512;
+  Fs.SectorsPerCluster = 1;
+  Fs.BytesPerCluster = 512;
+  Fs.TotalSectors = 257;
+}
+
 // Descriptors for an attribute of Extents extents, none loaded.
 inline std::vector<TAttrDesc> NonResidentDescs(int32_t Extents) {
   std::vector<TAttrDesc> d(static_cast<size_t>(Extents));
