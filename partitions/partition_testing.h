@@ -1,0 +1,114 @@
+// Test support for the partition engine: byte-built tables and boot sectors, and a disk of
+// zeroed sectors in memory that the engine reads through the disk layer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "disk/disk_testing.h"
+#include "fs/fat/fat_testing.h"
+#include "partitions/partition_info.h"
+
+namespace parttest {
+
+using Sector = std::array<uint8_t, 512>;
+
+inline void Sign(uint8_t* s) {
+  s[510] = 0x55;
+  s[511] = 0xAA;
+}
+
+// CHS bytes (head, sector|cylinder high, cylinder low) of Lba under Heads/63; past cylinder
+// 1023 the 1023/254/63 mark.
+inline void PutChs(uint8_t* p, uint64_t Lba, uint32_t Heads = 255) {
+  uint64_t C = Lba / (uint64_t(Heads) * 63);
+  uint32_t H = uint32_t(Lba / 63 % Heads), S = uint32_t(Lba % 63 + 1);
+  if (C > 1023) C = 1023, H = 254, S = 63;
+  p[0] = uint8_t(H);
+  p[1] = uint8_t(S | ((C >> 2) & 0xC0));
+  p[2] = uint8_t(C);
+}
+
+// Entry Slot of the table in s: relative start Start, Count sectors; its CHS fields from the
+// absolute sectors Base + Start (Heads/63), the signature set.
+inline void PutEntry(uint8_t* s, int Slot, uint8_t Type, uint32_t Start, uint32_t Count, uint32_t Base = 0,
+                     uint8_t Boot = 0, uint32_t Heads = 255) {
+  uint8_t* e = s + 446 + 16 * Slot;
+  e[0] = Boot;
+  PutChs(e + 1, uint64_t(Base) + Start, Heads);
+  e[4] = Type;
+  PutChs(e + 5, uint64_t(Base) + Start + (Count != 0 ? Count - 1 : 0), Heads);
+  fattest::Store32(e + 8, Start);
+  fattest::Store32(e + 12, Count);
+  Sign(s);
+}
+
+// A FAT12/16 boot sector with the extended boot signature.
+inline Sector FatBoot(uint32_t Total = 4000) {
+  fattest::TBootFields f;
+  f.TotalSectors = Total;
+  Sector b = fattest::BootSector(f);
+  b[38] = 0x29;
+  return b;
+}
+
+inline Sector Fat32Boot(uint32_t Total = 80000) {
+  fattest::TBootFields f;
+  f.RootEntries = 0;
+  f.TotalSectors = Total;
+  f.SectorsPerFat = 0;
+  f.SectorsPerFat32 = 600;
+  f.RootCluster = 2;
+  f.ReservedSectors = 32;
+  Sector b = fattest::BootSector(f);
+  b[66] = 0x29;
+  return b;
+}
+
+// An NTFS boot sector of Total sectors (the count field holds Total - 1, as formatters write it).
+inline Sector NtfsBoot(uint32_t Total = 20000) {
+  Sector b{};
+  std::memcpy(b.data() + 3, "NTFS    ", 8);
+  fattest::Store16(&b[11], 512);
+  b[13] = 8;
+  fattest::Store32(&b[40], Total - 1);
+  fattest::Store32(&b[48], 4);
+  fattest::Store32(&b[56], 2);
+  b[64] = 0xF6;  // 1024-byte records
+  b[68] = 1;
+  Sign(b.data());
+  return b;
+}
+
+// A disk of Total zeroed sectors in memory, opened as an image is (partition state undecided,
+// geometry 16/63 as image files get it).
+template <uint32_t Total>
+class TPartitionDiskTest : public disktest::TDiskMachine {
+ protected:
+  disktest::TFakeDevice Device{Total};
+  TDisk* Disk = nullptr;
+  std::unique_ptr<disktest::TDeviceScope> Scope;
+
+  void SetUp() override {
+    disktest::TDiskMachine::SetUp();
+    std::fill(Device.Sectors.begin(), Device.Sectors.end(), 0);
+    Scope = std::make_unique<disktest::TDeviceScope>(Device);
+    TDeviceSpec Spec = disktest::FakeSpec(Total);
+    SetDiskGeometry(Total, 0, 16, 63, 512, Spec.Geometry, true);
+    Spec.PartitionState = psUnknown;
+    Disk = OpenDisk(Spec);
+    ASSERT_NE(Disk, nullptr);
+  }
+  void TearDown() override {
+    CloseDisk(Disk);
+    Scope.reset();
+    disktest::TDiskMachine::TearDown();
+  }
+
+  uint8_t* At(uint32_t SectorNumber) { return Device.At(SectorNumber); }
+  void Put(uint32_t SectorNumber, const Sector& Bytes) { std::memcpy(At(SectorNumber), Bytes.data(), 512); }
+};
+
+}  // namespace parttest
