@@ -234,12 +234,13 @@ def compare_rows(image, what, ours, expected):
 
 # --- testdisk ----------------------------------------------------------------------------------
 
-TESTDISK_ROW = re.compile(r"^\s*\d+\s+[*PLE]\s+.*?\s(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)"
-                          r"\s+(\d+)(?:\s+\[(.*)\])?\s*$")
+# A volume line of testdisk's search: its name, CHS start and end, sectors and [label].
+TESTDISK_FOUND = re.compile(r"^ {5}[^ \d].*?\s(\d+)\s+(\d+)\s+(\d+)\s+\d+\s+\d+\s+\d+\s+(\d+)"
+                            r"(?:\s+\[(.*)\])?\s*$")
 
 
 def testdisk_volumes(image):
-    """(start, length, label) of the volumes testdisk's quick and deeper search list last."""
+    """(start, length, label) of every volume testdisk's quick and deeper search find."""
     with tempfile.TemporaryDirectory() as folder:
         # Only the analysis and the search: nothing is ever written.
         run(["testdisk", "/log", "/cmd", image, "partition_i386,analyze,search"], cwd=folder,
@@ -248,13 +249,15 @@ def testdisk_volumes(image):
             log = f.read()
     geometry = re.search(r"CHS \d+ (\d+) (\d+)", log)
     heads, per_track = int(geometry.group(1)), int(geometry.group(2))
-    listed = log.rsplit("interface_write()", 1)[-1]
     volumes = []
-    for line in listed.splitlines():
-        m = TESTDISK_ROW.match(line)
-        if m:
-            c, h, s = (int(m.group(i)) for i in (1, 2, 3))
-            volumes.append(((c * heads + h) * per_track + s - 1, int(m.group(7)), m.group(8) or ""))
+    for section in log.split("search_part()")[1:]:
+        for line in section.split("interface_write()")[0].splitlines():
+            m = TESTDISK_FOUND.match(line)
+            if m:
+                c, h, s = (int(m.group(i)) for i in (1, 2, 3))
+                volume = ((c * heads + h) * per_track + s - 1, int(m.group(4)), m.group(5) or "")
+                if volume not in volumes:
+                    volumes.append(volume)
     return volumes
 
 
