@@ -5,11 +5,17 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "disk/disk_testing.h"
 #include "fs/fat/fat_testing.h"
+#include "partitions/mbr_geometry.h"
 #include "partitions/partition_info.h"
+#include "partitions/partition_scan.h"
+#include "platform/text/messages.h"
 
 namespace parttest {
 
@@ -82,24 +88,40 @@ inline Sector NtfsBoot(uint32_t Total = 20000) {
   return b;
 }
 
-// A disk of Total zeroed sectors in memory, opened as an image is (partition state undecided,
-// geometry 16/63 as image files get it).
-template <uint32_t Total>
+// Sectors in memory, zeros where none was put; reads past the end fail.
+class TSparseDevice : public TTransferDevice {
+ public:
+  uint32_t Total = 0;
+  std::map<uint32_t, Sector> Sectors;
+
+  uint32_t Transfer(uint8_t Operation, TDisk&, uint32_t First, uint32_t Count, void* Buffer) override {
+    auto* Data = static_cast<uint8_t*>(Buffer);
+    for (uint32_t i = 0; i < Count; i++) {
+      if (uint64_t(First) + i >= Total) return deSectorNotFound;
+      if (Operation == xoWrite) {
+        std::memcpy(Sectors[First + i].data(), Data + size_t(i) * 512, 512);
+        continue;
+      }
+      const auto Found = Sectors.find(First + i);
+      if (Found == Sectors.end()) std::memset(Data + size_t(i) * 512, 0, 512);
+      else std::memcpy(Data + size_t(i) * 512, Found->second.data(), 512);
+    }
+    return 0;
+  }
+};
+
+// A disk in memory, opened as an image is (partition state undecided, 16 heads and 63
+// sectors a track, as image files get them) once its sectors are put: Open, then Scan.
 class TPartitionDiskTest : public disktest::TDiskMachine {
  protected:
-  disktest::TFakeDevice Device{Total};
+  TSparseDevice Device;
   TDisk* Disk = nullptr;
   std::unique_ptr<disktest::TDeviceScope> Scope;
 
   void SetUp() override {
     disktest::TDiskMachine::SetUp();
-    std::fill(Device.Sectors.begin(), Device.Sectors.end(), 0);
+    Messages = MessagesEnglish;
     Scope = std::make_unique<disktest::TDeviceScope>(Device);
-    TDeviceSpec Spec = disktest::FakeSpec(Total);
-    SetDiskGeometry(Total, 0, 16, 63, 512, Spec.Geometry, true);
-    Spec.PartitionState = psUnknown;
-    Disk = OpenDisk(Spec);
-    ASSERT_NE(Disk, nullptr);
   }
   void TearDown() override {
     CloseDisk(Disk);
@@ -107,8 +129,55 @@ class TPartitionDiskTest : public disktest::TDiskMachine {
     disktest::TDiskMachine::TearDown();
   }
 
-  uint8_t* At(uint32_t SectorNumber) { return Device.At(SectorNumber); }
-  void Put(uint32_t SectorNumber, const Sector& Bytes) { std::memcpy(At(SectorNumber), Bytes.data(), 512); }
+
+ public:
+  uint8_t* At(uint32_t SectorNumber) { return Device.Sectors[SectorNumber].data(); }
+  void Put(uint32_t SectorNumber, const Sector& Bytes) { Device.Sectors[SectorNumber] = Bytes; }
+  // Entry Slot of the table at sector Table (CHS fields from the absolute sectors).
+  void Entry(uint32_t Table, int Slot, uint8_t Type, uint32_t Start, uint32_t Count, uint32_t Base = 0) {
+    PutEntry(At(Table), Slot, Type, Start, Count, Base);
+  }
+
+ protected:
+  void Open(uint32_t Total, int32_t State = psUnknown, uint16_t Heads = 16) {
+    Device.Total = Total;
+    TDeviceSpec Spec = disktest::FakeSpec(Total);
+    SetDiskGeometry(Total, 0, Heads, 63, 512, Spec.Geometry, true);
+    Spec.PartitionState = State;
+    Disk = OpenDisk(Spec);
+    ASSERT_NE(Disk, nullptr);
+  }
+
+  // Sector 0 decides the state as when the program opens the disk; then the scan.
+  TPartitionInfo& Scan() {
+    DetectMbrGeometry(*Disk);
+    EnsurePartitionInfo(*Disk);
+    return *Disk->Partitions;
+  }
+
+  // The items in tree order as "Kind start count level", errors as S, E, N (entry) behind.
+  std::vector<std::string> Items() const {
+    static const char* const Kinds[] = {"Disk", "Primary", "Extended", "Logical", "Table", "Gap", "Surplus", "Found",
+                                        "Cd"};
+    const TPartitionInfo& Info = *Disk->Partitions;
+    std::vector<std::string> Out;
+    for (int32_t p = 0; p < Info.ItemCount; p++) {
+      const TPartitionItem& X = Info.Items[Info.Order[p]];
+      std::string Line = std::string(Kinds[X.Kind]) + " " + std::to_string(X.Start) + " " +
+                         std::to_string(X.SectorCount) + " L" + std::to_string(X.Level);
+      if (X.StartError || X.EndError || X.EntryError)
+        Line += std::string(" ") + (X.StartError ? "S" : "") + (X.EndError ? "E" : "") + (X.EntryError ? "N" : "");
+      Out.push_back(Line);
+    }
+    return Out;
+  }
+
+  int32_t ItemAt(uint32_t Start, int32_t Kind) const {
+    const TPartitionInfo& Info = *Disk->Partitions;
+    for (int32_t i = 0; i < Info.ItemCount; i++)
+      if (Info.Items[i].Start == Start && Info.Items[i].Kind == Kind) return i;
+    return -1;
+  }
 };
 
 }  // namespace parttest

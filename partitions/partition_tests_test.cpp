@@ -124,7 +124,13 @@ TEST(PartitionTests, LbaAlignedTables) {
   EXPECT_FALSE(IsLbaConsistentTable(Big.data(), 0xFFFFFFFFu));
 }
 
-using BootKindTest = parttest::TPartitionDiskTest<64>;
+class BootKindTest : public parttest::TPartitionDiskTest {
+ protected:
+  void SetUp() override {
+    TPartitionDiskTest::SetUp();
+    Open(64);
+  }
+};
 
 TEST_F(BootKindTest, KindOfTheSector) {
   Sector Plain = parttest::FatBoot();

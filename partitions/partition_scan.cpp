@@ -1,0 +1,100 @@
+#include "partitions/partition_scan.h"
+
+#include "disk/disk_status.h"
+#include "disk/sector_io.h"
+#include "partitions/partition_gaps.h"
+#include "partitions/partition_rows.h"
+#include "partitions/partition_search.h"
+#include "partitions/partition_walk.h"
+#include "platform/text/messages.h"
+
+namespace {
+
+void RescanWhenWritten(TPartitionInfo& Info) {
+  if (Info.Disk->WrittenSinceScan) ScanPartitions(Info);
+}
+
+void ScanOptical(TPartitionInfo& Info) {
+  if (Info.Source == slSavedTables) {
+    Info.RequestedLevel = 0;
+    return;
+  }
+  if (Info.RequestedLevel == -1) Info.RequestedLevel = 1;
+  Info.Source = slTablesOnly;
+  ShowDiskProgress(Msg(121), nullptr);
+  ScanCdTracks(Info);
+  ShowDiskProgress(nullptr, nullptr);
+}
+
+}  // namespace
+
+void EnsurePartitionInfo(TDisk& Disk) {
+  if (Disk.Partitions == nullptr && AllocPartitionInfo(Disk) == nullptr) return;
+  if (!Disk.Partitions->Scanned || Disk.WrittenSinceScan) ScanPartitions(*Disk.Partitions);
+}
+
+void ScanPartitions(TPartitionInfo& Info) {
+  TDisk& Disk = *Info.Disk;
+  Disk.WrittenSinceScan = 0;
+  Info.FocusItem = -1;
+  Info.MainExtended = -1;
+  Info.RowCount = 0;
+  for (int32_t i = 0; i < Info.OpenedCount; i++) {
+    Info.OpenedVolumes[i].BootSeen = 0;
+    Info.OpenedVolumes[i].CopySeen = 0;
+  }
+  if (DiskMediaClass(Disk) == mcOptical) {
+    ScanOptical(Info);
+    return;
+  }
+  Info.ItemCount = 0;
+  Info.Scanned = 1;
+  if (Info.Source != slSavedTables) Info.Source = slTablesOnly;
+  TPartitionItem& Item0 = Info.Items[InsertPartitionItem(Info, 0)];
+  Item0.Kind = Disk.PartitionState == psPresent ? pkTableHolder : pkDisk;
+  Item0.Parent = -1;
+  Item0.TableItem = -1;
+  Item0.Slot = -1;
+  Item0.SectorCount = Disk.Geometry.TotalSectors;
+  InitTableFields(Item0, tsNotRead);
+  bool Gaps = false;
+  if (Disk.PartitionState != psNone) {
+    ShowDiskProgress(Msg(121), nullptr);
+    WalkPartitionTables(Info);
+    ShowDiskProgress(nullptr, nullptr);
+    Gaps = AnalysePartitionGaps(Info);
+  }
+  if (Info.Source == slSavedTables) Info.RequestedLevel = 0;
+  else if (Info.RequestedLevel == -1) Info.RequestedLevel = Gaps ? slDeepSearch : slBootSectors;
+}
+
+void RefreshPartitionRows(TPartitionInfo& Info) {
+  if (Info.Source < Info.RequestedLevel || Info.Source == slSavedTables) SearchBootSectors(Info, Info.RequestedLevel);
+  BuildPartitionRows(Info);
+}
+
+int32_t FindVolumeAtSector(TDisk& Disk, uint32_t Sector) {
+  if (Disk.Partitions == nullptr) return -1;
+  TPartitionInfo& Info = *Disk.Partitions;
+  RescanWhenWritten(Info);
+  for (int32_t i = 0; i < Info.ItemCount; i++) {
+    const TPartitionItem& X = Info.Items[i];
+    if ((X.Kind == pkPrimary || X.Kind == pkLogical) && X.Start <= Sector && Sector - X.Start < X.SectorCount)
+      return i;
+  }
+  return -1;
+}
+
+int32_t FindItemAtSector(TDisk& Disk, uint32_t Sector) {
+  if (Disk.Partitions == nullptr) return -1;
+  TPartitionInfo& Info = *Disk.Partitions;
+  RescanWhenWritten(Info);
+  int32_t Last = -1;
+  for (int32_t i = 0; i < Info.ItemCount; i++) {
+    const TPartitionItem& X = Info.Items[i];
+    if (X.Start != Sector) continue;
+    if ((X.Parent == -1 && i != 0) || X.Kind == pkUnallocated || X.Kind == pkSurplus) return i;
+    Last = i;
+  }
+  return Last;
+}

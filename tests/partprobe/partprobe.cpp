@@ -1,0 +1,131 @@
+// partprobe: the partition engine's items of a disk image, so that scripts can compare the
+// engine with the reference tools.
+//
+//   partprobe [HOST OPTIONS] IMAGE [--level N]
+//
+// One line per item in tree order, tab-separated: KIND START LENGTH TYPE DEPTH TEXT. KIND is
+// the item kind's name (Disk, Primary, Extended, Logical, TableHolder, Unallocated, Surplus,
+// Found, CdTrack), START and LENGTH are sectors, TYPE the entry's type byte in hex (- for items
+// that come from no table), DEPTH the tree depth and TEXT the item's row text as the
+// Partitions list shows it with the tables shown (UTF-8 through the screen's glyph table,
+// trailing blanks cut). The image is opened as the program opens it: sector 0 decides whether
+// it carries a table; the search runs at level N (0-2), else at the level the scan chooses.
+// The virtual PC starts headless; errors go to standard error as one line, exit status 1
+// (2 for a bad command line).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disk/disk.h"
+#include "host/console/glyphs.h"
+#include "host/console/headless.h"
+#include "host/machine.h"
+#include "partitions/mbr_geometry.h"
+#include "partitions/partition_info.h"
+#include "partitions/partition_row_text.h"
+#include "partitions/partition_rows.h"
+#include "partitions/partition_scan.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/realmode.h"
+#include "platform/screen/screen.h"
+#include "platform/text/messages.h"
+#include "tests/probe_support.h"
+
+namespace {
+
+int Fail(const std::string& Text, int Status = 1) {
+  std::fprintf(stderr, "partprobe: %s\n", Text.c_str());
+  return Status;
+}
+
+const char* KindName(int32_t Kind) {
+  static const char* const Names[] = {"Disk",        "Primary", "Extended", "Logical", "TableHolder",
+                                      "Unallocated", "Surplus", "Found",    "CdTrack"};
+  return Kind >= 0 && Kind < int32_t(sizeof Names / sizeof Names[0]) ? Names[Kind] : "?";
+}
+
+std::string Printable(const char* Text) {
+  std::string Out;
+  size_t Length = std::strlen(Text);
+  while (Length > 0 && Text[Length - 1] == ' ') Length--;
+  for (size_t i = 0; i < Length; i++) host::AppendGlyph(Out, uint8_t(Text[i]));
+  return Out;
+}
+
+int Print(TPartitionInfo& Info) {
+  // Every item gets a row, listed or not at this level, so that the tree prefix is the one of
+  // the whole list.
+  std::vector<TPartitionRow> Rows;
+  for (int32_t p = 0; p < Info.ItemCount; p++) {
+    const int32_t Index = Info.Order[p];
+    Rows.push_back({rtItem, RowIndent(Info, Info.Items[Index]), uint8_t(Index)});
+  }
+  for (int32_t r = 0; r < int32_t(Rows.size()); r++) {
+    const TPartitionItem& X = Info.Items[Rows[size_t(r)].Item];
+    char Text[kPartitionRowColumns + 1];
+    FormatPartitionRow(Info, Rows.data(), int32_t(Rows.size()), r, Text);
+    char Type[8] = "-";
+    if (X.TableItem != -1) std::snprintf(Type, sizeof Type, "%02x", unsigned(X.Type));
+    std::printf("%s\t%lu\t%lu\t%s\t%ld\t%s\n", KindName(X.Kind), (unsigned long)X.Start, (unsigned long)X.SectorCount,
+                Type, (long)X.Level, Printable(Text).c_str());
+  }
+  return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the items");
+}
+
+int Run(const std::vector<char*>& Args) {
+  const char* Usage = "usage: partprobe [HOST OPTIONS] IMAGE [--level N]";
+  uint32_t Level = 0;
+  const bool WithLevel = Args.size() == 4 && std::strcmp(Args[2], "--level") == 0;
+  if (Args.size() != 2 && !WithLevel) return Fail(Usage, 2);
+  if (WithLevel && (!ParseNumber(Args[3], Level) || Level > uint32_t(slDeepSearch)))
+    return Fail("--level takes 0, 1 or 2", 2);
+
+  InitRealModeUnit();
+  StartVideo();
+  Messages = MessagesEnglish;
+  TDeviceSpec Spec;
+  if (!DescribeImageFile(Spec, DosPath(Args[1]).c_str()))
+    return Fail(std::string(Args[1]) + ": " + DosErrorText(LastDosError));
+  TDisk* Disk = OpenDisk(Spec);
+  if (Disk == nullptr) return Fail("not enough memory for the disk");
+  if (Disk->Geometry.TotalSectors == 0) {
+    CloseDisk(Disk);
+    return Fail(std::string(Args[1]) + ": the image holds no sector");
+  }
+  DetectMbrGeometry(*Disk);
+  EnsurePartitionInfo(*Disk);
+  TPartitionInfo* Info = Disk->Partitions;
+  if (Info == nullptr) {
+    CloseDisk(Disk);
+    return Fail("not enough memory for the partition list");
+  }
+  if (WithLevel) Info->RequestedLevel = int32_t(Level);
+  Info->ShowTables = 1;
+  RefreshPartitionRows(*Info);
+  const int Code = Print(*Info);
+  CloseDisk(Disk);
+  return Code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Host options come before the image; what follows it (--level among it) is the probe's own.
+  std::vector<char*> HostArgs(argv, argv + argc);
+  static char Headless[] = "--headless";
+  static char EndOfHostOptions[] = "--";
+  size_t Image = 1;
+  while (Image < HostArgs.size() && std::strncmp(HostArgs[Image], "--", 2) == 0 &&
+         std::strcmp(HostArgs[Image], "--") != 0)
+    Image++;
+  if (Image < HostArgs.size() && std::strcmp(HostArgs[Image], "--") != 0)
+    HostArgs.insert(HostArgs.begin() + long(Image), EndOfHostOptions);
+  HostArgs.insert(HostArgs.begin() + 1, Headless);
+  std::vector<char*> Args;
+  std::string Error;
+  if (!host::StartMachine(int(HostArgs.size()), HostArgs.data(), Args, Error)) return Fail(Error);
+  host::StopHeadless();
+  return host::EndMachine(Run(Args));
+}
