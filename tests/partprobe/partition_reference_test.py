@@ -76,7 +76,7 @@ class Row:
 
 
 def partprobe(probe, image, level):
-    out = run([probe, image, "--level", str(level)]).stdout.decode("cp866", "replace")
+    out = run([probe, image, "--level", str(level)]).stdout.decode("utf-8", "replace")
     rows = []
     for line in out.splitlines():
         fields = line.split("\t")
