@@ -138,6 +138,17 @@ class TPartitionDiskTest : public disktest::TDiskMachine {
     PutEntry(At(Table), Slot, Type, Start, Count, Base);
   }
 
+  // A track-aligned layout as sfdisk writes it for 255/63 on 128 MiB: a FAT16 primary, an
+  // extended partition with a FAT32 logical and a link to a second table holding an NTFS
+  // logical.
+  void DosTables() {
+    Entry(0, 0, 0x06, 63, 32067);
+    Entry(0, 1, 0x05, 32130, 160650);
+    Entry(32130, 0, 0x0B, 63, 80262, 32130);
+    Entry(32130, 1, 0x05, 112517 - 32130, 64198, 32130);
+    Entry(112517, 0, 0x07, 1, 64197, 112517);
+  }
+
  protected:
   void Open(uint32_t Total, int32_t State = psUnknown, uint16_t Heads = 16) {
     Device.Total = Total;

@@ -16,20 +16,10 @@ using Strings = std::vector<std::string>;
 class PartitionWalk : public parttest::TPartitionDiskTest {
  protected:
   static constexpr uint32_t kDisk = 262144;  // 128 MiB
-
-  // A track-aligned layout as sfdisk writes it for 255/63: a FAT16 primary, an extended
-  // partition with a FAT32 logical and a link to a second table holding an NTFS logical.
-  void DosLayout() {
-    Entry(0, 0, 0x06, 63, 32067);
-    Entry(0, 1, 0x05, 32130, 160650);
-    Entry(32130, 0, 0x0B, 63, 80262, 32130);
-    Entry(32130, 1, 0x05, 112517 - 32130, 64198, 32130);
-    Entry(112517, 0, 0x07, 1, 64197, 112517);
-  }
 };
 
 TEST_F(PartitionWalk, TrackAlignedChainUnderEitherGeometry) {
-  DosLayout();
+  DosTables();
   struct {
     uint16_t Heads;
     Strings Tail;  // what follows the logicals: gaps and surplus by the cylinder size
@@ -220,7 +210,7 @@ TEST_F(PartitionWalk, ATableWithoutSavedRecordIsUnreadable) {
   OnlyTheMbrSaved Saved;
   parttest::PutEntry(Saved.Mbr, 0, 0x06, 63, 32067);
   parttest::PutEntry(Saved.Mbr, 1, 0x05, 32130, 160650);
-  DosLayout();  // the disk's own tables are not read while the saved ones are shown
+  DosTables();  // the disk's own tables are not read while the saved ones are shown
   TPartitionLinks* Previous = SetPartitionLinks(&Saved);
   Open(kDisk, psPresent);
   TPartitionInfo* Info = AllocPartitionInfo(*Disk);
@@ -247,7 +237,7 @@ TEST_F(PartitionWalk, ABootSectorInSectorZeroIsNoTable) {
 }
 
 TEST_F(PartitionWalk, ARepeatedLinkIsRefusedAndAKnownTableMarked) {
-  DosLayout();
+  DosTables();
   Open(kDisk);
   TPartitionInfo& Info = Scan();
   const int32_t Link = ItemAt(112517, pkTableHolder);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 inline bool ParseNumber(const char* Text, uint32_t& Value) {
   const char* End = Text + std::strlen(Text);
@@ -34,4 +35,20 @@ inline bool WriteAll(const uint8_t* Data, size_t Size) {
     Size -= size_t(N);
   }
   return true;
+}
+
+// The host's command line of a probe: headless, so that the terminal stays as it is and
+// standard output carries nothing but what the probe writes; host options come before the
+// probe's first argument, and what follows it (options beginning with "--" among it) is the
+// probe's own.
+inline std::vector<char*> ProbeHostArgs(int argc, char** argv) {
+  static char Headless[] = "--headless";
+  static char EndOfHostOptions[] = "--";
+  std::vector<char*> Args(argv, argv + argc);
+  size_t First = 1;
+  while (First < Args.size() && std::strncmp(Args[First], "--", 2) == 0 && std::strcmp(Args[First], "--") != 0)
+    First++;
+  if (First < Args.size() && std::strcmp(Args[First], "--") != 0) Args.insert(Args.begin() + long(First), EndOfHostOptions);
+  Args.insert(Args.begin() + 1, Headless);
+  return Args;
 }

@@ -287,19 +287,8 @@ int Run(const std::vector<char*>& Args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Headless, so that the terminal stays as it is and standard output carries nothing but what
-  // the command writes; no script drives the probe, so the runner goes once the machine stands.
-  // Host options come before the command; what follows it (--id among it) is the command's own.
-  std::vector<char*> HostArgs(argv, argv + argc);
-  static char Headless[] = "--headless";
-  static char EndOfHostOptions[] = "--";
-  size_t Command = 1;
-  while (Command < HostArgs.size() && std::strncmp(HostArgs[Command], "--", 2) == 0 &&
-         std::strcmp(HostArgs[Command], "--") != 0)
-    Command++;
-  if (Command < HostArgs.size() && std::strcmp(HostArgs[Command], "--") != 0)
-    HostArgs.insert(HostArgs.begin() + long(Command), EndOfHostOptions);
-  HostArgs.insert(HostArgs.begin() + 1, Headless);
+  // No script drives the probe, so the runner goes once the machine stands.
+  std::vector<char*> HostArgs = ProbeHostArgs(argc, argv);
   std::vector<char*> Args;
   std::string Error;
   if (!host::StartMachine(int(HostArgs.size()), HostArgs.data(), Args, Error)) return Fail(Error.c_str());

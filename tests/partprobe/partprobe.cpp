@@ -112,17 +112,8 @@ int Run(const std::vector<char*>& Args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Host options come before the image; what follows it (--level among it) is the probe's own.
-  std::vector<char*> HostArgs(argv, argv + argc);
-  static char Headless[] = "--headless";
-  static char EndOfHostOptions[] = "--";
-  size_t Image = 1;
-  while (Image < HostArgs.size() && std::strncmp(HostArgs[Image], "--", 2) == 0 &&
-         std::strcmp(HostArgs[Image], "--") != 0)
-    Image++;
-  if (Image < HostArgs.size() && std::strcmp(HostArgs[Image], "--") != 0)
-    HostArgs.insert(HostArgs.begin() + long(Image), EndOfHostOptions);
-  HostArgs.insert(HostArgs.begin() + 1, Headless);
+  // No script drives the probe, so the runner goes once the machine stands.
+  std::vector<char*> HostArgs = ProbeHostArgs(argc, argv);
   std::vector<char*> Args;
   std::string Error;
   if (!host::StartMachine(int(HostArgs.size()), HostArgs.data(), Args, Error)) return Fail(Error);
