@@ -9,8 +9,9 @@ fixture images:
   extended partition, link and logical with its start, length, type and depth, in the order of
   the chain, and the gaps and the surplus where the gap rule puts them over mmls' partitions;
 - a chain that loops ends, and a chain longer than the item list fills it and stops;
-- at level 2, every volume testdisk's search finds on a damaged table is an item;
-- a volume at sector 0 without a table, and a CD image, are listed as such;
+- at level 2, every volume listed is one testdisk's search finds, with its label, and where the
+  search reaches (a deleted logical) every volume testdisk finds is listed;
+- a volume at sector 0 without a table is listed as such, and an ISO image file as one disk;
 - the image's checksum is the same after all of it.
 
 --self-test checks the tree builder and the gap rule on mmls' output for the track-aligned
@@ -261,26 +262,38 @@ def testdisk_volumes(image):
     return volumes
 
 
-def compare_search(image, probe):
+def compare_search(image, probe, reached):
+    """Every volume the level-2 search lists is one testdisk finds, with its label; where the
+    search reaches (volumes next to the listed items and gaps), it lists all of them."""
+    name = os.path.basename(image)
     found = testdisk_volumes(image)
     if not found:
-        fail(image, "testdisk found no volume: the fixture is wrong")
+        fail(name, "testdisk found no volume: the fixture is wrong")
     rows = partprobe(probe, image, 2)
+    by_place = {(start, length): label for start, length, label in found}
+    for row in rows:
+        if row.kind == "Found" and row.length != 0 and (row.start, row.length) not in by_place:
+            fail(name, "level 2 lists %s, which testdisk does not find" % row)
     ours = {(r.start, r.length): r for r in rows if r.kind in VOLUME_KINDS}
-    for start, length, label in found:
+    for (start, length), label in by_place.items():
         row = ours.get((start, length))
         if row is None:
-            fail(image, "testdisk finds %d+%d %s; level 2 lists %s" % (start, length, label, rows))
+            if reached:
+                fail(name, "testdisk finds %d+%d %s; level 2 lists %s" % (start, length, label, rows))
         elif label and label not in row.text:
-            fail(image, "%d+%d: label %s not in %r" % (start, length, label, row.text))
+            fail(name, "%d+%d: label %s not in %r" % (start, length, label, row.text))
 
 
 # --- the images --------------------------------------------------------------------------------
 
-# Images whose tables mmls walks, and the images whose damaged tables testdisk searches.
+# Images whose tables mmls walks, and the images whose damaged tables testdisk searches. The
+# level-2 search looks at the sectors next to the listed items and inside the gaps: on a table
+# with a deleted logical it reaches every volume; on a wiped table or one written over it
+# reaches only those next to what is left (the whole-disk scans find the others).
 TABLES = ("modern.img", "dos.img", "dos-del6.img", "over.img", "loop.img", "twoext.img",
           "errs.img", "empty.img", "chain130.img")
-SEARCHED = ("wiped.img", "wiped-noboot.img", "dos-del6.img", "over.img")
+SEARCHED = {"dos-del6.img": True, "dos-wiped.img": False, "wiped.img": False,
+            "wiped-noboot.img": False, "over.img": False}
 
 
 def mmls_text(image):
@@ -313,15 +326,30 @@ def check_superfloppy(image, probe):
         fail(name, "the volume at sector 0 (%d sectors, FLOPPYVOL): %s" % (total, volumes))
 
 
+def check_iso_file(image, probe):
+    # An ISO image file is a disk image, not an optical drive: the whole of it as one disk with
+    # no table, and nothing found in its empty system area.
+    name = os.path.basename(image)
+    toc = run(["xorriso", "-indev", image, "-toc"]).stdout.decode("utf-8", "replace")
+    blocks = re.search(r"ISO session\s*:\s*\d+\s*,\s*\d+\s*,\s*(\d+)s", toc)
+    if blocks is None:
+        fail(name, "xorriso gives no session: %r" % toc)
+        return
+    compare_rows(name, "items", partprobe(probe, image, 2),
+                 [Row("Disk", 0, int(blocks.group(1)) * 2048 // 512, None, 0)])
+
+
 def check_image(probe, fixtures, name):
     image = os.path.join(fixtures, name)
     before = md5(image)
     if name in TABLES:
         check_tables(image, probe)
     if name in SEARCHED:
-        compare_search(image, probe)
+        compare_search(image, probe, SEARCHED[name])
     if name == "superfloppy.img":
         check_superfloppy(image, probe)
+    if name.endswith(".iso"):
+        check_iso_file(image, probe)
     if md5(image) != before:
         fail(name, "the image changed")
 
@@ -373,7 +401,7 @@ def main(argv):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     else:
-        for tool in ("mmls", "testdisk"):
+        for tool in ("mmls", "testdisk", "xorriso"):
             if shutil.which(tool) is None:
                 print("%s is not installed" % tool, file=sys.stderr)
                 return 77
