@@ -51,16 +51,6 @@ int32_t NewOpenedVolume(TPartitionInfo& Info, const void* Parameters, int32_t Si
   return Index;
 }
 
-// The label of the volume of Kind with Parameters into Label; empty when it has none.
-void ReadKindLabel(TDisk& Disk, uint8_t Kind, const void* Parameters, char (&Label)[kPartitionLabelSize]) {
-  Label[0] = 0;
-  if (Kind == ovFat || Kind == ovFat32)
-    ReadFatVolumeLabel(Disk, *static_cast<const TFatGeometry*>(Parameters), Label);
-  else if (Kind == ovNtfs)
-    ReadNtfsVolumeLabel(Disk, *static_cast<const TNtfsBootParams*>(Parameters), Label);
-  Label[kPartitionLabelSize - 1] = 0;
-}
-
 }  // namespace
 
 int32_t FindOpenedVolume(const TPartitionInfo& Info, uint8_t Kind, const void* Parameters) {
@@ -77,6 +67,17 @@ void NoteOpenedVolumeSeen(TPartitionInfo& Info, uint8_t Kind, bool IsBoot, const
   if (IsBoot) Info.OpenedVolumes[k].BootSeen = 1;
   else Info.OpenedVolumes[k].CopySeen = 1;
   if (k == Info.FocusOpenedVolume && Info.FocusItem < 0) Info.FocusItem = Item;
+}
+
+void ReadVolumeLabel(TDisk& Disk, uint8_t Kind, const void* Parameters, char (&Label)[kPartitionLabelSize]) {
+  Label[0] = 0;
+  bool Read = false;
+  if (Kind == ovFat || Kind == ovFat32)
+    Read = ReadFatVolumeLabel(Disk, *static_cast<const TFatGeometry*>(Parameters), Label);
+  else if (Kind == ovNtfs)
+    Read = ReadNtfsVolumeLabel(Disk, *static_cast<const TNtfsBootParams*>(Parameters), Label);
+  if (!Read) Label[0] = 0;
+  Label[kPartitionLabelSize - 1] = 0;
 }
 
 void OpenedVolumeLabel(const TOpenedVolume& Volume, char (&Label)[kPartitionLabelSize]) {
@@ -107,7 +108,7 @@ bool RegisterOpenedVolume(TDisk& Disk, TPartitionInfo& Info, uint8_t Kind, bool 
   if (Info.FocusItem >= 0) {
     TPartitionItem& X = Info.Items[Info.FocusItem];
     X.Parameters = V.Parameters;
-    if (X.Label[0] == 0 && V.Parameters != nullptr) ReadKindLabel(Disk, Kind, V.Parameters, X.Label);
+    if (X.Label[0] == 0 && V.Parameters != nullptr) ReadVolumeLabel(Disk, Kind, V.Parameters, X.Label);
     if (!BootSeen && !CopySeen && X.Label[0] == 0) OpenedVolumeLabel(V, X.Label);
   }
   Info.FocusOpenedVolume = k;

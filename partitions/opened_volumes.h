@@ -22,6 +22,10 @@ int32_t FindOpenedVolume(const TPartitionInfo& Info, uint8_t Kind, const void* P
 // the focus item when it is the focus volume and none is set.
 void NoteOpenedVolumeSeen(TPartitionInfo& Info, uint8_t Kind, bool IsBoot, const void* Parameters, int32_t Item);
 
+// The label of the volume of Kind (ovFat, ovFat32, ovNtfs) with Parameters (a TFatGeometry or
+// TNtfsBootParams) into Label; empty when it has none.
+void ReadVolumeLabel(TDisk& Disk, uint8_t Kind, const void* Parameters, char (&Label)[kPartitionLabelSize]);
+
 // The label of an opened volume that shows no label of its own: "vol" and the volume's start
 // sector in hex, so that it stays the same from run to run.
 void OpenedVolumeLabel(const TOpenedVolume& Volume, char (&Label)[kPartitionLabelSize]);

@@ -5,9 +5,7 @@
 #include "disk/disk_status.h"
 #include "disk/sector_io.h"
 #include "fs/fat/fat_boot.h"
-#include "fs/fat/fat_label.h"
 #include "fs/ntfs/ntfs_boot.h"
-#include "fs/ntfs/ntfs_raw.h"
 #include "partitions/opened_volumes.h"
 #include "partitions/partition_links.h"
 #include "partitions/partition_tests.h"
@@ -40,6 +38,16 @@ bool HasClass(const TPartitionItem& X, uint8_t Class) {
   return X.Class == Class || PartitionTypeClass(X.Type) == Class;
 }
 
+// Item shows a boot sector (IsBoot) or copy of a volume of Kind with Parameters: an opened
+// volume with those parameters was seen, and the label comes through them when it has none.
+int32_t NoteFoundVolume(TPartitionInfo& Info, int32_t Item, uint8_t Kind, bool IsBoot, const void* Parameters) {
+  NoteOpenedVolumeSeen(Info, Kind, IsBoot, Parameters, Item);
+  TPartitionItem& X = Info.Items[Item];
+  char (&Label)[kPartitionLabelSize] = IsBoot ? X.Label : X.CopyLabel;
+  if (Label[0] == 0) ReadVolumeLabel(*Info.Disk, Kind, Parameters, Label);
+  return Item;
+}
+
 int32_t CheckFatBootAt(TPartitionInfo& Info, uint32_t Q, bool IsBoot, const uint8_t* Buffer) {
   bool Fat32 = false;
   if (!IsFatBootSector(Buffer, Info.Disk->Geometry.BytesPerSector, Fat32)) return -1;
@@ -53,10 +61,7 @@ int32_t CheckFatBootAt(TPartitionInfo& Info, uint32_t Q, bool IsBoot, const uint
   if (Item < 0) return -1;
   TFatGeometry Geometry{};
   ParseFatBoot(Start, Buffer, IsBoot, Geometry);
-  NoteOpenedVolumeSeen(Info, Class, IsBoot, &Geometry, Item);
-  char* Label = IsBoot ? Info.Items[Item].Label : Info.Items[Item].CopyLabel;
-  if (Label[0] == 0 && !ReadFatVolumeLabel(*Info.Disk, Geometry, Label)) Label[0] = 0;
-  return Item;
+  return NoteFoundVolume(Info, Item, Class, IsBoot, &Geometry);
 }
 
 int32_t CheckNtfsBootAt(TPartitionInfo& Info, uint32_t Q, bool IsBoot, const uint8_t* Buffer) {
@@ -72,10 +77,7 @@ int32_t CheckNtfsBootAt(TPartitionInfo& Info, uint32_t Q, bool IsBoot, const uin
   if (Item < 0) return -1;
   TNtfsBootParams Params{};
   ParseNtfsBoot(Start, Buffer, IsBoot, Params);
-  NoteOpenedVolumeSeen(Info, ovNtfs, IsBoot, &Params, Item);
-  char* Label = IsBoot ? Info.Items[Item].Label : Info.Items[Item].CopyLabel;
-  if (Label[0] == 0 && !ReadNtfsVolumeLabel(*Info.Disk, Params, Label)) Label[0] = 0;
-  return Item;
+  return NoteFoundVolume(Info, Item, ovNtfs, IsBoot, &Params);
 }
 
 int32_t CheckOtherBootAt(TPartitionInfo& Info, uint32_t Q, const uint8_t* Buffer) {
@@ -183,7 +185,11 @@ void ProbeItem(TPartitionInfo& Info, int32_t Index, bool Deep) {
   if (!Deep) return;
   if (!Table && S <= Start) ProbeSector(Info, uint32_t(Start - S), pfTable | pfNtfsCopyBefore);
   ProbeSector(Info, uint32_t(Start), (Gap ? pfTable : 0) | pfBoot | pfFat32Copy | pfNtfsCopyBefore);
-  if ((Table || Gap) && Start + S < N) ProbeSector(Info, uint32_t(Start + S), pfBoot | pfFat32Copy);
+  // Item 0 of an image whose sector 0 leaves undecided whether it is partitioned (an MBR with
+  // every entry removed) stands for the table that was there: its first volume began one
+  // track in, as on a hard disk.
+  const bool Undecided = Index == 0 && Info.Disk->PartitionState == psUnknown;
+  if ((Table || Gap || Undecided) && Start + S < N) ProbeSector(Info, uint32_t(Start + S), pfBoot | pfFat32Copy);
   if (Count != 0 && OnDisk) {
     const uint64_t End = Start + Count;
     ProbeSector(Info, uint32_t(End), pfTable | pfBoot | pfFat32Copy | pfNtfsCopyBefore);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "partitions/mbr_geometry.h"
 #include "partitions/partition_links.h"
 #include "partitions/partition_scan.h"
 #include "partitions/partition_testing.h"
@@ -13,13 +12,15 @@ using parttest::Sector;
 
 constexpr uint32_t kSectors = 20000;  // 16 heads, 63 sectors: 19 cylinders end at 19152
 
-class Search : public parttest::TPartitionDiskTest<kSectors> {
+class Search : public parttest::TPartitionDiskTest {
  protected:
-  Sector Mbr{};
-
-  void Entry(int Slot, uint8_t Type, uint32_t Start, uint32_t Count) {
-    parttest::PutEntry(Mbr.data(), Slot, Type, Start, Count, 0, 0, 16);
-    Put(0, Mbr);
+  void SetUp() override {
+    TPartitionDiskTest::SetUp();
+    Open(kSectors);
+  }
+  // An MBR entry whose CHS fields are those of the disk's geometry.
+  void MbrEntry(int Slot, uint8_t Type, uint32_t Start, uint32_t Count) {
+    parttest::PutEntry(At(0), Slot, Type, Start, Count, 0, 0, 16);
   }
   // A FAT12/16 boot sector at Start whose root folder (sector Start + 41) holds Label.
   void FatVolume(uint32_t Start, uint32_t Total, const char* Label) {
@@ -44,18 +45,13 @@ class Search : public parttest::TPartitionDiskTest<kSectors> {
     Put(Start + Total - 1, parttest::NtfsBoot(Total));
   }
 
-  TPartitionInfo& Scanned() {
-    DetectMbrGeometry(*Disk);
-    EnsurePartitionInfo(*Disk);
-    return *Disk->Partitions;
-  }
   TPartitionInfo& Searched(int32_t Level) {
-    TPartitionInfo& Info = Scanned();
+    TPartitionInfo& Info = Scan();
     SearchBootSectors(Info, Level);
     return Info;
   }
 
-  static const TPartitionItem* ItemAt(const TPartitionInfo& Info, int32_t Kind, uint32_t Start) {
+  static const TPartitionItem* Find(const TPartitionInfo& Info, int32_t Kind, uint32_t Start) {
     for (int32_t i = 0; i < Info.ItemCount; i++)
       if (Info.Items[i].Kind == Kind && Info.Items[i].Start == Start) return &Info.Items[i];
     return nullptr;
@@ -80,7 +76,7 @@ TEST_F(Search, NtfsCopyGivesTheVolumeItClosesUnlessItWouldStartBeforeTheDisk) {
   };
   for (const auto& c : Cases) {
     Put(c.Copy, parttest::NtfsBoot(c.Total));
-    TPartitionInfo& Info = Scanned();
+    TPartitionInfo& Info = Scan();
     ProbeSector(Info, c.Copy + 1, pfNtfsCopyBefore);
     const TPartitionItem* X = nullptr;
     for (int32_t i = 0; i < Info.ItemCount; i++)
@@ -101,7 +97,7 @@ TEST_F(Search, NtfsBootSectorWhoseSizeDoesNotFitASectorNumberIsNoNtfsVolume) {
   fattest::Store32(&Boot[40], 0x10);
   fattest::Store32(&Boot[44], 1);  // 2^32 + 16 sectors
   Put(300, Boot);
-  TPartitionInfo& Info = Scanned();
+  TPartitionInfo& Info = Scan();
   ProbeSector(Info, 300, pfBoot);
   for (int32_t i = 0; i < Info.ItemCount; i++) EXPECT_NE(Info.Items[i].Class, pcNtfs) << "size " << Info.Items[i].VolumeSize;
 }
@@ -109,11 +105,11 @@ TEST_F(Search, NtfsBootSectorWhoseSizeDoesNotFitASectorNumberIsNoNtfsVolume) {
 TEST_F(Search, OnlyAFat32BootSectorSixSectorsOnIsACopy) {
   Put(106, parttest::FatBoot(500));
   Put(206, Fat32Boot(500));
-  TPartitionInfo& Info = Scanned();
+  TPartitionInfo& Info = Scan();
   ProbeSector(Info, 100, pfFat32Copy);
   ProbeSector(Info, 200, pfFat32Copy);
   EXPECT_EQ(CountAt(Info, 100), 0);
-  const TPartitionItem* Copy = ItemAt(Info, pkFound, 200);
+  const TPartitionItem* Copy = Find(Info, pkFound, 200);
   ASSERT_NE(Copy, nullptr);
   EXPECT_EQ(Copy->Class, pcFat32);
   EXPECT_EQ(Copy->CopyState, bsFound);
@@ -121,10 +117,10 @@ TEST_F(Search, OnlyAFat32BootSectorSixSectorsOnIsACopy) {
 }
 
 TEST_F(Search, FirstLevelLooksAtTheBootSectorsAndCopiesOfTheEntries) {
-  Entry(0, 0x06, 63, 3969);
-  Entry(1, 0x0C, 4032, 8064);
-  Entry(2, 0x07, 12096, 2016);
-  Entry(3, 0x06, 14112, 1008);  // holds an NTFS volume
+  MbrEntry(0, 0x06, 63, 3969);
+  MbrEntry(1, 0x0C, 4032, 8064);
+  MbrEntry(2, 0x07, 12096, 2016);
+  MbrEntry(3, 0x06, 14112, 1008);  // holds an NTFS volume
   FatVolume(63, 3969, "FAT16VOL   ");
   Fat32Volume(4032, 8064);
   NtfsVolume(12096, 2016);
@@ -144,7 +140,7 @@ TEST_F(Search, FirstLevelLooksAtTheBootSectorsAndCopiesOfTheEntries) {
       {14112, bsMismatch, bsNone, pcFat, 0, ""},
   };
   for (const auto& c : Cases) {
-    const TPartitionItem* X = ItemAt(Info, pkPrimary, c.Start);
+    const TPartitionItem* X = Find(Info, pkPrimary, c.Start);
     ASSERT_NE(X, nullptr) << c.Start;
     EXPECT_EQ(X->BootState, c.BootState) << c.Start;
     EXPECT_EQ(X->CopyState, c.CopyState) << c.Start;
@@ -153,7 +149,7 @@ TEST_F(Search, FirstLevelLooksAtTheBootSectorsAndCopiesOfTheEntries) {
     EXPECT_STREQ(X->Label, c.Label) << c.Start;
   }
   // The NTFS volume in the FAT entry is listed beside it, and nothing else was found.
-  const TPartitionItem* Found = ItemAt(Info, pkFound, 14112);
+  const TPartitionItem* Found = Find(Info, pkFound, 14112);
   ASSERT_NE(Found, nullptr);
   EXPECT_EQ(Found->Class, pcNtfs);
   EXPECT_EQ(Found->VolumeSize, 1008u);
@@ -162,8 +158,8 @@ TEST_F(Search, FirstLevelLooksAtTheBootSectorsAndCopiesOfTheEntries) {
 }
 
 TEST_F(Search, DeepSearchFindsATableLeftInAGapAndAVolumeOneTrackBehindAnother) {
-  Entry(0, 0x06, 63, 1953);
-  Entry(1, 0x06, 10080, 1008);
+  MbrEntry(0, 0x06, 63, 1953);
+  MbrEntry(1, 0x06, 10080, 1008);
   FatVolume(63, 1953, "FIRST      ");
   FatVolume(10080, 1008, "SECOND     ");
   // The table of a removed logical volume, right behind the first volume, and its volume.
@@ -176,12 +172,12 @@ TEST_F(Search, DeepSearchFindsATableLeftInAGapAndAVolumeOneTrackBehindAnother) {
   TPartitionInfo& Info = Searched(slDeepSearch);
   EXPECT_EQ(Info.Source, slDeepSearch);
 
-  const TPartitionItem* Found = ItemAt(Info, pkTableHolder, 2016);
+  const TPartitionItem* Found = Find(Info, pkTableHolder, 2016);
   ASSERT_NE(Found, nullptr);
   EXPECT_EQ(Found->Level, 4);
   EXPECT_EQ(Found->Parent, -1);
   EXPECT_EQ(Found->TableState, tsRead);
-  const TPartitionItem* Ntfs = ItemAt(Info, pkFound, 2142);
+  const TPartitionItem* Ntfs = Find(Info, pkFound, 2142);
   ASSERT_NE(Ntfs, nullptr);
   EXPECT_EQ(Info.Items[Ntfs->TableItem].Start, 2016u);
   EXPECT_EQ(Ntfs->BootState, bsFound);
@@ -189,31 +185,31 @@ TEST_F(Search, DeepSearchFindsATableLeftInAGapAndAVolumeOneTrackBehindAnother) {
   EXPECT_EQ(Ntfs->VolumeSize, 2016u);
   EXPECT_EQ(CountAt(Info, 2142), 1);
 
-  const TPartitionItem* Fat32 = ItemAt(Info, pkFound, 11151);
+  const TPartitionItem* Fat32 = Find(Info, pkFound, 11151);
   ASSERT_NE(Fat32, nullptr);
   EXPECT_EQ(Fat32->Class, pcFat32);
   EXPECT_EQ(Fat32->BootState, bsFound);
   EXPECT_EQ(Fat32->CopyState, bsFound);
   EXPECT_EQ(Fat32->VolumeSize, 4000u);
   EXPECT_EQ(CountAt(Info, 11151), 1);
-  EXPECT_STREQ(ItemAt(Info, pkPrimary, 10080)->Label, "SECOND");
+  EXPECT_STREQ(Find(Info, pkPrimary, 10080)->Label, "SECOND");
 }
 
 TEST_F(Search, TableWhoseOnlyEntryEndsPastTheLastSectorNumberIsNoTable) {
-  Entry(0, 0x06, 63, 1953);
+  MbrEntry(0, 0x06, 63, 1953);
   FatVolume(63, 1953, "FIRST      ");
   Sector Table{};
   parttest::PutEntry(Table.data(), 0, 0x07, 0xFFFFFFFFu, 2, 2016, 0, 16);
   Put(2016, Table);
   TPartitionInfo& Info = Searched(slDeepSearch);
-  EXPECT_EQ(ItemAt(Info, pkTableHolder, 2016), nullptr);
+  EXPECT_EQ(Find(Info, pkTableHolder, 2016), nullptr);
 }
 
 TEST_F(Search, DeepSearchFindsTheNtfsCopyAtTheDisksEnd) {
   // A volume over the whole disk has its copy in the disk's last sector.
   Put(kSectors - 1, parttest::NtfsBoot(kSectors));
   TPartitionInfo& Info = Searched(slDeepSearch);
-  const TPartitionItem* X = ItemAt(Info, pkFound, 0);
+  const TPartitionItem* X = Find(Info, pkFound, 0);
   ASSERT_NE(X, nullptr);
   EXPECT_EQ(X->Class, pcNtfs);
   EXPECT_EQ(X->CopyState, bsFound);
@@ -221,12 +217,12 @@ TEST_F(Search, DeepSearchFindsTheNtfsCopyAtTheDisksEnd) {
 }
 
 TEST_F(Search, AVolumeAtTheStartOfADriveWithoutTableIsTheDrivesOwn) {
-  Disk->PartitionState = psNone;
+  Disk->PartitionState = psNone;  // as DOS drives are opened
   Disk->Interface = diDos;
   Disk->Number = 2;
   FatVolume(0, kSectors, "FLOPPY     ");
   TPartitionInfo& Info = Searched(slBootSectors);
-  const TPartitionItem* X = ItemAt(Info, pkLogical, 0);
+  const TPartitionItem* X = Find(Info, pkLogical, 0);
   ASSERT_NE(X, nullptr);
   EXPECT_EQ(X->BootState, bsFound);
   EXPECT_EQ(X->DriveLetter, 'C');
@@ -243,15 +239,15 @@ class TLetters : public TPartitionLinks {
 };
 
 TEST_F(Search, PartitionsGetTheirDriveLettersWhenTheDriveTableHasEntries) {
-  Entry(0, 0x06, 63, 1953);
-  Entry(1, 0x06, 2016, 1953);
+  MbrEntry(0, 0x06, 63, 1953);
+  MbrEntry(1, 0x06, 2016, 1953);
   FatVolume(2016, 1953, "SECOND     ");
   TLetters Letters;
   TPartitionLinks* Previous = SetPartitionLinks(&Letters);
   TPartitionInfo& Info = Searched(slBootSectors);
   SetPartitionLinks(Previous);
-  EXPECT_EQ(ItemAt(Info, pkPrimary, 63)->DriveLetter, 0);
-  EXPECT_EQ(ItemAt(Info, pkPrimary, 2016)->DriveLetter, 'D');
+  EXPECT_EQ(Find(Info, pkPrimary, 63)->DriveLetter, 0);
+  EXPECT_EQ(Find(Info, pkPrimary, 2016)->DriveLetter, 'D');
 }
 
 }  // namespace
