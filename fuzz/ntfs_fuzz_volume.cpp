@@ -134,7 +134,7 @@ std::vector<uint8_t> TRecordBuilder::Build() const {
   Put16(r.data() + 0x30, 1);  // the update sequence number
   const size_t Room = kRecordSize - 0x38 - 8;
   const size_t n = Attrs.size() < Room ? Attrs.size() : Room;
-  std::memcpy(r.data() + 0x38, Attrs.data(), n);
+  if (n > 0) std::memcpy(r.data() + 0x38, Attrs.data(), n);
   Put32(r.data() + 0x38 + n, atEnd);
   Put32(r.data() + 0x18, uint32_t(0x38 + n + 8));
   return r;
@@ -258,7 +258,7 @@ void TNtfsImage::PutRecord(int32_t Number, const std::vector<uint8_t>& Record) {
 
 void TNtfsImage::PutData(const uint8_t* Data, size_t Size) {
   const size_t Room = size_t(kDataClusters) * kClusterSize;
-  std::memcpy(Cluster(kDataCluster), Data, Size < Room ? Size : Room);
+  if (Size > 0) std::memcpy(Cluster(kDataCluster), Data, Size < Room ? Size : Room);
 }
 
 TOpenVolume::TOpenVolume(const std::vector<uint8_t>& Image, bool NoMft) {
@@ -297,15 +297,18 @@ void WalkAttrRecords(const TNtfsFile& File) {
 
 void ReadAttr(TNtfsFile& File, int32_t Index, std::vector<uint8_t>& Buffer) {
   const TAttrDesc& d = File.Descs[Index];
-  const int64_t Places[3] = {0, d.DataSize - 10, d.InitializedSize - 1};
+  // Sizes come from the disk: near the bottom of the range they are taken as they are.
+  const int64_t Places[3] = {0, d.DataSize > INT64_MIN + 10 ? d.DataSize - 10 : d.DataSize,
+                             d.InitializedSize > INT64_MIN ? d.InitializedSize - 1 : 0};
   for (int64_t At : Places) {
     TTransferBuffer Read{0, Buffer.data(), At == 0 ? kReadBytes : 100};
     ReadAttrValue(File, File.Descs[Index], At, Read);
   }
   if (d.NonResident != 0) {
     int32_t Lcn = -1, Left = 0;
-    for (int32_t Vcn : {0, AttrEndVcn(&d) - 1, AttrEndVcn(&d)}) {
-      FindRunOfVcn(&d, Vcn, Lcn, Left);
+    const int64_t End = AttrEndVcn(&d);
+    for (const int64_t Vcn : {int64_t{0}, End - 1, End}) {
+      FindRunOfVcn(&d, int32_t(Vcn), Lcn, Left);
       LcnToVcn(&d, Lcn);
     }
   }

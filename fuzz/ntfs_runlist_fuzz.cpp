@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
     In.Left -= RunBytes;
     if (Record != nullptr && !AddAttrExtent(Descs, Record)) ReleaseBlock(Record);
   }
-  const int32_t Runs = RunlistRunCount(Descs), End = AttrEndVcn(Descs);
+  const int32_t Runs = RunlistRunCount(Descs);
+  const int64_t End = AttrEndVcn(Descs);  // the VCNs tried near it may lie outside 32 bits
   int32_t Lcn = -1, Length = 0, Left = 0;
   for (int32_t n = 0; n < Runs && n < kMostRuns; n++) {
     RunlistGetRun(Descs, n, Lcn, Length);
@@ -84,13 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
       LcnToVcn(Descs, int32_t(uint32_t(Lcn) + uint32_t(Length) - 1));
     }
   }
-  for (int32_t Vcn : {-1, 0, 1, End / 2, End - 1, End}) {
-    if (FindRunOfVcn(Descs, Vcn, Lcn, Left) >= 0 && Left <= 0) __builtin_trap();  // a run holds the VCN
-    VcnToLcn(Descs, Vcn);
+  for (const int64_t Vcn : {int64_t{-1}, int64_t{0}, int64_t{1}, End / 2, End - 1, End}) {
+    if (FindRunOfVcn(Descs, int32_t(Vcn), Lcn, Left) >= 0 && Left <= 0) __builtin_trap();  // a run holds the VCN
+    VcnToLcn(Descs, int32_t(Vcn));
   }
   TOpenVolume Volume(TNtfsImage().Bytes, true);
   if (Volume.Fs != nullptr)
-    for (int32_t Vcn : {0, End / 2, End - 2}) Transfer(*Volume.Fs, Descs, Vcn, uint32_t(Vcn & 0xFFF));
+    for (const int64_t Vcn : {int64_t{0}, End / 2, End - 2}) Transfer(*Volume.Fs, Descs, int32_t(Vcn), uint32_t(Vcn & 0xFFF));
   UnloadAttrExtents(Descs);
   return 0;
 }

@@ -5,7 +5,7 @@
 
 record: every FILE record in use, fixed up; runlist: every runlist with its VCNs; attrlist:
 every attribute list, its record numbers moved to the target's records 16-23; index: every
-folder's index blocks, fixed up; lznt1: every compression unit stored compressed; volume: the
+folder's index root and blocks, fixed up; lznt1: every compression unit stored compressed; volume: the
 start of the volume. Each seed is named after the image and where it came from.
 """
 import os
@@ -126,15 +126,19 @@ def seeds(target, vol):
     for n, rec in vol.records():
         if target == "record":
             yield f"rec{n}", bytes(rec)
+        named = {(kind, name): a for kind, name, a in attrs(rec)}
+        if target == "index" and (0x90, "$I30") in named and vol.idx_size == 4096:
+            root, value = vol.read(named[0x90, "$I30"]), b""
+            if (0xA0, "$I30") in named:
+                value = vol.read(named[0xA0, "$I30"])[:MAX_INDEX_BLOCKS * 4096]
+            blocks = b"".join(bytes(fixed_up(value[i:i + 4096])) for i in range(0, len(value), 4096))
+            yield f"rec{n}-index", struct.pack("<H", len(root)) + root + blocks
         for kind, name, a in attrs(rec):
             if a[8] and target == "runlist":
                 runs = a[u16(a, 0x20):]
                 yield f"rec{n}-{kind:x}{''.join(c for c in name if c.isascii() and c.isalnum())}", b"\0" + a[0x10:0x14] + a[0x18:0x1C] + bytes([min(len(runs), 255)]) + runs[:255]
             elif kind == 0x20 and target == "attrlist":
                 yield f"rec{n}-list", remap_list(vol.read(a), n)
-            elif kind == 0xA0 and name == "$I30" and target == "index" and vol.idx_size == 4096:
-                value = vol.read(a)[:MAX_INDEX_BLOCKS * 4096]
-                yield f"rec{n}-indx", b"".join(bytes(fixed_up(value[i:i + 4096])) for i in range(0, len(value), 4096))
             elif kind == 0x80 and a[8] and u16(a, 0x0C) & 1 and s64(a, 0x10) == 0 and target == "lznt1":
                 runs, unit = runs_of(a), []
                 for lcn, length in runs:
