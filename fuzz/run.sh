@@ -31,6 +31,7 @@ if [ "$1" = --prepare ]; then
   configure
   cmake --build "$build" -j "$jobs"
   bash "$root/tests/fixtures/build.sh" "$build/fixtures" >/dev/null
+  rm -rf "$build/seeds"  # made again from these images by the next runs
   exit 0
 fi
 
