@@ -14,21 +14,18 @@
 #include <vector>
 
 #include "disk/disk.h"
-#include "disk/disk_config.h"
 #include "disk/disk_errors.h"
-#include "disk/disk_status.h"
 #include "disk/sector_io.h"
-#include "host/machine.h"
+#include "fuzz/fuzz_disk.h"
 #include "partitions/mbr_geometry.h"
 #include "partitions/partition_info.h"
 #include "partitions/partition_rows.h"
 #include "partitions/partition_scan.h"
 #include "partitions/partition_search.h"
-#include "platform/dos/realmode.h"
 
 namespace {
 
-constexpr uint32_t kSectorSize = 512;
+using fuzzdisk::kSectorSize;
 constexpr size_t kHeaderSize = 5;
 constexpr size_t kRecordSize = 4 + kSectorSize;
 
@@ -38,6 +35,7 @@ constexpr uint8_t foPresent = 0x02;    // the disk comes as one with a table (BI
 constexpr uint8_t foShowTables = 0x04;
 constexpr uint8_t foDetailed = 0x08;
 
+// Zeros but for the sectors the input gives.
 class TSparseDevice : public TTransferDevice {
  public:
   std::map<uint32_t, const uint8_t*> Sectors;
@@ -51,26 +49,7 @@ class TSparseDevice : public TTransferDevice {
   }
 };
 
-class TQuietReports : public TDiskReports {
- public:
-  void Status(const char*) override {}
-  void Progress(const char*) override {}
-};
-
 TSparseDevice Device;
-TQuietReports Quiet;
-
-void StartOnce() {
-  static bool Started = false;
-  if (Started) return;
-  Started = true;
-  host::BuildMachine(host::TMachine{});
-  InitRealModeUnit();
-  SetDiskReports(&Quiet);
-  SetTransferDevice(&Device);
-  cfgDiskCache = 16384;  // a small cache keeps every run cheap
-  cfgRetries = 1;
-}
 
 // What the engine promises of its lists, whatever the disk holds.
 void CheckLists(const TPartitionInfo& Info) {
@@ -100,7 +79,8 @@ void ShowRows(TPartitionInfo& Info, uint8_t Options) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   if (Size < kHeaderSize || Size > (4u << 20)) return 0;
-  StartOnce();
+  fuzzdisk::StartOnce();
+  SetTransferDevice(&Device);
   uint32_t Total;
   std::memcpy(&Total, Bytes, 4);
   if (Total == 0) return 0;
