@@ -310,7 +310,10 @@ def check_tables(image, probe):
         expected = [r for r in expected_rows(image, mmls_text(image), False)][:ITEM_LIMIT]
         compare_rows(name, "items of the long chain", rows, expected)
         return
-    compare_rows(name, "items and gaps", rows, expected_rows(image, mmls_text(image)))
+    text = mmls_text(image)
+    if name == "dos.img" and parse_mmls(text) != parse_mmls(DOS_MMLS):
+        fail(name, "the fixture is not the track-aligned layout the gap rule was worked out on:\n" + text)
+    compare_rows(name, "items and gaps", rows, expected_rows(image, text))
 
 
 def check_superfloppy(image, probe):
