@@ -10,7 +10,8 @@ fixture images:
   the chain, and the gaps and the surplus where the gap rule puts them over mmls' partitions;
 - a chain that loops ends, and a chain longer than the item list fills it and stops;
 - at level 2, every volume listed is one testdisk's search finds, with its label, and where the
-  search reaches (a deleted logical) every volume testdisk finds is listed;
+  search reaches (a deleted logical, a wiped track-aligned table) every volume testdisk finds
+  is listed;
 - a volume at sector 0 without a table is listed as such, and an ISO image file as one disk;
 - the image's checksum is the same after all of it.
 
@@ -287,12 +288,13 @@ def compare_search(image, probe, reached):
 # --- the images --------------------------------------------------------------------------------
 
 # Images whose tables mmls walks, and the images whose damaged tables testdisk searches. The
-# level-2 search looks at the sectors next to the listed items and inside the gaps: on a table
-# with a deleted logical it reaches every volume; on a wiped table or one written over it
-# reaches only those next to what is left (the whole-disk scans find the others).
+# level-2 search looks at the sectors next to the listed items and inside the gaps: on a
+# track-aligned disk with a deleted logical or a wiped table it reaches every volume; on a
+# 1 MiB-aligned disk without table, or a table written over, only those next to what is left
+# (the whole-disk scans find the others).
 TABLES = ("modern.img", "dos.img", "dos-del6.img", "over.img", "loop.img", "twoext.img",
           "errs.img", "empty.img", "chain130.img")
-SEARCHED = {"dos-del6.img": True, "dos-wiped.img": False, "wiped.img": False,
+SEARCHED = {"dos-del6.img": True, "dos-wiped.img": True, "wiped.img": False,
             "wiped-noboot.img": False, "over.img": False}
 
 
