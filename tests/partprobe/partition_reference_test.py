@@ -245,11 +245,13 @@ def testdisk_volumes(image):
     """(start, length, label) of every volume testdisk's quick and deeper search find."""
     with tempfile.TemporaryDirectory() as folder:
         # Only the analysis and the search: nothing is ever written.
-        run(["testdisk", "/log", "/cmd", image, "partition_i386,analyze,search"], cwd=folder,
-            check=False)
+        run(["testdisk", "/log", "/cmd", os.path.abspath(image), "partition_i386,analyze,search"],
+            cwd=folder, check=False)
         with open(os.path.join(folder, "testdisk.log"), encoding="utf-8", errors="replace") as f:
             log = f.read()
     geometry = re.search(r"CHS \d+ (\d+) (\d+)", log)
+    if geometry is None:
+        raise RuntimeError("testdisk gives no geometry: %r" % log[-400:])
     heads, per_track = int(geometry.group(1)), int(geometry.group(2))
     volumes = []
     for section in log.split("search_part()")[1:]:
