@@ -7,13 +7,9 @@
 // (fuzz/regressions/, the seeds) in the ordinary builds.
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "disk/disk.h"
-#include "disk/disk_config.h"
-#include "disk/disk_errors.h"
-#include "disk/disk_status.h"
 #include "disk/sector_io.h"
 #include "fs/extent_map.h"
 #include "fs/fat/fat_boot.h"
@@ -26,49 +22,14 @@
 #include "fs/fat/fat_plausible.h"
 #include "fs/fat/fat_table.h"
 #include "fs/fat/fat_walk_testing.h"
-#include "host/machine.h"
-#include "platform/dos/realmode.h"
+#include "fuzz/fuzz_disk.h"
 
 namespace {
 
-constexpr uint32_t kSectorSize = 512;
+using fuzzdisk::kSectorSize;
 constexpr uint32_t kReadBytes = 16384;  // of each file, so that a huge size stays cheap
 constexpr size_t kScannedBytes = 64 * 1024;  // sectors given to the scan's tests
 constexpr int32_t kScannedClusters = 16384;  // of the FAT read run by run
-
-// The input's bytes as the disk's sectors.
-class TInputDevice : public TTransferDevice {
-public:
-  std::vector<uint8_t> Bytes;
-  uint32_t Transfer(uint8_t Operation, TDisk&, uint32_t Sector, uint32_t Count, void* Buffer) override {
-    if (Operation != xoRead) return deWriteProtected;
-    const uint64_t At = uint64_t{Sector} * kSectorSize, Want = uint64_t{Count} * kSectorSize;
-    if (At + Want > Bytes.size()) return deSectorNotFound;
-    std::memcpy(Buffer, Bytes.data() + At, Want);
-    return 0;
-  }
-};
-
-class TQuietReports : public TDiskReports {
-public:
-  void Status(const char*) override {}
-  void Progress(const char*) override {}
-};
-
-TInputDevice Device;
-TQuietReports Quiet;
-
-void StartOnce() {
-  static bool Started = false;
-  if (Started) return;
-  Started = true;
-  host::BuildMachine(host::TMachine{});
-  InitRealModeUnit();
-  SetDiskReports(&Quiet);
-  SetTransferDevice(&Device);
-  cfgDiskCache = 16384;  // a small cache keeps every run cheap
-  cfgRetries = 1;
-}
 
 void ScanSectors(const std::vector<uint8_t>& Bytes, int32_t Highest) {
   for (size_t At = 0; At + kSectorSize <= Bytes.size() && At < kScannedBytes; At += kSectorSize) {
@@ -135,24 +96,19 @@ void WalkVolume(TDisk& Disk, const TFatGeometry& Geometry) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   if (Size < kSectorSize || Size > (64u << 20)) return 0;
-  StartOnce();
-  Device.Bytes.assign(Bytes, Bytes + Size);
-  Device.Bytes.resize((Size + kSectorSize - 1) / kSectorSize * kSectorSize, 0);
-  TDeviceSpec Spec = {};
-  Spec.Interface = diAta;
-  Spec.Method = amAta48;
-  SetDiskGeometry(uint32_t(Device.Bytes.size() / kSectorSize), 0, 0, 0, kSectorSize, Spec.Geometry, false);
-  Spec.CheckBoxValues = doMultiSector;
-  TDisk* Disk = OpenDisk(Spec);
+  fuzzdisk::StartOnce();
+  std::vector<uint8_t>& Image = fuzzdisk::DiskBytes();
+  Image.assign(Bytes, Bytes + Size);
+  TDisk* Disk = fuzzdisk::OpenMemoryDisk();
   if (Disk == nullptr) return 0;
   TFatGeometry Geometry;
-  ParseFatBoot(0, Device.Bytes.data(), true, Geometry);
+  ParseFatBoot(0, Image.data(), true, Geometry);
   // Two bytes of the input pick the options a user could set: the FAT copy and the check flag.
-  Geometry.FatCopyOption = Device.Bytes[0x1FC] % 3;
-  Geometry.CheckFatSectors = Device.Bytes[0x1FD] & 1;
+  Geometry.FatCopyOption = Image[0x1FC] % 3;
+  Geometry.CheckFatSectors = Image[0x1FD] & 1;
   WalkVolume(*Disk, Geometry);
   const int64_t Clusters = int64_t{Geometry.TotalSectors} / (Geometry.SectorsPerCluster != 0 ? Geometry.SectorsPerCluster : 1);
-  ScanSectors(Device.Bytes, int32_t(Clusters < INT32_MAX ? Clusters + 1 : INT32_MAX));
+  ScanSectors(Image, int32_t(Clusters < INT32_MAX ? Clusters + 1 : INT32_MAX));
   FreeDisk(Disk);
   return 0;
 }

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Seeds of the FAT fuzz target from the fixture volumes: the part of each volume that holds its
-# boot sector, FATs, root and first clusters (the folders and files the builders put there).
+# Seeds of a fuzz target, cut out of the fixture volumes:
 #
-#     fuzz/seeds.sh FIXTURES OUTDIR [REPLAY]
+#     fuzz/seeds.sh TARGET FIXTURES OUTDIR [REPLAY]
 #
-# With REPLAY (the replay program of the target), the seeds are run through it as well.
+# fat_volume: the part of each FAT volume that holds its boot sector, FATs, root and first
+# clusters. ntfs_*: records, runlists, attribute lists, index blocks, compressed units or the
+# volume start of each NTFS image of FIXTURES, and of two small volumes made here with mkntfs
+# (exits 77 without it). partition: the tables and boot sectors of every image. With REPLAY
+# (the replay program of the target), the seeds are run through it as well.
 set -euo pipefail
-fixtures=$1 out=$2 replay=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+target=$1 fixtures=$2 out=$3 replay=${4:-}
+rm -rf "$out"
 mkdir -p "$out"
-while read -r name offset; do
-  python3 - "$fixtures/$name" "$offset" "$out/${name%.img}@$offset" <<'PY'
+
+fat_seeds() {
+  while read -r name offset; do
+    python3 - "$fixtures/$name" "$offset" "$out/${name%.img}@$offset" <<'PY'
 import struct, sys
 path, offset, target = sys.argv[1], int(sys.argv[2]) * 512, sys.argv[3]
 with open(path, "rb") as f:
@@ -24,5 +31,91 @@ with open(path, "rb") as f:
 with open(target, "wb") as f:
     f.write(seed)
 PY
-done <"$fixtures/fat-volumes.list"
+  done <"$fixtures/fat-volumes.list"
+}
+
+# A small volume of 4 KiB clusters holding what the targets parse: a folder of many names (index
+# blocks), a file of many links (an attribute list), compressed files, a sparse file; and one
+# of 512-byte clusters small enough to be a whole-volume seed. Written through an ntfs-3g mount
+# where FUSE works, else with ntfscp (then without links or compression).
+make_ntfs_images() {
+  local dir=$1
+  truncate -s 4M "$dir/seed-4k.img"
+  mkntfs -F -q -Q -s 512 -c 4096 -L Seeds "$dir/seed-4k.img" >/dev/null 2>&1
+  truncate -s 1400K "$dir/seed-512.img"
+  mkntfs -F -q -Q -s 512 -c 512 -L Small "$dir/seed-512.img" >/dev/null 2>&1
+  mkdir -p "$dir/mnt" "$dir/files"
+  python3 - "$dir/files" <<'PY'
+import random, sys
+d = sys.argv[1]
+rng = random.Random(7)
+open(f"{d}/text", "w").write("".join(f"line {i} of a text that packs well\n" for i in range(3000)))
+open(f"{d}/mixed", "wb").write(b"".join(rng.randbytes(4096) if i % 3 else bytes(4096) for i in range(20)))
+PY
+  if ntfs-3g -o compression "$dir/seed-4k.img" "$dir/mnt" 2>/dev/null; then
+    (
+      cd "$dir/mnt"
+      mkdir many links comp
+      for i in $(seq 1 150); do : >"many/a file with a long name, number $i"; done
+      echo linked >links/f
+      for i in $(seq 1 120); do ln links/f "links/link number $i"; done
+      python3 -c 'import os, sys; os.setxattr("comp", "system.ntfs_attrib_be", b"\0\0\x08\0")'
+      cp "$dir/files/text" "$dir/files/mixed" comp/
+      truncate -s 300K sparse
+      printf 'middle' | dd of=sparse bs=1 seek=150000 conv=notrunc status=none
+    )
+    fusermount -u "$dir/mnt"
+  else
+    for f in text mixed; do ntfscp "$dir/seed-4k.img" "$dir/files/$f" "$f" >/dev/null; done
+  fi
+  for f in text mixed; do ntfscp "$dir/seed-512.img" "$dir/files/$f" "$f" >/dev/null; done
+}
+
+# partition: each fixture image as a sparse disk (the sector count, an option byte, then the
+# sector number and bytes of every signed sector: tables, boot sectors and their copies).
+partition_seeds() {
+  for image in "$fixtures"/*.img; do
+    python3 - "$image" "$out/$(basename "${image%.img}")" <<'PY'
+import os, struct, sys
+path, target = sys.argv[1], sys.argv[2]
+records = []
+with open(path, "rb") as f:
+    data = 0
+    while len(records) < 2000:
+        try:  # holes of sparse images are skipped
+            data = os.lseek(f.fileno(), data, os.SEEK_DATA) // 512 * 512
+        except OSError:
+            break
+        f.seek(data)
+        chunk = f.read(1 << 20)
+        if not chunk:
+            break
+        at = chunk.find(b"\x55\xaa", 510)
+        while at >= 0:
+            if at % 512 == 510:
+                records.append(struct.pack("<I", (data + at) // 512) + chunk[at - 510:at + 2])
+            at = chunk.find(b"\x55\xaa", at + 1)
+        data += len(chunk)
+if records:
+    with open(target, "wb") as f:
+        f.write(struct.pack("<IB", os.path.getsize(path) // 512, 0) + b"".join(records))
+PY
+  done
+}
+
+case $target in
+  fat_volume) fat_seeds ;;
+  partition) partition_seeds ;;
+  ntfs_*)
+    command -v mkntfs >/dev/null && command -v ntfscp >/dev/null || { echo "seeds.sh: no ntfs-3g tools" >&2; exit 77; }
+    work=$(mktemp -d)
+    trap 'fusermount -u "$work/mnt" 2>/dev/null || true; rm -rf "$work"' EXIT
+    make_ntfs_images "$work"
+    for image in "$work"/seed-*.img "$fixtures"/ntfs-*.img; do
+      [ -f "$image" ] && python3 "$here/ntfs_seeds.py" "${target#ntfs_}" "$image" "$out"
+    done
+    ;;
+  *) echo "seeds.sh: no seeds for $target" >&2; exit 2 ;;
+esac
+echo "$(ls "$out" | wc -l) seeds of $target"
 if [ -n "$replay" ]; then "$replay" "$out"; fi

@@ -204,10 +204,15 @@ void ParseFileRecord(TNtfsFile& File) {
 
 namespace {
 
-// Whether descriptor i owns its name copy (the extents after it share it).
-bool OwnsName(const TNtfsFile& File, int32_t i) {
-  return File.Descs[i].Name != nullptr && (i == 0 || File.Descs[i - 1].Name != File.Descs[i].Name);
+// The first descriptor holding descriptor i's copy of its name, which owns it. The extents of
+// an attribute share one copy, and a damaged list may put other descriptors between them.
+int32_t NameOwner(const TNtfsFile& File, int32_t i) {
+  int32_t j = 0;
+  while (File.Descs[j].Name != File.Descs[i].Name) j++;
+  return j;
 }
+
+bool OwnsName(const TNtfsFile& File, int32_t i) { return File.Descs[i].Name != nullptr && NameOwner(File, i) == i; }
 
 }  // namespace
 
@@ -243,7 +248,7 @@ bool CopyNtfsFile(TNtfsFile& Copy, const TNtfsFile& File) {
       d.Name = static_cast<uint16_t*>(CloneBlock(s.Name));
       Ok = Ok && d.Name != nullptr;
     } else if (s.Name != nullptr) {
-      d.Name = Copy.Descs[i - 1].Name;
+      d.Name = Copy.Descs[NameOwner(File, i)].Name;
     }
   }
   if (!Ok) FreeNtfsFile(Copy);

@@ -87,8 +87,9 @@ uint32_t FirstEntryOffset(const TNtfsIndexCursor& c) {
 
 int32_t Descend(TNtfsIndexCursor& c) {
   if (c.AllocIndex < 0 || (EntryFlags(c) & IndexEntryHasSubnode) == 0) return fseBadStructure;
-  // Each level of a sound index is a different block: deeper than that is a cycle.
-  if (c.Depth > c.BlockCount) return fseBadStructure;
+  // A sound index has each block under one entry, so a walk enters every block once: more is a
+  // cycle, or a block under several entries, whose walk would grow with the paths to it.
+  if (c.Entered >= c.BlockCount) return fseBadStructure;
   const uint32_t Length = NtLoad16(c.Entry + 8);
   const int64_t Sub = NtLoad64(c.Entry + Length - 8);
   if (Sub < 0 || Sub > INT32_MAX) return fseBadStructure;
@@ -100,6 +101,7 @@ int32_t Descend(TNtfsIndexCursor& c) {
   const int32_t Error = ReadNode(c, int32_t(Sub));
   if (Error != 0) return Error;
   c.Depth++;
+  c.Entered++;
   c.NodeVcn = int32_t(Sub);
   MoveTo(c, FirstEntryOffset(c), 0);
   return 0;

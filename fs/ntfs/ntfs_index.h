@@ -1,6 +1,6 @@
 // Reading a folder's $I30 index: the root, INDX blocks, and a cursor that walks the entries
 // in name order or searches for a name. Damage gives fseBadStructure, never a hang: the
-// descent is bounded by the number of index blocks.
+// descents of a walk are bounded by the number of index blocks.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,7 @@ struct TNtfsIndexCursor {
   int32_t AllocIndex;        // $INDEX_ALLOCATION descriptor, -1 when the folder has none
   int32_t BlockCount;
   int32_t NodesLeft;
+  int32_t Entered;           // blocks descended into so far
   int32_t Depth;
   int32_t FrameCapacity;
   TIndexFrame* Frames;       // sized block

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -109,6 +111,48 @@ class NtfsIndex : public disktest::TFakeDiskTest<ImageSectors>, public ::testing
     return Lines;
   }
 
+  // Every block of the root's index rewritten: Entries gives the entries of block Block (the
+  // VCN of block b is Vcn(b)), which an end entry closes that points at block EndSubnode(Block)
+  // (-1: a leaf block).
+  using TBlockEntries = std::function<std::vector<uint8_t>(int64_t Block, const std::function<int32_t(int64_t)>& Vcn)>;
+  void RewriteIndexBlocks(TNtfsFile& Folder, const std::function<int64_t(int64_t)>& EndSubnode,
+                          const TBlockEntries& Entries, int64_t& Blocks) {
+    TAttrDesc* Alloc = IndexAllocation(Folder);
+    ASSERT_NE(Alloc, nullptr);
+    const uint32_t Size = Fs->BytesPerIndexRecord, PerBlock = Size / 512;
+    const int32_t ClustersPerBlock = Size >= Fs->BytesPerCluster ? int32_t(Size / Fs->BytesPerCluster) : 1;
+    const auto Vcn = [&](int64_t b) {
+      return int32_t(b * (Size >= Fs->BytesPerCluster ? ClustersPerBlock : int32_t(Size / 512)));
+    };
+    Blocks = (Alloc->DataSize + Size - 1) / Size;
+    for (int64_t Block = 0; Block < Blocks; Block++) {
+      std::vector<uint8_t> b(Size, 0);
+      ntfstest::Store32(b.data(), NtfsIndxSignature);
+      ntfstest::Store16(&b[4], 0x28);
+      ntfstest::Store16(&b[6], PerBlock + 1);
+      const bool Subnodes = EndSubnode(Block) >= 0;
+      std::vector<uint8_t> e = Entries(Block, Vcn);
+      e.resize(e.size() + (Subnodes ? 0x18 : 0x10), 0);
+      uint8_t* End = &e[e.size() - (Subnodes ? 0x18 : 0x10)];
+      ntfstest::Store16(End + 8, Subnodes ? 0x18 : 0x10);
+      ntfstest::Store16(End + 0x0C, IndexEntryLast | (Subnodes ? IndexEntryHasSubnode : 0));
+      if (Subnodes) ntfstest::Store64(End + 0x10, Vcn(EndSubnode(Block)));
+      std::memcpy(&b[0x40], e.data(), e.size());
+      ntfstest::Store32(&b[0x18], 0x28);
+      ntfstest::Store32(&b[0x1C], uint32_t(0x28 + e.size()));
+      ntfstest::Store32(&b[0x20], Size - 0x18);
+      b[0x24] = Subnodes ? 1 : 0;
+      ntfstest::Store16(&b[0x28], 7);
+      for (uint32_t s = 0; s < PerBlock; s++) ntfstest::Store16(&b[s * 512 + 510], 7);
+      TTransferBuffer Write{1, b.data(), Size};
+      const int64_t Byte = Block * Size;
+      ASSERT_EQ(TransferAttrClusters(*Fs, Alloc, int32_t(Byte / Fs->BytesPerCluster), uint32_t(Byte % Fs->BytesPerCluster),
+                                     Write),
+                0);
+    }
+    UnloadAttrDesc(*Alloc);
+  }
+
   std::vector<std::string> Reference() {
     const std::string Out = HostPath("ls").string();
     EXPECT_TRUE(Shell("ntfsls -a -s -i " + Image + " > " + Out));
@@ -180,36 +224,43 @@ TEST_P(NtfsIndex, TheWalkGivesTheFolderInTheReferenceOrder) {
   FreeNtfsFile(Folder);
 }
 
-// Every block of the root's index rewritten as one end entry whose subnode is the block itself.
+// Every block rewritten as one end entry whose subnode is the block itself.
 TEST_P(NtfsIndex, ACyclicIndexIsDamageNotAHang) {
   TNtfsFile Folder{};
   ASSERT_EQ(OpenNtfsFile(Folder, *Fs, 5), 0);
-  TAttrDesc* Alloc = IndexAllocation(Folder);
-  ASSERT_NE(Alloc, nullptr);
-  const uint32_t Size = Fs->BytesPerIndexRecord, PerBlock = Size / 512;
-  const int32_t ClustersPerBlock = Size >= Fs->BytesPerCluster ? int32_t(Size / Fs->BytesPerCluster) : 1;
-  for (int64_t Block = 0; Block * Size < Alloc->DataSize; Block++) {
-    const int32_t Vcn = int32_t(Block * (Size >= Fs->BytesPerCluster ? ClustersPerBlock : int32_t(Size / 512)));
-    std::vector<uint8_t> b(Size, 0);
-    ntfstest::Store32(b.data(), NtfsIndxSignature);
-    ntfstest::Store16(&b[4], 0x28);
-    ntfstest::Store16(&b[6], PerBlock + 1);
-    ntfstest::Store32(&b[0x18], 0x28);
-    ntfstest::Store32(&b[0x1C], 0x40);
-    ntfstest::Store32(&b[0x20], Size - 0x18);
-    b[0x24] = 1;
-    ntfstest::Store16(&b[0x48], 0x18);
-    ntfstest::Store16(&b[0x4C], IndexEntryHasSubnode | IndexEntryLast);
-    ntfstest::Store64(&b[0x50], Vcn);
-    ntfstest::Store16(&b[0x28], 7);
-    for (uint32_t s = 0; s < PerBlock; s++) ntfstest::Store16(&b[s * 512 + 510], 7);
-    TTransferBuffer Write{1, b.data(), Size};
-    const int64_t Byte = Block * Size;
-    ASSERT_EQ(TransferAttrClusters(*Fs, Alloc, int32_t(Byte / Fs->BytesPerCluster),
-                                   uint32_t(Byte % Fs->BytesPerCluster), Write),
-              0);
-  }
-  UnloadAttrDesc(*Alloc);
+  int64_t Blocks = 0;
+  RewriteIndexBlocks(
+      Folder, [](int64_t Block) { return Block; }, [](int64_t, const auto&) { return std::vector<uint8_t>(); }, Blocks);
+  int32_t Error = 0;
+  Walk(Folder, Error);
+  EXPECT_EQ(Error, fseBadStructure);
+  FreeNtfsFile(Folder);
+}
+
+// Every block but the last rewritten as entries that all point at the next block: no block is
+// its own ancestor, yet a walk would enter each block once per path to it, a number that grows
+// as the entries to the power of the blocks.
+TEST_P(NtfsIndex, ABlockReachedFromTwoEntriesIsDamageNotAHang) {
+  TNtfsFile Folder{};
+  ASSERT_EQ(OpenNtfsFile(Folder, *Fs, 5), 0);
+  int64_t Blocks = 0;
+  RewriteIndexBlocks(Folder, [&](int64_t Block) { return Block + 1 < Blocks ? Block + 1 : -1; }, [&](int64_t Block, const auto& Vcn) {
+    if (Block + 1 == Blocks) return std::vector<uint8_t>();
+    std::vector<uint8_t> e;
+    for (int32_t n = 0; n < 2; n++) {
+      std::vector<uint8_t> Entry(0x60, 0);
+      ntfstest::Store16(&Entry[8], 0x60);
+      ntfstest::Store16(&Entry[0x0A], 0x44);
+      ntfstest::Store16(&Entry[0x0C], IndexEntryHasSubnode);
+      Entry[0x50] = 1;
+      Entry[0x51] = 1;
+      Entry[0x52] = uint8_t('a' + n);
+      ntfstest::Store64(&Entry[0x58], Vcn(Block + 1));
+      e.insert(e.end(), Entry.begin(), Entry.end());
+    }
+    return e;
+  }, Blocks);
+  ASSERT_GE(Blocks, 2);
   int32_t Error = 0;
   Walk(Folder, Error);
   EXPECT_EQ(Error, fseBadStructure);

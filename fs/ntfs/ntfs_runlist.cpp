@@ -92,6 +92,9 @@ bool AddAttrExtent(TAttrDesc* First, uint8_t* Record) {
     ShowDiskStatus(NtfsRunlistErrorText, nullptr);
     return false;
   }
+  // Its clusters must be a count, and the VCN after them a 32-bit VCN.
+  const int32_t Last = AttrRecordLastVcn(Record);
+  if (Last == INT32_MAX || int64_t{Last} < int64_t{AttrRecordStartVcn(Record)} - 1) return false;
   TAttrDesc& Extent = First[First->LoadedExtents];
   Extent.Record = Record;
   Extent.State = 1;

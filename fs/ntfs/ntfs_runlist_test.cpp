@@ -119,6 +119,23 @@ TEST_F(NtfsRunlist, RefusesAnExtentThatDoesNotContinueTheRuns) {
   EXPECT_EQ(Descs[0].LoadedExtents, 1);
 }
 
+TEST_F(NtfsRunlist, TakesAnExtentOnlyWhenItsVcnsAreARange) {
+  // An empty extent ends one VCN before its start; the VCN after the last must fit 32 bits.
+  const struct {
+    int32_t Last;
+    bool Taken;
+  } Cases[] = {{-1, true}, {INT32_MAX - 1, true}, {-2, false}, {INT32_MIN, false}, {INT32_MAX, false}};
+  for (const auto& c : Cases) {
+    Descs = NonResidentDescs(1);
+    uint8_t* Record = NonResidentRecord(0, c.Last, {0x11, 4, 20});
+    EXPECT_EQ(AddAttrExtent(Descs.data(), Record), c.Taken) << c.Last;
+    if (c.Taken) EXPECT_EQ(AttrEndVcn(Descs.data()), c.Last + 1) << c.Last;
+    else ReleaseBlock(Record);
+    FreeDescs(Descs);
+  }
+  Descs.clear();
+}
+
 TEST_F(NtfsRunlist, ReadsThroughRunsWithHolesAsZeros) {
   LoadTwoExtents();
   std::vector<uint8_t> Out(24 * 512, 0xEE);

@@ -134,7 +134,9 @@ int32_t NtfsClusterToVolSector(const TNtfsFs& Fs, int32_t Cluster) {
 }
 
 int32_t NtfsClusterToDevSector(const TNtfsFs& Fs, int32_t Cluster) {
-  if (Cluster < 0 || Cluster >= NtfsClusterCount(Fs) || Fs.DeviceSectorSize == 0) return -1;
+  // A boot sector of sector size 0 still counts clusters; they have no device sector.
+  if (Cluster < 0 || Cluster >= NtfsClusterCount(Fs) || Fs.DeviceSectorSize == 0 || Fs.BytesPerCluster == 0)
+    return -1;
   const uint32_t B = Fs.BytesPerCluster, D = Fs.DeviceSectorSize;
   const int64_t Sector = (D < B ? int64_t{Cluster} * (B / D) : Cluster / (D / B)) + Fs.StartSector;
   return Sector > INT32_MAX ? -1 : int32_t(Sector);

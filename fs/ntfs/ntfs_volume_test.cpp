@@ -238,4 +238,26 @@ TEST_P(NtfsVolume, SparseFlagsAndTheInitialisedSize) {
 
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsVolume, ::testing::Values(512u, 4096u));
 
+TEST(NtfsPositions, ClustersMapToDeviceSectorsOnlyWithAClusterSize) {
+  const struct {
+    uint32_t SectorSize, SectorsPerCluster, DeviceSectorSize;
+    int32_t Cluster, Sector;
+  } Cases[] = {
+      {512, 8, 512, 3, 100 + 24},   // clusters of several device sectors
+      {512, 1, 4096, 9, 100 + 1},   // several clusters in one device sector
+      {0, 8, 512, 3, -1},           // a boot sector of sector size 0
+      {512, 8, 512, 16, -1},        // past the volume
+  };
+  for (const auto& c : Cases) {
+    TNtfsFs Fs{};
+    Fs.StartSector = 100;
+    Fs.BytesPerSector = c.SectorSize;
+    Fs.SectorsPerCluster = c.SectorsPerCluster;
+    Fs.BytesPerCluster = c.SectorSize * c.SectorsPerCluster;
+    Fs.TotalSectors = 16 * c.SectorsPerCluster + 1;  // 16 clusters
+    Fs.DeviceSectorSize = c.DeviceSectorSize;
+    EXPECT_EQ(NtfsClusterToDevSector(Fs, c.Cluster), c.Sector) << c.SectorSize << " " << c.Cluster;
+  }
+}
+
 }  // namespace
