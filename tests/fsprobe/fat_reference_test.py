@@ -14,17 +14,13 @@ the fixtures:
 Names are compared as code page 866 holds them: a character outside it is "." in ours.
 Exits 1 and names every difference when there is one.
 """
-import hashlib
 import os
 import re
 import subprocess
 import sys
 
-FAILURES = []
-
-
-def fail(volume, text):
-    FAILURES.append("%s: %s" % (volume, text))
+sys.dont_write_bytecode = True  # nothing is written beside the sources
+from reference_lib import fail, main  # noqa: E402
 
 
 def run(args, binary=False, check=True):
@@ -44,14 +40,6 @@ def as_866(name):
         except UnicodeEncodeError:
             out.append(".")
     return "".join(out)
-
-
-def md5(path):
-    h = hashlib.md5()
-    with open(path, "rb") as f:
-        for piece in iter(lambda: f.read(1 << 20), b""):
-            h.update(piece)
-    return h.hexdigest()
 
 
 class Volume:
@@ -244,39 +232,16 @@ def compare_map(v, every, inodes):
             fail(v.name, "map of %s: %s, istat %s" % (path, ours, ref))
 
 
-def main(argv):
-    if len(argv) < 3:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    probe, fixtures = argv[1], argv[2]
-    wanted = set(argv[3:])
-    with open(os.path.join(fixtures, "fat-volumes.list")) as f:
-        volumes = [line.split() for line in f if line.strip()]
-    checked = 0
-    for name, offset in volumes:
-        if wanted and name not in wanted:
-            continue
-        image = os.path.join(fixtures, name)
-        before = md5(image)
-        v = Volume(probe, image, int(offset))
-        every, inodes = compare_listing(v)
-        compare_contents(v, every, inodes)
-        compare_chains(v, every, inodes)
-        compare_layout(v)
-        compare_label(v)
-        if name == "fat16.img":
-            compare_map(v, every, inodes)
-        if md5(image) != before:
-            fail(v.name, "the image changed")
-        checked += 1
-    for text in FAILURES:
-        print(text, file=sys.stderr)
-    if checked == 0:
-        print("no volume checked", file=sys.stderr)
-        return 1
-    print("%d volumes checked, %d differences" % (checked, len(FAILURES)))
-    return 1 if FAILURES else 0
+def check_volume(probe, image, offset):
+    v = Volume(probe, image, offset)
+    every, inodes = compare_listing(v)
+    compare_contents(v, every, inodes)
+    compare_chains(v, every, inodes)
+    compare_layout(v)
+    compare_label(v)
+    if os.path.basename(image) == "fat16.img":
+        compare_map(v, every, inodes)
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(main(sys.argv, __doc__, "fat-volumes.list", check_volume))

@@ -1,60 +1,54 @@
 // fsprobe: lists a volume's folders and writes a file's data through the file-system engines,
-// so that scripts can compare the engines with the reference tools.
+// so that scripts can compare the engines with the reference tools. It takes FAT and NTFS
+// volumes, told apart by their boot sector.
 //
 //   fsprobe [HOST OPTIONS] ls IMAGE OFFSET [-d]          TYPE ID SIZE PATH, tab-separated, one line
 //                                                        per file or folder, depth first as stored
 //   fsprobe [HOST OPTIONS] cat IMAGE OFFSET PATH [-d]    the file's data to standard output
 //   fsprobe [HOST OPTIONS] cat IMAGE OFFSET --id N [-d]
+//   fsprobe [HOST OPTIONS] cat IMAGE OFFSET --id N --attr TYPE[:NAME]   (NTFS) an attribute's value
+//   fsprobe [HOST OPTIONS] label IMAGE OFFSET            the volume label
 //
-// and, for the engine's own checks:
+// and, for the FAT engine's own checks:
 //
 //   fsprobe info IMAGE OFFSET            the volume's layout, one "name value" line each
 //   fsprobe chain IMAGE OFFSET CLUSTER   the cluster chain from CLUSTER, one "START COUNT" run a line
 //   fsprobe fat IMAGE OFFSET             the chains of the FAT, one "START COUNT NEXT" run a line
-//   fsprobe label IMAGE OFFSET           the volume label
 //   fsprobe map IMAGE OFFSET             every folder's runs in the folder map: PATH, then START COUNT pairs
 //
 // The volume starts OFFSET sectors into IMAGE. TYPE is f or d, x in front for a deleted one
-// (listed with -d only); ID is the first cluster; SIZE is in bytes (0 for folders); PATH is UTF-8.
+// (listed with -d only); SIZE is in bytes (0 for folders); PATH is UTF-8. On FAT, ID is the
+// first cluster. On NTFS, ID is the MFT record number; the lines are the folder index's
+// entries in index order, a hard link a line of its own, a long name and its DOS name one line
+// under the name the engine shows, named streams and a folder's entry for itself left out.
+// The index walk knows no deleted entries, so -d lists the same as without it. --attr gives
+// the value of the attribute of type TYPE (hex) and name NAME (none: unnamed) as it is stored,
+// e.g. 80:ADS for a named data stream, A0:$I30 for a folder's index allocation.
+//
 // The virtual PC starts as the program's does, headless. Errors go to standard error as one
 // line with the engine's error code and text; the exit status is 1 then, 2 for a bad command.
-#include <unistd.h>
-
-#include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "disk/disk.h"
 #include "disk/sector_io.h"
-#include "fs/extent_map.h"
-#include "fs/fat/fat_boot.h"
-#include "fs/fat/fat_file_io.h"
-#include "fs/fat/fat_folder_map.h"
-#include "fs/fat/fat_label.h"
-#include "fs/fat/fat_table.h"
-#include "fs/fat/fat_walk_testing.h"
 #include "fs/fs_errors.h"
 #include "host/console/headless.h"
 #include "host/machine.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/realmode.h"
 #include "platform/text/cp866.h"
+#include "tests/fsprobe/probe_common.h"
 #include "tests/probe_support.h"
-
-namespace {
-
-constexpr uint32_t kPieceBytes = 1 << 20;  // bytes per FatFileIo call of cat
 
 int Usage() {
   std::fprintf(stderr,
                "usage: fsprobe [HOST OPTIONS] ls IMAGE OFFSET [-d] | cat IMAGE OFFSET (PATH | --id N) [-d] |\n"
-               "       info IMAGE OFFSET | chain IMAGE OFFSET CLUSTER | fat IMAGE OFFSET | label IMAGE OFFSET |\n"
-               "       map IMAGE OFFSET\n");
+               "       cat IMAGE OFFSET --id N --attr TYPE[:NAME] | label IMAGE OFFSET |\n"
+               "       info IMAGE OFFSET | chain IMAGE OFFSET CLUSTER | fat IMAGE OFFSET | map IMAGE OFFSET\n"
+               "(-d lists nothing more on NTFS; --attr is NTFS only, info, chain, fat and map FAT only)\n");
   return 2;
 }
 
@@ -74,214 +68,57 @@ std::string Utf8(const std::string& Oem) {
   return Out;
 }
 
-struct TVolume {
-  TDisk* Disk = nullptr;
-  TFatFs* Fs = nullptr;
-  ~TVolume() {
-    FreeFatFs(Fs);
-    FreeDisk(Disk);
-  }
-};
+namespace {
 
-// Opens the image and the FAT volume at Offset; 0 or the exit status of the failure.
-int OpenVolume(const char* Image, uint32_t Offset, TVolume& Volume, TFatGeometry& Geometry) {
-  TDeviceSpec Spec;
-  const std::string Path = DosPath(Image);
-  if (!DescribeImageFile(Spec, Path.c_str())) return Fail((std::string(Image) + ": " + DosErrorText(LastDosError)).c_str());
-  Volume.Disk = OpenDisk(Spec);
-  if (Volume.Disk == nullptr) return EngineFail(fseNoMemory);
-  std::vector<uint8_t> Boot(512);
-  if (ReadSectors(*Volume.Disk, Offset, 0, Boot.data(), 512) != 0) return EngineFail(fseIoError);
-  ParseFatBoot(Offset, Boot.data(), true, Geometry);
-  Volume.Fs = OpenFatFs(*Volume.Disk, Geometry);
-  return Volume.Fs == nullptr ? EngineFail(fseNoMemory) : 0;
-}
-
-int List(TFatFs& Fs, bool WithDeleted) {
-  fatwalk::TWalker Walker(Fs, WithDeleted, [](const fatwalk::TItem& Item) {
-    std::printf("%s%s\t%lu\t%lu\t%s\n", Item.Deleted ? "x" : "", Item.Folder ? "d" : "f",
-                (unsigned long)EntryCluster(Item.Entry), Item.Folder ? 0ul : (unsigned long)EntrySize(Item.Entry),
-                Utf8(Item.Path).c_str());
-    return true;
-  });
-  const int32_t Error = Walker.Run();
-  std::fflush(stdout);
-  return Error == 0 ? 0 : EngineFail(Error);
-}
-
-// The first file of the walk that Matches takes, live ones before deleted ones.
-bool FindFile(TFatFs& Fs, bool WithDeleted, const std::function<bool(const fatwalk::TItem&)>& Matches,
-              fatwalk::TItem& Found, uint8_t* Entry) {
-  for (const bool Pass : {false, true}) {
-    if (Pass && !WithDeleted) break;
-    bool Hit = false;
-    fatwalk::TWalker Walker(Fs, Pass, [&](const fatwalk::TItem& Item) {
-      if (Item.Folder || !Matches(Item)) return true;
-      Found = Item;
-      std::memcpy(Entry, Item.Entry, FatDirEntrySize);
-      Found.Entry = Entry;
-      Hit = true;
-      return false;
-    });
-    Walker.Run();
-    if (Hit) return true;
-  }
-  return false;
-}
-
-int Cat(TFatFs& Fs, const char* Path, bool ById, uint32_t Id, bool WithDeleted) {
-  // The virtual PC passes the arguments in code page 866, as the engine names the entries.
-  const std::string Wanted = Path != nullptr ? std::string(Path) : std::string();
-  fatwalk::TItem Item{};
-  uint8_t Entry[FatDirEntrySize];
-  const bool Found = FindFile(
-      Fs, WithDeleted,
-      [&](const fatwalk::TItem& i) { return ById ? EntryCluster(i.Entry) == Id : i.Path == Wanted; }, Item, Entry);
-  if (!Found) return EngineFail(fseNotFound);
-  const uint32_t Size = EntrySize(Entry);
-  if (Size == 0) return 0;
-  TExtentList Extents;
-  ExtentsInit(Extents);
-  if (Item.Start < 2 || !LoadFatFileExtents(Fs, Item.Start, Size, Extents)) return EngineFail(fseNotFound);
-  std::vector<uint8_t> Piece(kPieceBytes);
-  int32_t Result = 0;
-  for (uint32_t Done = 0; Done < Size;) {
-    TTransferBuffer Transfer;
-    Transfer.Data = Piece.data();
-    Transfer.Count = Size - Done < kPieceBytes ? Size - Done : kPieceBytes;
-    const uint32_t PieceBytes = Transfer.Count;
-    const int32_t Error = FatFileIo(Fs, Extents, Done, Transfer);
-    if (Error != 0 && Result == 0) Result = Error;
-    if (!WriteAll(Piece.data(), PieceBytes)) {
-      ExtentsFree(Extents);
-      return Fail("cannot write the data");
-    }
-    Done += PieceBytes;
-  }
-  ExtentsFree(Extents);
-  return Result == 0 ? 0 : EngineFail(Result);
-}
-
-int Info(const TFatFs& Fs) {
-  static const char* const Types[] = {"FAT12", "FAT16", "FAT32"};
-  std::printf("type %s\nbytes-per-sector %lu\nsectors-per-cluster %lu\nreserved %lu\nfats %lu\n"
-              "sectors-per-fat %lu\nroot-entries %lu\ntotal-sectors %lu\nfat-in-use %ld\nroot-start %ld\n"
-              "data-start %ld\nclusters %ld\nhighest-cluster %ld\nroot-cluster %lu\n",
-              Fs.FatType >= 0 && Fs.FatType <= 2 ? Types[Fs.FatType] : "?", (unsigned long)Fs.BytesPerSector,
-              (unsigned long)Fs.SectorsPerCluster, (unsigned long)Fs.ReservedSectors, (unsigned long)Fs.FatCount,
-              (unsigned long)Fs.SectorsPerFat, (unsigned long)Fs.RootEntries, (unsigned long)Fs.TotalSectors,
-              (long)Fs.FatInUse, (long)Fs.RootStart, (long)Fs.DataStart, (long)Fs.ClusterCount,
-              (long)Fs.HighestCluster, (unsigned long)Fs.RootCluster);
-  return 0;
-}
-
-int Chain(TFatFs& Fs, uint32_t First) {
-  TExtentList Extents;
-  ExtentsInit(Extents);
-  const int32_t Error = LoadFatClusterChain(Fs, Extents, int32_t(First));
-  for (int32_t i = 0; i < ExtentsCount(Extents); i++) {
-    int32_t Start, Count;
-    ExtentsGet(Extents, i, Start, Count);
-    std::printf("%ld %ld\n", (long)Start, (long)Count);
-  }
-  ExtentsFree(Extents);
-  std::fflush(stdout);
-  return Error == 0 ? 0 : EngineFail(Error);
-}
-
-// Every run of linked clusters of the FAT, as the reference tools list the table.
-int FatRuns(TFatFs& Fs) {
-  for (int32_t c = 2; c <= Fs.HighestCluster;) {
-    int32_t Next = c, Position = -1;
-    const int32_t n = FatCountRun(Fs, Next, Position, 0, frAny);
-    if (n <= 0) break;
-    if (Next != fvFree && Next != fvBad) std::printf("%ld %ld %ld\n", (long)c, (long)n, (long)Next);
-    c += n;
-  }
-  std::fflush(stdout);
-  return 0;
-}
-
-int Label(TDisk& Disk, const TFatGeometry& Geometry) {
-  char Text[12];
-  if (!ReadFatVolumeLabel(Disk, Geometry, Text)) return EngineFail(fseNotFound);
-  std::printf("%s\n", Utf8(Text).c_str());
-  return 0;
-}
-
-// Enters every folder's chain into a map, each owned by its parent's first fragment, then
-// prints what the map holds for each.
-int Map(TFatFs& Fs) {
-  std::unique_ptr<TExtentMap> Map(NewObject<TExtentMap>());
-  if (Map == nullptr) return EngineFail(fseNoMemory);
-  const int32_t RootCluster = Fs.FatType == ftFat32 ? int32_t(Fs.RootCluster) : 0;
-  std::vector<std::pair<std::string, int32_t>> Folders;  // path, first entry
-  std::vector<std::pair<int32_t, int32_t>> EntryOfCluster;  // folder cluster, its first entry
-  int32_t RootEntry = RootCluster >= 2 ? MapFolderChain(*Map, Fs, RootCluster, 0, 0) : Map->Insert(0, 1, 0xC00000) >= 0 ? 0 : -1;
-  Folders.push_back({"", RootEntry});
-  EntryOfCluster.push_back({0, RootEntry});
-  fatwalk::TWalker Walker(Fs, false, [&](const fatwalk::TItem& Item) {
-    if (!Item.Folder) return true;
-    int32_t Owner = 0;
-    for (const auto& [Cluster, Entry] : EntryOfCluster)
-      if (Cluster == Item.Parent) Owner = Entry;
-    const int32_t First = MapFolderChain(*Map, Fs, Item.Start, Owner, 0);
-    Folders.push_back({Item.Path, First});
-    EntryOfCluster.push_back({Item.Start, First});
-    return true;
-  });
-  Walker.Run();
-  for (const auto& [Path, First] : Folders) {
-    std::printf("%s", Utf8(Path).c_str());
-    for (int32_t e = First; e >= 0 && e < Map->Count; e++) {
-      const int32_t Value = Map->GetField(e, emValue);
-      if (e > First && (Value & emFirstFragment) != 0) break;
-      std::printf("\t%ld %ld", (long)Map->GetField(e, emStart), (long)Map->GetField(e, emLength));
-      if ((Value & emLastFragment) != 0) break;
-    }
-    std::printf("\n");
-  }
-  std::fflush(stdout);
-  return 0;
-}
+// An NTFS boot sector names its file system at +3.
+bool IsNtfsBoot(const uint8_t* Boot) { return std::memcmp(Boot + 3, "NTFS    ", 8) == 0; }
 
 int Run(const std::vector<char*>& Args) {
   const size_t N = Args.size();
   if (N < 4) return Usage();
-  const std::string Command = Args[1];
-  uint32_t Offset = 0;
-  if (!ParseNumber(Args[3], Offset)) return Fail("OFFSET is not a sector number");
-  bool Deleted = false, ById = false;
-  uint32_t Number = 0;
-  std::vector<const char*> Rest;
+  TProbeCommand Command;
+  Command.Name = Args[1];
+  Command.Image = Args[2];
+  if (!ParseNumber(Args[3], Command.Offset)) return Fail("OFFSET is not a sector number");
   for (size_t i = 4; i < N; i++) {
     if (std::strcmp(Args[i], "-d") == 0) {
-      Deleted = true;
+      Command.Deleted = true;
     } else if (std::strcmp(Args[i], "--id") == 0 && i + 1 < N) {
-      if (!ParseNumber(Args[++i], Number)) return Fail("--id takes a cluster number");
-      ById = true;
+      if (!ParseNumber(Args[++i], Command.Number)) return Fail("--id takes a cluster or record number");
+      Command.ById = true;
+    } else if (std::strcmp(Args[i], "--attr") == 0 && i + 1 < N) {
+      Command.Attr = Args[++i];
     } else {
-      Rest.push_back(Args[i]);
+      Command.Rest.push_back(Args[i]);
     }
   }
-  const bool Known = ((Command == "ls" || Command == "info" || Command == "fat" || Command == "label" ||
-                       Command == "map") && Rest.empty() && !ById) ||
-                     (Command == "cat" && Rest.size() == (ById ? 0u : 1u)) ||
-                     (Command == "chain" && Rest.size() == 1 && ParseNumber(Rest[0], Number));
+  const std::string& Name = Command.Name;
+  const size_t Rest = Command.Rest.size();
+  const bool NoAttr = Command.Attr == nullptr;
+  const bool Known =
+      ((Name == "ls" || Name == "info" || Name == "fat" || Name == "label" || Name == "map") && Rest == 0 &&
+       !Command.ById && NoAttr) ||
+      (Name == "cat" && Rest == (Command.ById ? 0u : 1u) && (NoAttr || Command.ById)) ||
+      (Name == "chain" && Rest == 1 && NoAttr && ParseNumber(Command.Rest[0], Command.Number));
   if (!Known) return Usage();
 
   InitRealModeUnit();
-  TVolume Volume;
-  TFatGeometry Geometry;
-  if (const int Status = OpenVolume(Args[2], Offset, Volume, Geometry); Status != 0) return Status;
-  TFatFs& Fs = *Volume.Fs;
-  if (Command == "ls") return List(Fs, Deleted);
-  if (Command == "cat") return Cat(Fs, ById ? nullptr : Rest[0], ById, Number, Deleted);
-  if (Command == "info") return Info(Fs);
-  if (Command == "chain") return Chain(Fs, Number);
-  if (Command == "fat") return FatRuns(Fs);
-  if (Command == "label") return Label(*Volume.Disk, Geometry);
-  return Map(Fs);
+  TDeviceSpec Spec;
+  const std::string Path = DosPath(Command.Image);
+  if (!DescribeImageFile(Spec, Path.c_str()))
+    return Fail((std::string(Command.Image) + ": " + DosErrorText(LastDosError)).c_str());
+  TDisk* Disk = OpenDisk(Spec);
+  if (Disk == nullptr) return EngineFail(fseNoMemory);
+  std::vector<uint8_t> Boot(512);
+  int Status;
+  if (ReadSectors(*Disk, Command.Offset, 0, Boot.data(), 512) != 0)
+    Status = EngineFail(fseIoError);
+  else if (IsNtfsBoot(Boot.data()))
+    Status = RunNtfsProbe(*Disk, Boot.data(), Command);
+  else
+    Status = RunFatProbe(*Disk, Boot.data(), Command);
+  FreeDisk(Disk);
+  return Status;
 }
 
 }  // namespace
