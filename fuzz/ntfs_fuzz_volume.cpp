@@ -5,6 +5,7 @@
 #include "disk/disk.h"
 #include "fs/ntfs/ntfs_attr.h"
 #include "fs/ntfs/ntfs_boot.h"
+#include "fs/ntfs/ntfs_bytes.h"
 #include "fs/ntfs/ntfs_file.h"
 #include "fs/ntfs/ntfs_index.h"
 #include "fs/ntfs/ntfs_record.h"
@@ -21,8 +22,6 @@ namespace {
 using ntfstest::Store16;
 using ntfstest::Store32;
 using ntfstest::Store64;
-
-uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
 // The fewest bytes that hold v as a signed little-endian number.
 uint32_t SignedWidth(int64_t v) {
@@ -160,7 +159,7 @@ std::vector<uint8_t> IndexRootValue(int32_t SubnodeVcn) {
 }
 
 void SealRecord(uint8_t* Record, uint32_t Size) {
-  const uint32_t Offset = Get16(Record + 4), Count = Get16(Record + 6);
+  const uint32_t Offset = NtLoad16(Record + 4), Count = NtLoad16(Record + 6);
   if (Count < 2 || (Offset & 1) != 0 || Offset < 0x28 || Offset + 2 * Count > Size || Size % (Count - 1) != 0) return;
   const uint32_t Stride = Size / (Count - 1);
   if (Stride < 2) return;
@@ -283,7 +282,7 @@ void WalkAttrRecords(const TNtfsFile& File) {
     IsDataAttr(a);
     IsIndexRootI30(a);
     IsIndexAllocI30(a);
-    CompareUtf16WithAscii(a + Get16(a + 0x0A), a[9], "$I30");
+    CompareUtf16WithAscii(a + NtLoad16(a + 0x0A), a[9], "$I30");
   }
 }
 
