@@ -65,11 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   for (int32_t k = 0; k < kExtensions; k++) Image.PutRecord(kFirstRecord + 1 + k, Extension(k));
   if (Size > kResidentMost) Image.PutData(Bytes, Size);
   TOpenVolume Volume(Image.Bytes);
-  if (Volume.Fs == nullptr || Volume.Fs->Mft == nullptr) __builtin_trap();  // the volume is sound
-  TNtfsFile File;
-  if (OpenNtfsFile(File, *Volume.Fs, kFirstRecord) == 0) {
-    ExerciseFile(File);
-    FreeNtfsFile(File);
-  }
+  ExerciseVolumeFile(Volume, kFirstRecord);
   return 0;
 }

@@ -5,32 +5,23 @@
 #include "disk/disk.h"
 #include "fs/ntfs/ntfs_attr.h"
 #include "fs/ntfs/ntfs_boot.h"
+#include "fs/ntfs/ntfs_bytes.h"
 #include "fs/ntfs/ntfs_file.h"
 #include "fs/ntfs/ntfs_index.h"
 #include "fs/ntfs/ntfs_record.h"
 #include "fs/ntfs/ntfs_runlist.h"
+#include "fs/ntfs/ntfs_testing.h"
 #include "fs/ntfs/ntfs_volume.h"
 #include "fuzz/fuzz_disk.h"
 #include "platform/memblock.h"
 
 namespace ntfsfuzz {
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
-void Put64(uint8_t* p, int64_t v) {
-  Put32(p, uint32_t(uint64_t(v)));
-  Put32(p + 4, uint32_t(uint64_t(v) >> 32));
-}
-
 namespace {
 
-uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+using ntfstest::Store16;
+using ntfstest::Store32;
+using ntfstest::Store64;
 
 // The fewest bytes that hold v as a signed little-endian number.
 uint32_t SignedWidth(int64_t v) {
@@ -72,20 +63,20 @@ TRecordBuilder::TRecordBuilder(uint16_t RecordFlags, int64_t BaseRecord) : Flags
 
 void TRecordBuilder::Add(std::vector<uint8_t> Attr) {
   Align8(Attr);
-  Put32(Attr.data() + 4, uint32_t(Attr.size()));
-  Put16(Attr.data() + 0x0E, NextInstance++);
+  Store32(Attr.data() + 4, uint32_t(Attr.size()));
+  Store16(Attr.data() + 0x0E, NextInstance++);
   Attrs.insert(Attrs.end(), Attr.begin(), Attr.end());
 }
 
 TRecordBuilder& TRecordBuilder::Resident(uint32_t Type, const std::u16string& Name, const std::vector<uint8_t>& Value) {
   std::vector<uint8_t> a(0x18, 0);
-  Put32(a.data(), Type);
+  Store32(a.data(), Type);
   a[9] = uint8_t(Name.size());
-  Put16(a.data() + 0x0A, 0x18);
+  Store16(a.data() + 0x0A, 0x18);
   AppendName(a, Name);
   Align8(a);
-  Put32(a.data() + 0x10, uint32_t(Value.size()));
-  Put16(a.data() + 0x14, uint32_t(a.size()));
+  Store32(a.data() + 0x10, uint32_t(Value.size()));
+  Store16(a.data() + 0x14, uint32_t(a.size()));
   if (Type == atFileName) a[0x16] = 1;
   a.insert(a.end(), Value.begin(), Value.end());
   Add(a);
@@ -97,23 +88,23 @@ TRecordBuilder& TRecordBuilder::NonResident(uint32_t Type, const std::u16string&
                                             uint16_t CompressionUnit) {
   const uint32_t Header = CompressionUnit != 0 ? 0x48 : 0x40;
   std::vector<uint8_t> a(Header, 0);
-  Put32(a.data(), Type);
+  Store32(a.data(), Type);
   a[8] = 1;
   a[9] = uint8_t(Name.size());
-  Put16(a.data() + 0x0A, Header);
-  Put16(a.data() + 0x0C, AttrFlags);
-  Put64(a.data() + 0x10, StartVcn);
-  Put64(a.data() + 0x18, LastVcn);
-  Put16(a.data() + 0x22, CompressionUnit);
+  Store16(a.data() + 0x0A, Header);
+  Store16(a.data() + 0x0C, AttrFlags);
+  Store64(a.data() + 0x10, StartVcn);
+  Store64(a.data() + 0x18, LastVcn);
+  Store16(a.data() + 0x22, CompressionUnit);
   if (StartVcn == 0) {
-    Put64(a.data() + 0x28, (LastVcn + 1) * kClusterSize);
-    Put64(a.data() + 0x30, DataSize);
-    Put64(a.data() + 0x38, DataSize);
-    if (CompressionUnit != 0) Put64(a.data() + 0x40, (LastVcn + 1) * kClusterSize);
+    Store64(a.data() + 0x28, (LastVcn + 1) * kClusterSize);
+    Store64(a.data() + 0x30, DataSize);
+    Store64(a.data() + 0x38, DataSize);
+    if (CompressionUnit != 0) Store64(a.data() + 0x40, (LastVcn + 1) * kClusterSize);
   }
   AppendName(a, Name);
   Align8(a);
-  Put16(a.data() + 0x20, uint32_t(a.size()));
+  Store16(a.data() + 0x20, uint32_t(a.size()));
   a.insert(a.end(), Runs.begin(), Runs.end());
   Add(a);
   return *this;
@@ -122,27 +113,27 @@ TRecordBuilder& TRecordBuilder::NonResident(uint32_t Type, const std::u16string&
 std::vector<uint8_t> TRecordBuilder::Build() const {
   std::vector<uint8_t> r(kRecordSize, 0);
   std::memcpy(r.data(), "FILE", 4);
-  Put16(r.data() + 4, 0x30);
-  Put16(r.data() + 6, kRecordSize / 512 + 1);
-  Put16(r.data() + 0x10, 1);
-  Put16(r.data() + 0x12, 1);
-  Put16(r.data() + 0x14, 0x38);
-  Put16(r.data() + 0x16, Flags);
-  Put32(r.data() + 0x1C, kRecordSize);
-  Put64(r.data() + 0x20, Base);
-  Put16(r.data() + 0x28, NextInstance);
-  Put16(r.data() + 0x30, 1);  // the update sequence number
+  Store16(r.data() + 4, 0x30);
+  Store16(r.data() + 6, kRecordSize / 512 + 1);
+  Store16(r.data() + 0x10, 1);
+  Store16(r.data() + 0x12, 1);
+  Store16(r.data() + 0x14, 0x38);
+  Store16(r.data() + 0x16, Flags);
+  Store32(r.data() + 0x1C, kRecordSize);
+  Store64(r.data() + 0x20, Base);
+  Store16(r.data() + 0x28, NextInstance);
+  Store16(r.data() + 0x30, 1);  // the update sequence number
   const size_t Room = kRecordSize - 0x38 - 8;
   const size_t n = Attrs.size() < Room ? Attrs.size() : Room;
   if (n > 0) std::memcpy(r.data() + 0x38, Attrs.data(), n);
-  Put32(r.data() + 0x38 + n, atEnd);
-  Put32(r.data() + 0x18, uint32_t(0x38 + n + 8));
+  Store32(r.data() + 0x38 + n, atEnd);
+  Store32(r.data() + 0x18, uint32_t(0x38 + n + 8));
   return r;
 }
 
 std::vector<uint8_t> FileNameValue(const std::u16string& Name, int64_t Parent, uint8_t Space) {
   std::vector<uint8_t> v(0x42, 0);
-  Put64(v.data(), Parent | int64_t{1} << 48);
+  Store64(v.data(), Parent | int64_t{1} << 48);
   v[0x40] = uint8_t(Name.size());
   v[0x41] = Space;
   AppendName(v, Name);
@@ -152,23 +143,23 @@ std::vector<uint8_t> FileNameValue(const std::u16string& Name, int64_t Parent, u
 std::vector<uint8_t> IndexRootValue(int32_t SubnodeVcn) {
   const uint32_t Entry = SubnodeVcn >= 0 ? 0x18 : 0x10;
   std::vector<uint8_t> v(0x20 + Entry, 0);
-  Put32(v.data(), atFileName);
-  Put32(v.data() + 4, 1);
-  Put32(v.data() + 8, kIndexRecordSize);
-  Put32(v.data() + 0x0C, kIndexRecordSize / kClusterSize);
-  Put32(v.data() + 0x10, 0x10);
-  Put32(v.data() + 0x14, 0x10 + Entry);
-  Put32(v.data() + 0x18, 0x10 + Entry);
+  Store32(v.data(), atFileName);
+  Store32(v.data() + 4, 1);
+  Store32(v.data() + 8, kIndexRecordSize);
+  Store32(v.data() + 0x0C, kIndexRecordSize / kClusterSize);
+  Store32(v.data() + 0x10, 0x10);
+  Store32(v.data() + 0x14, 0x10 + Entry);
+  Store32(v.data() + 0x18, 0x10 + Entry);
   v[0x1C] = SubnodeVcn >= 0 ? 1 : 0;
   uint8_t* e = v.data() + 0x20;
-  Put16(e + 8, Entry);
-  Put16(e + 0x0C, IndexEntryLast | (SubnodeVcn >= 0 ? IndexEntryHasSubnode : 0));
-  if (SubnodeVcn >= 0) Put64(e + 0x10, SubnodeVcn);
+  Store16(e + 8, Entry);
+  Store16(e + 0x0C, IndexEntryLast | (SubnodeVcn >= 0 ? IndexEntryHasSubnode : 0));
+  if (SubnodeVcn >= 0) Store64(e + 0x10, SubnodeVcn);
   return v;
 }
 
 void SealRecord(uint8_t* Record, uint32_t Size) {
-  const uint32_t Offset = Get16(Record + 4), Count = Get16(Record + 6);
+  const uint32_t Offset = NtLoad16(Record + 4), Count = NtLoad16(Record + 6);
   if (Count < 2 || (Offset & 1) != 0 || Offset < 0x28 || Offset + 2 * Count > Size || Size % (Count - 1) != 0) return;
   const uint32_t Stride = Size / (Count - 1);
   if (Stride < 2) return;
@@ -226,11 +217,11 @@ TNtfsImage::TNtfsImage() {
     std::vector<uint8_t> b(size_t(kClusterCount) * kClusterSize + 512, 0);
     uint8_t* Boot = b.data();
     std::memcpy(Boot + 3, "NTFS    ", 8);
-    Put16(Boot + 0x0B, 512);
+    Store16(Boot + 0x0B, 512);
     Boot[0x0D] = kClusterSize / 512;
-    Put64(Boot + 0x28, int64_t{kClusterCount} * (kClusterSize / 512));
-    Put64(Boot + 0x30, kMftCluster);
-    Put64(Boot + 0x38, kMirrCluster);
+    Store64(Boot + 0x28, int64_t{kClusterCount} * (kClusterSize / 512));
+    Store64(Boot + 0x30, kMftCluster);
+    Store64(Boot + 0x38, kMirrCluster);
     Boot[0x40] = 0xF6;  // 2^10-byte records
     Boot[0x44] = 1;     // one cluster per index record
     Boot[0x1FE] = 0x55;
@@ -291,7 +282,7 @@ void WalkAttrRecords(const TNtfsFile& File) {
     IsDataAttr(a);
     IsIndexRootI30(a);
     IsIndexAllocI30(a);
-    CompareUtf16WithAscii(a + Get16(a + 0x0A), a[9], "$I30");
+    CompareUtf16WithAscii(a + NtLoad16(a + 0x0A), a[9], "$I30");
   }
 }
 
@@ -337,6 +328,14 @@ void WalkFolderIndex(TNtfsFile& File, int32_t Steps) {
     int32_t Node = -1, Entry = -1;
     LocateIndexEntry(File, reinterpret_cast<const uint16_t*>(Name.data()), uint32_t(Name.size()), Node, Entry);
   }
+}
+
+void ExerciseVolumeFile(TOpenVolume& Volume, int32_t Number) {
+  if (Volume.Fs == nullptr || Volume.Fs->Mft == nullptr) __builtin_trap();  // the volume is sound
+  TNtfsFile File;
+  if (OpenNtfsFile(File, *Volume.Fs, Number) != 0) return;
+  ExerciseFile(File);
+  FreeNtfsFile(File);
 }
 
 void ExerciseFile(TNtfsFile& File) {

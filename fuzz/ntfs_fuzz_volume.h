@@ -24,11 +24,6 @@ constexpr int32_t kFirstRecord = 16;
 constexpr uint32_t kDataCluster = 24;  // free clusters from here to the end
 constexpr uint32_t kDataClusters = kClusterCount - kDataCluster;
 
-// Little-endian stores.
-void Put16(uint8_t* p, uint32_t v);
-void Put32(uint8_t* p, uint32_t v);
-void Put64(uint8_t* p, int64_t v);
-
 // A runlist from (LCN, length) pairs, LCN -1 for a sparse run; the end marker follows.
 std::vector<uint8_t> EncodeRuns(const std::vector<std::pair<int32_t, int32_t>>& Runs);
 
@@ -88,6 +83,8 @@ struct TOpenVolume {
 // attribute loaded and read at a few places, the shown name, the folder index walked and
 // searched, and a deep copy.
 void ExerciseFile(TNtfsFile& File);
+// The file Number of the volume, opened and exercised; the volume must be sound.
+void ExerciseVolumeFile(TOpenVolume& Volume, int32_t Number);
 // The folder's index walked in order (at most Steps entries) and searched for a few of the
 // names it gave and one it did not.
 void WalkFolderIndex(TNtfsFile& File, int32_t Steps);

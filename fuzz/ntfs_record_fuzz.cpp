@@ -58,15 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   if (Size < 0x30 || Size > kMaxRecords * kRecordSize) return 0;
   CheckRaw(Bytes, uint32_t(Size < kRecordSize ? Size : kRecordSize));
   TNtfsImage Image;
-  for (size_t At = 0, n = kFirstRecord; At < Size; At += kRecordSize, n++)
-    Image.PutRecord(int32_t(n), std::vector<uint8_t>(Bytes + At, Bytes + (Size - At < kRecordSize ? Size : At + kRecordSize)));
-  TOpenVolume Volume(Image.Bytes);
-  if (Volume.Fs == nullptr || Volume.Fs->Mft == nullptr) __builtin_trap();  // the volume is sound
-  TNtfsFile File;
-  if (OpenNtfsFile(File, *Volume.Fs, kFirstRecord) == 0) {
-    ExerciseFile(File);
-    FreeNtfsFile(File);
+  for (size_t At = 0, n = kFirstRecord; At < Size; At += kRecordSize, n++) {
+    const size_t End = Size - At < kRecordSize ? Size : At + kRecordSize;
+    Image.PutRecord(int32_t(n), std::vector<uint8_t>(Bytes + At, Bytes + End));
   }
+  TOpenVolume Volume(Image.Bytes);
+  ExerciseVolumeFile(Volume, kFirstRecord);
   ReadRaw(*Volume.Disk);
   return 0;
 }

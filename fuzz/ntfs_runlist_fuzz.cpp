@@ -9,6 +9,7 @@
 
 #include "fs/ntfs/ntfs_fs.h"
 #include "fs/ntfs/ntfs_runlist.h"
+#include "fs/ntfs/ntfs_testing.h"
 #include "fuzz/ntfs_fuzz_volume.h"
 #include "platform/memblock.h"
 
@@ -27,21 +28,6 @@ struct TInput {
     return v;
   }
 };
-
-// A non-resident $DATA record of the extent, as a sized block.
-uint8_t* ExtentRecord(int32_t StartVcn, int32_t LastVcn, const uint8_t* Runs, uint32_t RunBytes) {
-  const uint32_t Length = (0x40 + RunBytes + 7) & ~7u;
-  auto* r = static_cast<uint8_t*>(AllocZeroBlock(int32_t(Length)));
-  if (r == nullptr) return nullptr;
-  Put32(r, atData);
-  Put32(r + 4, Length);
-  r[8] = 1;
-  Put64(r + 0x10, StartVcn);
-  Put64(r + 0x18, LastVcn);
-  Put16(r + 0x20, 0x40);
-  std::memcpy(r + 0x40, Runs, RunBytes);
-  return r;
-}
 
 void Transfer(TNtfsFs& Fs, const TAttrDesc* First, int32_t Vcn, uint32_t Offset) {
   std::vector<uint8_t> Data(2 * kClusterSize + 300, 0xA5);
@@ -70,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
     const int32_t Start = int32_t(In.Take(4)), Last = int32_t(In.Take(4));
     uint32_t RunBytes = In.Take(1);
     if (RunBytes > In.Left) RunBytes = uint32_t(In.Left);
-    uint8_t* Record = ExtentRecord((Flags & 4) != 0 ? Start : AttrEndVcn(Descs), Last, In.p, RunBytes);
+    uint8_t* Record = ntfstest::NonResidentRecord((Flags & 4) != 0 ? Start : AttrEndVcn(Descs), Last,
+                                                  std::vector<uint8_t>(In.p, In.p + RunBytes));
     In.p += RunBytes;
     In.Left -= RunBytes;
     if (Record != nullptr && !AddAttrExtent(Descs, Record)) ReleaseBlock(Record);

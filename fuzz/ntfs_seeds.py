@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Cuts seeds for an NTFS fuzz target out of an NTFS image:
+"""Cuts seeds for an NTFS fuzz target out of an NTFS volume:
 
-    fuzz/ntfs_seeds.py TARGET IMAGE OUTDIR
+    fuzz/ntfs_seeds.py TARGET IMAGE OFFSET OUTDIR       (OFFSET of the volume in 512-byte sectors)
 
-record: every FILE record in use, fixed up; runlist: every runlist with its VCNs; attrlist:
+record: the FILE records in use, fixed up (a few of each set of attribute kinds); runlist: every
+runlist with its VCNs; attrlist:
 every attribute list, its record numbers moved to the target's records 16-23; index: every
 folder's index root and blocks, fixed up; lznt1: every compression unit stored compressed; volume: the
 start of the volume. Each seed is named after the image and where it came from.
@@ -14,6 +15,7 @@ import sys
 
 MAX_INDEX_BLOCKS = 32
 MAX_VOLUME = 1500000
+RECORDS_OF_A_KIND = 3
 
 
 def u16(b, o):
@@ -71,8 +73,9 @@ def attrs(rec):
 
 
 class Volume:
-    def __init__(self, path):
+    def __init__(self, path, offset):
         with open(path, "rb") as f:
+            f.seek(offset * 512)
             self.img = f.read()
         b = self.img
         self.cluster = u16(b, 11) * b[13]
@@ -123,8 +126,12 @@ def seeds(target, vol):
     if target == "volume":
         yield "start", vol.img[:MAX_VOLUME]
         return
+    kinds = {}
     for n, rec in vol.records():
-        if target == "record":
+        # A folder of many files gives many records alike: a few of each kind are enough.
+        kind = tuple((k, a[8], name, u16(a, 0x0C)) for k, name, a in attrs(rec))
+        kinds[kind] = kinds.get(kind, 0) + 1
+        if target == "record" and kinds[kind] <= RECORDS_OF_A_KIND:
             yield f"rec{n}", bytes(rec)
         named = {(kind, name): a for kind, name, a in attrs(rec)}
         if target == "index" and (0x90, "$I30") in named and vol.idx_size == 4096:
@@ -150,10 +157,14 @@ def seeds(target, vol):
 
 
 def main():
-    target, image, out = sys.argv[1], sys.argv[2], sys.argv[3]
+    target, image, offset, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
     os.makedirs(out, exist_ok=True)
-    stem = os.path.basename(image).rsplit(".", 1)[0]
-    for name, data in seeds(target, Volume(image)):
+    stem = os.path.basename(image).rsplit(".", 1)[0] + f"@{offset}"
+    seen = set()
+    for name, data in seeds(target, Volume(image, offset)):
+        if data in seen:
+            continue
+        seen.add(data)
         with open(os.path.join(out, f"{stem}-{name}"), "wb") as f:
             f.write(data)
 

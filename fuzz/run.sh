@@ -5,7 +5,8 @@
 #     fuzz/run.sh --prepare                                  builds every target and the images
 #
 # Builds the target with clang, libFuzzer, ASan and UBSan in build-fuzz/ (SALVAGE_FUZZ_BUILD to
-# change it), seeds it from the fixture images, and fuzzes for SECONDS. New inputs go to
+# change it), seeds it from the fixture images (built in build-fuzz/fixtures when missing, or
+# taken from SALVAGE_FUZZ_FIXTURES), and fuzzes for SECONDS. New inputs go to
 # build-fuzz/corpus/TARGET, crashes to build-fuzz/artifacts/TARGET/; a crash, once mended, is
 # kept in fuzz/regressions/TARGET/, which the ordinary builds replay as a test. After
 # --prepare, several targets may run at once.
@@ -23,6 +24,8 @@ if ! command -v clang++ >/dev/null; then
   exit 77
 fi
 
+fixtures=${SALVAGE_FUZZ_FIXTURES:-$build/fixtures}
+images() { [ -f "$fixtures/fat-volumes.list" ] || bash "$root/tests/fixtures/build.sh" "$fixtures" >/dev/null; }
 configure() {
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DSALVAGE_FUZZ=ON -DSALVAGE_TESTS=OFF >/dev/null
@@ -30,8 +33,8 @@ configure() {
 if [ "$1" = --prepare ]; then
   configure
   cmake --build "$build" -j "$jobs"
-  bash "$root/tests/fixtures/build.sh" "$build/fixtures" >/dev/null
-  rm -rf "$build/seeds"  # made again from these images by the next runs
+  images
+  rm -rf "$build/seeds"  # made again by the next runs
   exit 0
 fi
 
@@ -41,11 +44,11 @@ if [ ! -x "$build/${target}_fuzz" ] || [ -z "${SALVAGE_FUZZ_PREPARED:-}" ]; then
   configure
   cmake --build "$build" -j "$jobs" --target "${target}_fuzz"
 fi
-[ -f "$build/fixtures/fat-volumes.list" ] || bash "$root/tests/fixtures/build.sh" "$build/fixtures" >/dev/null
+images
 seeds=$build/seeds/$target
 if [ ! -d "$seeds" ]; then
   status=0
-  bash "$root/fuzz/seeds.sh" "$target" "$build/fixtures" "$seeds.new" >/dev/null || status=$?
+  bash "$root/fuzz/seeds.sh" "$target" "$fixtures" "$seeds.new" >/dev/null || status=$?
   # Without the tools that make the seeds, the target starts from its regressions alone.
   [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
   mkdir -p "$seeds.new"

@@ -5,7 +5,7 @@
 #
 # fat_volume: the part of each FAT volume that holds its boot sector, FATs, root and first
 # clusters. ntfs_*: records, runlists, attribute lists, index blocks, compressed units or the
-# volume start of each NTFS image of FIXTURES, and of two small volumes made here with mkntfs
+# volume start of each NTFS volume of FIXTURES, and of a small volume made here with mkntfs
 # (exits 77 without it). partition: the tables and boot sectors of every image. With REPLAY
 # (the replay program of the target), the seeds are run through it as well.
 set -euo pipefail
@@ -34,41 +34,18 @@ PY
   done <"$fixtures/fat-volumes.list"
 }
 
-# A small volume of 4 KiB clusters holding what the targets parse: a folder of many names (index
-# blocks), a file of many links (an attribute list), compressed files, a sparse file; and one
-# of 512-byte clusters small enough to be a whole-volume seed. Written through an ntfs-3g mount
-# where FUSE works, else with ntfscp (then without links or compression).
-make_ntfs_images() {
+# A volume small enough to be a whole-volume seed, with two files.
+make_small_volume() {
   local dir=$1
-  truncate -s 4M "$dir/seed-4k.img"
-  mkntfs -F -q -Q -s 512 -c 4096 -L Seeds "$dir/seed-4k.img" >/dev/null 2>&1
-  truncate -s 1400K "$dir/seed-512.img"
-  mkntfs -F -q -Q -s 512 -c 512 -L Small "$dir/seed-512.img" >/dev/null 2>&1
-  mkdir -p "$dir/mnt" "$dir/files"
-  python3 - "$dir/files" <<'PY'
-import random, sys
+  truncate -s 1400K "$dir/small.img"
+  mkntfs -F -q -Q -s 512 -c 512 -L Small "$dir/small.img" >/dev/null 2>&1
+  python3 - "$dir" <<'PY'
+import sys
 d = sys.argv[1]
-rng = random.Random(7)
-open(f"{d}/text", "w").write("".join(f"line {i} of a text that packs well\n" for i in range(3000)))
-open(f"{d}/mixed", "wb").write(b"".join(rng.randbytes(4096) if i % 3 else bytes(4096) for i in range(20)))
+open(f"{d}/text", "w").write("".join(f"line {i} of a text\n" for i in range(3000)))
+open(f"{d}/zeros", "wb").write(bytes(20000))
 PY
-  if ntfs-3g -o compression "$dir/seed-4k.img" "$dir/mnt" 2>/dev/null; then
-    (
-      cd "$dir/mnt"
-      mkdir many links comp
-      for i in $(seq 1 150); do : >"many/a file with a long name, number $i"; done
-      echo linked >links/f
-      for i in $(seq 1 120); do ln links/f "links/link number $i"; done
-      python3 -c 'import os, sys; os.setxattr("comp", "system.ntfs_attrib_be", b"\0\0\x08\0")'
-      cp "$dir/files/text" "$dir/files/mixed" comp/
-      truncate -s 300K sparse
-      printf 'middle' | dd of=sparse bs=1 seek=150000 conv=notrunc status=none
-    )
-    fusermount -u "$dir/mnt"
-  else
-    for f in text mixed; do ntfscp "$dir/seed-4k.img" "$dir/files/$f" "$f" >/dev/null; done
-  fi
-  for f in text mixed; do ntfscp "$dir/seed-512.img" "$dir/files/$f" "$f" >/dev/null; done
+  for f in text zeros; do ntfscp "$dir/small.img" "$dir/$f" "$f" >/dev/null; done
 }
 
 # partition: each fixture image as a sparse disk (the sector count, an option byte, then the
@@ -109,13 +86,14 @@ case $target in
   ntfs_*)
     command -v mkntfs >/dev/null && command -v ntfscp >/dev/null || { echo "seeds.sh: no ntfs-3g tools" >&2; exit 77; }
     work=$(mktemp -d)
-    trap 'fusermount -u "$work/mnt" 2>/dev/null || true; rm -rf "$work"' EXIT
-    make_ntfs_images "$work"
-    for image in "$work"/seed-*.img "$fixtures"/ntfs-*.img; do
-      [ -f "$image" ] && python3 "$here/ntfs_seeds.py" "${target#ntfs_}" "$image" "$out"
-    done
+    trap 'rm -rf "$work"' EXIT
+    make_small_volume "$work"
+    { echo "$work/small.img 0"; sed "s|^|$fixtures/|" "$fixtures/ntfs-volumes.list" 2>/dev/null || true; } |
+      while read -r image offset; do
+        python3 "$here/ntfs_seeds.py" "${target#ntfs_}" "$image" "$offset" "$out"
+      done
     ;;
   *) echo "seeds.sh: no seeds for $target" >&2; exit 2 ;;
 esac
 echo "$(ls "$out" | wc -l) seeds of $target"
-if [ -n "$replay" ]; then "$replay" "$out"; fi
+if [ -n "$replay" ] && [ -n "$(ls "$out")" ]; then "$replay" "$out"; fi

@@ -86,9 +86,11 @@ TAttrDesc* FindAttrByInstance(TNtfsFile& File, int32_t Record, uint16_t Instance
 }
 
 int32_t ParseAttrListEntries(TNtfsFile& File, const uint8_t* Entries, uint32_t& Bytes) {
-  while (Bytes >= 0x18) {
+  // An entry's fields end with the attribute instance at 18h.
+  constexpr uint32_t LeastEntry = 0x1A;
+  while (Bytes >= LeastEntry) {
     const uint32_t Length = NtLoad16(Entries + 4);
-    if (Length < 0x18 || Length > Bytes) break;
+    if (Length < LeastEntry || Length > Bytes) break;
     const int32_t Record = int32_t(NtLoad32(Entries + 0x10));
     int32_t Error = AddExtRecord(File, Record);
     if (Error != 0) return Error;

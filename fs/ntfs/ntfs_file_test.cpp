@@ -52,6 +52,29 @@ std::vector<uint8_t> NamedEntry(uint32_t Type, uint32_t Vcn) {
   return e;
 }
 
+// An entry must hold every field up to the attribute instance (at 18h) before it is taken; what
+// is left of the list stays for the next window.
+TEST(NtfsFileTable, AListEntryTooShortForItsInstanceIsLeftUnread) {
+  const struct {
+    uint32_t Length;
+    int32_t Descs;
+    uint32_t Left;
+  } Cases[] = {{0x18, 0, 0x18}, {0x1A, 1, 0}, {0x20, 1, 0}};
+  for (const auto& c : Cases) {
+    std::vector<uint8_t> Entry = NamedEntry(0x80, 0);
+    Entry[6] = 0;  // unnamed
+    Store16(&Entry[4], c.Length);
+    Entry.resize(c.Length);  // the list ends with the entry
+    TNtfsFile File{};
+    InitNtfsFile(File, nullptr, nullptr, 16, -1, static_cast<uint8_t*>(AllocZeroBlock(1024)), 1024, false);
+    uint32_t Bytes = c.Length;
+    ASSERT_EQ(ParseAttrListEntries(File, Entry.data(), Bytes), 0);
+    EXPECT_EQ(File.DescCount, c.Descs) << c.Length;
+    EXPECT_EQ(Bytes, c.Left) << c.Length;
+    FreeNtfsFile(File);
+  }
+}
+
 // A damaged list gives a second first extent of a named attribute after a later extent that
 // shares the first one's name: the table then holds the later extent apart from its first.
 TEST(NtfsFileTable, NamesSharedByExtentsAreFreedAndCopiedOnce) {
