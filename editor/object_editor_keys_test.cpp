@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "editor/object_editor_testing.h"
@@ -25,6 +26,8 @@ struct TKeyCase {
   int32_t ToItem;
   int32_t ToColumn;
 };
+
+void PrintTo(const TKeyCase& c, std::ostream* Out) { *Out << c.Name; }
 
 // Grid: 16 bytes a line, 32 lines a record. Lines: 32 lines of 3 edit positions.
 const TKeyCase KeyCases[] = {

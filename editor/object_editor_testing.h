@@ -22,6 +22,8 @@ class TTestEditor : public TObjectEditor {
 public:
   bool Grid = true;
   int32_t Fields = 3;      // edit positions of a line-view line
+  int32_t SizeOverride = 0;  // a record size other than the object's
+  uint32_t CountOverride = 0;  // a record count other than the object's
   bool RefuseLeave = false;
   int32_t LeaveQuestions = 0;
   std::vector<uint32_t> Asked;  // every Valid command
@@ -34,6 +36,10 @@ public:
     FirstItemX = 6;
     return true;
   }
+  int32_t RecordSize(uint32_t Record) override {
+    return SizeOverride != 0 ? SizeOverride : TObjectEditor::RecordSize(Record);
+  }
+  uint32_t RecordCount() override { return CountOverride != 0 ? CountOverride : TObjectEditor::RecordCount(); }
   int32_t ItemCount(uint32_t Record) override {
     const int32_t Bytes = RecordSize(Record);
     return Grid ? Bytes : Bytes / LineViewBytes;
@@ -75,6 +81,7 @@ protected:
     IdleHook = view_testing::FailWhenIdle;
   }
   void TearDown() override {
+    if (View != nullptr) FreeObjectRef(View->Ref);
     delete Owner;  // with the view in it
     Owner = nullptr;
     View = nullptr;
@@ -87,6 +94,10 @@ protected:
   TTestEditor* Make(int32_t PerLine, bool Single = false, bool Join = false) {
     TObjectRef Source;
     InitDiskRangeRef(Source, this->Disk);
+    return MakeOver(Source, PerLine, Single, Join);
+  }
+  // The same over a reference of the test's own (taken over).
+  TTestEditor* MakeOver(TObjectRef& Source, int32_t PerLine, bool Single = false, bool Join = false) {
     Owner = view_testing::TProbeView::Make(view_testing::Rect(0, 0, 80, 25));
     Owner->EventMask = ekAnyKind;
     View = NewObject<TTestEditor>(view_testing::Rect(0, 0, 60, Height), &Source, PerLine);
