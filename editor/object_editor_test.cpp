@@ -124,6 +124,39 @@ TEST_F(ObjectEditor, ARefusedDragAsksOnce) {
   EXPECT_EQ(At(), (TCursor{0, 497, 1}));
 }
 
+struct TClickCase {
+  int32_t X;
+  int32_t Row;
+  uint8_t Double;
+  uint32_t ToRecord;
+  int32_t ToItem;
+  int32_t Opened;
+};
+
+// With the top on record 1's header row and the cursor on its first byte.
+TEST_F(ObjectEditor, ClicksPlaceTheCursor) {
+  const TClickCase Cases[] = {
+      {6 + 3 * 5, 3, 0, 1, 37, 0},  // a data row: its line, the column under the point
+      {6 + 3 * 5, 0, 0, 0, 501, 0},  // the top record's header row: the record before's last line
+      {2, 2, 0, 1, 16, 0},           // left of the first item: column 0
+      {6, 1, 1, 1, 0, 1},            // a double click on the cursor opens it
+      {9, 1, 1, 1, 1, 0},            // one that moves the cursor does not
+  };
+  ASSERT_NE(Make(16), nullptr);
+  for (const TClickCase& c : Cases) {
+    ASSERT_TRUE(View->SetPosition(1, 0, 0, true));
+    View->TopRecord = 1;
+    View->TopLine = -1;
+    View->Opened = 0;
+    TEventRecord Event = MouseEvent(ekMouseDown, c.X, c.Row);
+    Event.Mouse.Double = c.Double;
+    View->HandleEvent(Event);
+    EXPECT_EQ(At().Record, c.ToRecord) << c.Row << " " << c.X;
+    EXPECT_EQ(At().Item, c.ToItem) << c.Row << " " << c.X;
+    EXPECT_EQ(View->Opened, c.Opened) << c.Row << " " << c.X;
+  }
+}
+
 TEST_F(ObjectEditor, ShiftAndBlockModeExtendPlainMovesEmpty) {
   ASSERT_NE(Make(16), nullptr);
   ASSERT_TRUE(View->SetPosition(0, 20, 0, true));

@@ -27,6 +27,7 @@ public:
   bool RefuseLeave = false;
   int32_t LeaveQuestions = 0;
   std::vector<uint32_t> Asked;  // every Valid command
+  int32_t Opened = 0;
 
   bool Init(const TCellRect& Bounds, TObjectRef* Source, int32_t PerLine) {
     if (!TObjectEditor::Init(Bounds, Source, 0, -1)) return false;
@@ -49,6 +50,7 @@ public:
   int32_t ItemsInLine(uint32_t Record, int32_t Line) override {
     return Grid ? TObjectEditor::ItemsInLine(Record, Line) : Fields;
   }
+  void OpenItem(TEventRecord&) override { ++Opened; }
   bool Valid(uint32_t Command) override {
     Asked.push_back(Command);
     if (Command == cmdLeaveObject) {
