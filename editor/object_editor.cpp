@@ -226,6 +226,7 @@ bool TObjectEditor::SetPosition(uint32_t Record, int32_t Item, int32_t Column, b
     if (FieldEditActive) CommitFieldEdit();
     if (!Valid(cmdLeaveObject)) return false;
   }
+  const bool HadBlock = !BlockEmpty();
   if (BlockMode) ExtendBlock = 1;
   if (!ExtendBlock) CollapseBlock();
   const uint32_t OldTopRecord = TopRecord;
@@ -234,7 +235,8 @@ bool TObjectEditor::SetPosition(uint32_t Record, int32_t Item, int32_t Column, b
   MoveCursor(Record, Item, Column, Scroll);
   if (!ExtendBlock) CollapseBlock();
   if (BlockMode) ExtendBlock = 0;
-  if (TopRecord != OldTopRecord || TopLine != OldTopLine || CurrentRecord() != Old || !BlockEmpty()) {
+  if (TopRecord != OldTopRecord || TopLine != OldTopLine || CurrentRecord() != Old || HadBlock ||
+      !BlockEmpty()) {
     Redraw();
   } else {
     RedrawCursorRows(OldCursorLine);

@@ -243,6 +243,24 @@ TEST_F(ObjectEditor, FillZeroOnlyInsideTheCurrentRecordInEditMode) {
   EXPECT_FALSE(View->Modified) << "a block over two records is not filled";
 }
 
+TEST_F(ObjectEditor, RereadDropsTheEditsAndWritesNothing) {
+  ASSERT_NE(Make(16), nullptr);
+  ASSERT_TRUE(View->SetPosition(2, 7, 0, true));
+  const std::vector<uint8_t> Disk0 = Device.Sectors;
+  View->RecordBuffer[7] ^= 0xFF;
+  View->Modified = 1;
+  EventQueueCount = 0;
+  Command(cmdRereadRecord);
+  EXPECT_FALSE(View->Modified);
+  EXPECT_EQ(View->RecordBuffer[7], Device.At(2)[7]);
+  EXPECT_EQ(Device.Sectors, Disk0);
+  bool Told = false;
+  for (int i = 0; i < EventQueueCount; ++i) {
+    Told |= EventQueue[i].Message.Command == cmdDiskDataChanged && EventQueue[i].Message.Info == uintptr_t(Disk);
+  }
+  EXPECT_TRUE(Told) << "every viewer of the disk reads again";
+}
+
 TEST_F(ObjectEditor, CopyBytesAcrossRecordsAndPastTheEnd) {
   ASSERT_NE(Make(16), nullptr);
   std::vector<uint8_t> Bytes(600, 0xEE);
