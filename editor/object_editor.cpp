@@ -57,7 +57,7 @@ void TObjectEditor::SetState(uint16_t Bits, bool Enable) {
   TView::SetState(Bits, Enable);
   if (HasState(vsFocused) != WasFocused) {
     RedrawCursorRows();
-    PostEvent(ekCommand, cmdViewChanged, uintptr_t(this));
+    QueueViewChanged();
   }
 }
 
@@ -124,6 +124,12 @@ void TObjectEditor::GetTitle(char* Text, int32_t Room) {
 
 bool TObjectEditor::CanRecover() { return false; }
 
+void TObjectEditor::QueueViewChanged() { PostEvent(ekCommand, cmdViewChanged, uintptr_t(this)); }
+
+void TObjectEditor::RestartFieldEdit() {
+  if (FieldEditActive) FieldEditActive = StartFieldEdit();
+}
+
 // --- Records ---
 
 void TObjectEditor::LoadRecord() {
@@ -146,13 +152,13 @@ void TObjectEditor::LoadRecord() {
       ReadError = ReadRecord(CurrentRecord(), RecordBuffer, LoadedSize, DataFirst, DataEnd);
       Modified = 0;
       RecordValid = 1;
-      if (FieldEditActive) FieldEditActive = StartFieldEdit();
+      RestartFieldEdit();
     } else {
       RecordValid = 0;
       FieldEditActive = 0;
     }
   }
-  PostEvent(ekCommand, cmdViewChanged, uintptr_t(this));
+  QueueViewChanged();
 }
 
 TObjectPos TObjectEditor::PhysSectorOf(uint32_t Record, uint32_t Offset) {
@@ -250,7 +256,7 @@ bool TObjectEditor::SetPosition(uint32_t Record, int32_t Item, int32_t Column, b
     }
   }
   DeliverToOwner(ekCommand, cmdViewerMoved, uintptr_t(this));
-  PostEvent(ekCommand, cmdViewChanged, uintptr_t(this));
+  QueueViewChanged();
   return true;
 }
 

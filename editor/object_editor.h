@@ -204,6 +204,11 @@ public:
   // cursor record when that lies further down (where the cursor was).
   void RedrawCursorRows(int32_t AlsoLine = -1);
 
+  // Queues cmdViewChanged for this view: its record, position, mode or contents changed.
+  void QueueViewChanged();
+  // A field being edited starts again, to show what changed under it.
+  void RestartFieldEdit();
+
   // --- Field editing, drawing and saving ---
   // The keys of the field being edited; true when it took the event.
   bool HandleFieldKey(TEventRecord& Event);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "editor/block_buffer.h"
-#include "editor/editor_commands.h"
 #include "editor/object_editor.h"
 
 void TObjectEditor::CopyBlock() {
@@ -25,7 +24,7 @@ void TObjectEditor::CopyBlock() {
   if (!ReplaceBlockBuffer(int32_t(Total))) return;
   CopyBytes(From.Number, From.Offset, uint32_t(FirstPart), true, BlockBuffer.Data);
   if (To.Number != From.Number) CopyBytes(To.Number, 0, To.Offset, true, BlockBuffer.Data + FirstPart);
-  PostEvent(ekCommand, cmdViewChanged, uintptr_t(this));
+  QueueViewChanged();
 }
 
 void TObjectEditor::PasteBlock() {
@@ -36,9 +35,9 @@ void TObjectEditor::PasteBlock() {
   const int64_t Count = std::min<int64_t>(BlockBuffer.Size, Room);
   std::memcpy(RecordBuffer + Ref.ByteOffset, BlockBuffer.Data, size_t(Count));
   Modified = 1;
-  if (FieldEditActive) FieldEditActive = StartFieldEdit();
+  RestartFieldEdit();
   RedrawCursorRows();
-  PostEvent(ekCommand, cmdViewChanged, uintptr_t(this));
+  QueueViewChanged();
 }
 
 void TObjectEditor::FillZeroBlock() {
@@ -48,7 +47,7 @@ void TObjectEditor::FillZeroBlock() {
   if (BlockStart.Offset >= BlockEnd.Offset || BlockEnd.Offset > uint32_t(LoadedSize)) return;
   std::memset(RecordBuffer + BlockStart.Offset, 0, BlockEnd.Offset - BlockStart.Offset);
   Modified = 1;
-  if (FieldEditActive) FieldEditActive = StartFieldEdit();
+  RestartFieldEdit();
   RedrawCursorRows();
-  PostEvent(ekCommand, cmdViewChanged, uintptr_t(this));
+  QueueViewChanged();
 }

@@ -33,7 +33,7 @@ bool TObjectEditor::HandleCommand(uint32_t Command) {
         CollapseBlock();
         SetPosition(CurrentRecord(), CurrentItem(), CursorColumn, true);
       }
-      PostEvent(ekCommand, cmdViewChanged, uintptr_t(this));
+      QueueViewChanged();
       return true;
     case cmdWriteChanges: SaveRecord(true); return true;
     case cmdRereadRecord: {
@@ -44,7 +44,7 @@ bool TObjectEditor::HandleCommand(uint32_t Command) {
         // The edits go now, whether or not a window passes the change on to its viewers.
         LoadRecord();
         PostEvent(ekCommand, cmdDiskDataChanged, uintptr_t(Ref.Disk));
-        PostEvent(ekCommand, cmdViewChanged, uintptr_t(this));
+        QueueViewChanged();
       }
       RedrawCursorRows();
       return true;
@@ -118,7 +118,7 @@ void TObjectEditor::HandleMouse(TEventRecord& Event) {
     First = false;
   } while (NextMouseEvent(Event, ekMouseMove | ekMouseRepeat));
   ExtendBlock = 0;
-  PostEvent(ekCommand, cmdViewChanged, uintptr_t(this));
+  QueueViewChanged();
   MarkHandled(Event);
 }
 
@@ -141,7 +141,7 @@ void TObjectEditor::SetEditMode(bool On) {
   }
   SetState(vsCursorShown, EditMode != 0);
   RedrawCursorRows();
-  PostEvent(ekCommand, cmdViewChanged, uintptr_t(this));
+  QueueViewChanged();
 }
 
 void TObjectEditor::ToggleRawSectors() {
@@ -162,5 +162,5 @@ void TObjectEditor::ToggleRawSectors() {
   SetPosition(Record, Item, 0, false);
   Redraw();
   DeliverToOwner(ekCommand, cmdTitleChanged, uintptr_t(this));
-  PostEvent(ekCommand, cmdViewChanged, uintptr_t(this));
+  QueueViewChanged();
 }
