@@ -300,6 +300,49 @@ TEST_F(ObjectEditor, ThumbValuesPlaceTheTop) {
   }
 }
 
+struct TBarStepCase {
+  bool Single;
+  bool Join;
+  uint32_t TopRecord;  // start
+  int32_t TopLine;
+  int32_t Action;
+  uint32_t ToRecord;  // expected top
+  int32_t ToLine;
+};
+
+TEST_F(ObjectEditor, BarStepsMoveTheTopAndTheCursorFollows) {
+  const TBarStepCase Cases[] = {
+      {false, false, 0, -1, saLineForward, 0, 0},
+      {false, false, 0, 31, saLineForward, 1, -1},
+      {false, false, 3, 31, saLineForward, 3, 31},  // only rows past the end would show
+      {false, false, 1, -1, saLineBack, 0, 31},
+      {false, false, 0, -1, saPageForward, 0, 7},
+      {false, false, 1, 3, saPageBack, 0, 28},
+      {true, false, 0, 31, saLineForward, 0, 31},  // the record would change
+      {true, false, 1, -1, saLineBack, 1, -1},
+      {true, false, 0, 30, saPageForward, 1, -1},
+      {true, false, 1, -1, saPageBack, 0, -1},
+  };
+  for (const TBarStepCase& c : Cases) {
+    ASSERT_NE(Make(16, c.Single, c.Join), nullptr);
+    ASSERT_TRUE(View->SetPosition(c.TopRecord, 0, 0, false));
+    View->TopRecord = c.TopRecord;
+    View->TopLine = c.TopLine;
+    View->VScrollAction(c.Action, 0, View->VBar);
+    EXPECT_EQ(View->TopRecord, c.ToRecord) << c.Action << " from " << c.TopRecord << ":" << c.TopLine;
+    EXPECT_EQ(View->TopLine, c.ToLine) << c.Action << " from " << c.TopRecord << ":" << c.TopLine;
+    if (c.ToRecord != c.TopRecord || c.ToLine != c.TopLine) {
+      const int32_t Row = View->RowOfPosition(View->CurrentRecord(), View->CursorLine, 100);
+      // The first line shown: below the top row, or below the header row after it.
+      EXPECT_TRUE(Row == 1 || Row == 2) << Row << " after " << c.Action << " from " << c.TopRecord << ":" << c.TopLine;
+    }
+    FreeObjectRef(View->Ref);
+    delete Owner;
+    Owner = nullptr;
+    View = nullptr;
+  }
+}
+
 TEST_F(ObjectEditor, BarFollowsTheTop) {
   ASSERT_NE(Make(16), nullptr);
   Key(scEnd, ksCtrl);
