@@ -117,12 +117,8 @@ TEST_F(SavingARecord, RecordThatIsNotOneSectorSaysSo) {
   TObjectRef Source;
   InitDiskRangeRef(Source, Disk);
   Source.ViewKind = vkHex;
-  Owner = view_testing::TProbeView::MakeSelectable(view_testing::Rect(0, 0, 80, 25));
-  ASSERT_NE(Desktop.Insert(Owner), nullptr);
-  View = NewObject<THalfSectorView>(view_testing::Rect(0, 0, 80, 12), &Source);
+  View = MakeIn<THalfSectorView>(Source, 80, 12);
   ASSERT_NE(View, nullptr);
-  Owner->Insert(View);
-  View->SetPosition(0, 0, 0, true);
   EditOn();
   Type("41");
   ASSERT_TRUE(View->Modified);

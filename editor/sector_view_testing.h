@@ -76,17 +76,23 @@ protected:
     return MakeOver(Source, Width, Height);
   }
   TSectorView* MakeOver(TObjectRef& Source, int32_t Width, int32_t Height) {
+    View = MakeIn<TSectorView>(Source, Width, Height);
+    return View;
+  }
+  // A viewer of type TViewer over Source (taken over) in an owner on the desktop, at record 0.
+  template <typename TViewer>
+  TViewer* MakeIn(TObjectRef& Source, int32_t Width, int32_t Height) {
     Owner = view_testing::TProbeView::MakeSelectable(view_testing::Rect(0, 0, 80, 25));
     if (Owner == nullptr || Desktop.Insert(Owner) == nullptr) return nullptr;
     Owner->EventMask = ekAnyKind;
-    View = NewObject<TSectorView>(view_testing::Rect(0, 0, Width, Height), &Source);
-    EXPECT_NE(View, nullptr);
-    if (View == nullptr) return nullptr;
-    Owner->Insert(View);
-    View->SetPosition(0, 0, 0, true);
+    TViewer* Viewer = NewObject<TViewer>(view_testing::Rect(0, 0, Width, Height), &Source);
+    EXPECT_NE(Viewer, nullptr);
+    if (Viewer == nullptr) return nullptr;
+    Owner->Insert(Viewer);
+    Viewer->SetPosition(0, 0, 0, true);
     EventQueueCount = 0;
     Owner->Handled.clear();
-    return View;
+    return Viewer;
   }
 
   void Key(uint8_t Scan, uint8_t Char = 0, uint8_t Shift = 0) {

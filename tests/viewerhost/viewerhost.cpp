@@ -183,21 +183,10 @@ int Run(const std::vector<char*>& Args) {
   return Code;
 }
 
-// Host options come before the image; what follows it is the host's own ("--sector" among it).
-std::vector<char*> HostArgs(int argc, char** argv) {
-  static char EndOfHostOptions[] = "--";
-  std::vector<char*> Args(argv, argv + argc);
-  size_t First = 1;
-  while (First < Args.size() && std::strncmp(Args[First], "--", 2) == 0 && std::strcmp(Args[First], "--") != 0)
-    First++;
-  if (First < Args.size() && std::strcmp(Args[First], "--") != 0) Args.insert(Args.begin() + long(First), EndOfHostOptions);
-  return Args;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> Host = HostArgs(argc, argv);
+  std::vector<char*> Host = DriverHostArgs(argc, argv);
   std::vector<char*> Args;
   std::string Error;
   if (!host::StartMachine(int(Host.size()), Host.data(), Args, Error)) return Fail(Error);
