@@ -157,6 +157,33 @@ key Alt+X
 SCRIPT
 [ "$(differences leave-yes)" = "2561 5 253" ] || fail "leave-yes: cmp -l gives \"$(differences leave-yes)\""
 
+# A FAT12 floppy: its boot sector in the view, one byte of its OEM name written.
+if command -v mkfs.fat >/dev/null 2>&1; then
+  rm -f "$work/fat.img"
+  mkfs.fat -C -F 12 -n SALVAGE "$work/fat.img" 1440 >/dev/null || fail "mkfs.fat failed"
+  cp "$work/fat.img" "$work/original.img"
+  run fat <<'SCRIPT'
+expect " phys.sec:0         [CHS:0:0:1]" 1
+expect " 0000: EB 3C 90 6D-6B 66 73 2E" 2
+expect "mkfs.fat" 2
+key Ctrl+E
+key Right
+key Right
+key Right
+type "M"
+key F3
+key F2
+expect " 0000: EB 3C 90 4D-6B 66 73 2E" 2
+key Ctrl+W
+expect "Sector 0 was modified."
+key Enter
+key Alt+X
+SCRIPT
+  [ "$(differences fat)" = "4 155 115" ] || fail "fat: cmp -l gives \"$(differences fat)\""
+else
+  echo "mkfs.fat is not installed: the FAT image run is skipped"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1

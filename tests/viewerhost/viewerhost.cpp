@@ -108,9 +108,8 @@ public:
     } else if (Shift == ksCtrl) {
       switch (Scan) {
         case 0x12:  // E
-          if (Viewer->EditMode || Viewer->Valid(cmdEditMode)) {
-            if (!Viewer->EditMode || Viewer->Valid(cmdEditMode)) Viewer->SetEditMode(!Viewer->EditMode);
-          }
+          // Off asks about a modified sector first, as leaving it would.
+          if (Viewer->Valid(cmdEditMode)) Viewer->SetEditMode(!Viewer->EditMode);
           break;
         case 0x11: Send(cmdWriteChanges); break;   // W
         case 0x13: Send(cmdRereadRecord); break;   // R
