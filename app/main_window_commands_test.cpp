@@ -1,0 +1,153 @@
+// The enable matrix of the main menu for what is open, and the commands that a disabled item
+// must not run.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "app/main_commands.h"
+#include "app/main_window_testing.h"
+
+namespace {
+
+using main_window_testing::MainWindowTest;
+
+// Every command of the main menu.
+const uint32_t MenuCommands[] = {
+    cmdOpenDrive, cmdOpenImage, cmdPartitions, cmdScanNtfs, cmdScanFat, cmdExit,
+    cmdFilesWindow, cmdEditorWindow, cmdToggleSplit,
+    cmdRecover, cmdCopySectors, cmdWriteToSectors, cmdGatherAllocation, cmdSearchFatFolders, cmdUpdateNtfsTree,
+    cmdNtfsCopyIn, cmdNtfsCreateFolder, cmdNtfsRemove, cmdNtfsRepairIndex,
+    cmdPartitionTable, cmdBootSector, cmdBootSectorCopy, cmdRootFolder, cmdFatOrMft, cmdFatCopyOrMftMirror,
+    cmdGotoMftRecord, cmdGotoCluster, cmdGotoVolumeSector, cmdPhysicalSectors, cmdClustersMap,
+    cmdHelp, cmdAbout,
+};
+
+// What is usable whatever is open.
+const std::set<uint32_t> Always = {cmdExit, cmdToggleSplit, cmdHelp, cmdAbout};
+
+struct TMatrixCase {
+  const char* Name;
+  std::function<void(MainWindowTest&)> Open;
+  std::set<uint32_t> EnabledBeyondAlways;
+  bool FilesChecked;
+  bool EditorChecked;
+};
+
+class MatrixTest : public MainWindowTest {
+public:
+  void OpenDisk(int32_t State) { OpenFakeDisk(State); }
+  void OpenVolume() { OpenFakeVolume(); }
+  void AddFiles() { AddFilesPane(); }
+  void AddEditor() { AddEditorPane(); }
+  TMainWindow* Window() { return Main; }
+};
+
+TEST_F(MatrixTest, EnabledAndCheckedItemsFollowWhatIsOpen) {
+  const std::set<uint32_t> Disk = {cmdEditorWindow, cmdPhysicalSectors};
+  auto With = [](std::set<uint32_t> Set, std::initializer_list<uint32_t> More) {
+    Set.insert(More);
+    return Set;
+  };
+  const std::set<uint32_t> Volume = With(Disk, {cmdFilesWindow, cmdBootSector, cmdRootFolder, cmdGotoCluster,
+                                                cmdGatherAllocation, cmdPartitionTable});
+  const TMatrixCase Cases[] = {
+      {"no disk", [](MainWindowTest&) {}, {}, false, false},
+      {"hard disk", [](MainWindowTest& T) { static_cast<MatrixTest&>(T).OpenDisk(psPresent); },
+       With(Disk, {cmdPartitionTable}), false, false},
+      {"floppy", [](MainWindowTest& T) { static_cast<MatrixTest&>(T).OpenDisk(psNone); },
+       With(Disk, {cmdBootSector}), false, false},
+      {"image not yet decided", [](MainWindowTest& T) { static_cast<MatrixTest&>(T).OpenDisk(psUnknown); },
+       With(Disk, {cmdPartitionTable, cmdBootSector}), false, false},
+      {"disk and volume",
+       [](MainWindowTest& T) {
+         auto& M = static_cast<MatrixTest&>(T);
+         M.OpenDisk(psPresent);
+         M.OpenVolume();
+       },
+       Volume, false, false},
+      {"files window current",
+       [](MainWindowTest& T) {
+         auto& M = static_cast<MatrixTest&>(T);
+         M.OpenDisk(psPresent);
+         M.OpenVolume();
+         M.AddFiles();
+       },
+       Volume, true, false},
+      {"editor current",
+       [](MainWindowTest& T) {
+         auto& M = static_cast<MatrixTest&>(T);
+         M.OpenDisk(psPresent);
+         M.AddEditor();
+       },
+       With(Disk, {cmdPartitionTable}), false, true},
+      {"editor current beside the files window",
+       [](MainWindowTest& T) {
+         auto& M = static_cast<MatrixTest&>(T);
+         M.OpenDisk(psPresent);
+         M.OpenVolume();
+         M.AddFiles();
+         M.AddEditor();
+       },
+       Volume, true, true},
+  };
+  for (const TMatrixCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Stop();
+    Start(80, 25);
+    Case.Open(*this);
+    Main->UpdateCommands();
+    for (uint32_t Command : MenuCommands) {
+      const bool Want = Always.count(Command) != 0 || Case.EnabledBeyondAlways.count(Command) != 0;
+      EXPECT_EQ(Enabled(Command), Want) << std::hex << "command " << Command;
+    }
+    EXPECT_EQ(Checked(cmdFilesWindow), Case.FilesChecked);
+    EXPECT_EQ(Checked(cmdEditorWindow), Case.EditorChecked);
+  }
+}
+
+// Hot keys reach dimmed items as well; the window must not run them. Ctrl+O would run the file
+// dialog (and wait for input the test does not give) if its disabled item were obeyed.
+TEST_F(MainWindowTest, DisabledCommandsDoNothing) {
+  ASSERT_FALSE(Enabled(cmdOpenImage));
+  for (uint32_t Command : {cmdOpenImage, cmdOpenDrive, cmdEditorWindow, cmdPartitionTable, cmdRecover}) {
+    TEventRecord Event = view_testing::CommandEvent(Command);
+    Event.Target = Main;
+    Main->HandleEvent(Event);
+    EXPECT_EQ(Event.Kind, 0u) << std::hex << Command << " is used up";
+  }
+  EXPECT_EQ(Main->EditorWindow, nullptr);
+  EXPECT_EQ(Main->Disk, nullptr);
+}
+
+TEST_F(MainWindowTest, ExitEndsTheLoopWithTheMainWindowAsTarget) {
+  TEventRecord Event = view_testing::CommandEvent(cmdExit);
+  Event.Target = Main;
+  Main->HandleEvent(Event);
+  TEventRecord Ending{};
+  TakeQueuedEvent(Ending, ekEndModal);
+  EXPECT_EQ(Ending.Kind, ekEndModal);
+  EXPECT_EQ(Ending.Target, Main);
+  EXPECT_EQ(Ending.Message.Command, cmdExit);
+}
+
+// A pane that refuses to be left (unsaved changes, and the user chose Cancel) keeps the program.
+TEST_F(MainWindowTest, ExitIsRefusedByAPaneThatWillNotClose) {
+  OpenFakeDisk(psPresent);
+  class TRefusingPane : public TWindow {
+  public:
+    bool Valid(uint32_t Command) override { return Command != cmdExit && TWindow::Valid(Command); }
+  };
+  TRefusingPane* Pane = NewObject<TRefusingPane>(TCellRect{{0, 0}, {10, 5}}, "Editor", uint8_t(0));
+  ASSERT_NE(Pane, nullptr);
+  Main->SetEditorPane(Pane);
+  TEventRecord Event = view_testing::CommandEvent(cmdExit);
+  Event.Target = Main;
+  Main->HandleEvent(Event);
+  TEventRecord Ending{};
+  TakeQueuedEvent(Ending, ekEndModal);
+  EXPECT_EQ(Ending.Kind, 0u);
+}
+
+}  // namespace
