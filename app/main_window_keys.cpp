@@ -33,6 +33,9 @@ bool TMainWindow::HandleKey(TEventRecord& Event) {
         HistoryRef = TObjectRef();
         HistoryCount = 0;
         ShowObject(*this, 2);
+        // Going back is not a step forward: the object left now is not offered again, so a
+        // second Esc stays where the first one went.
+        DropHistory();
       }
       return true;
     case kcCtrlTab: FocusNext(false); return true;
