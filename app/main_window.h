@@ -124,6 +124,9 @@ private:
 TMenu* BuildMainMenu();
 // The commands whose work is not in this build: always disabled in the menus.
 bool CommandNotBuilt(uint32_t Command);
+// The view kind for a pending NTFS attribute: the MFT record for none, the folder index (at its
+// entry 0) for an index named $I30, the attribute list for the unnamed one, else hex or text.
+uint8_t ChoosePendingAttrView(TObjectRef& Ref);
 // The hint texts of the main window's contexts (messages 33-36); an empty text for others.
 const char* MainContextHint(uint16_t Context);
 // The free heap in bytes, as the memory indicator shows it.

@@ -10,10 +10,14 @@
 #include "fs/volume.h"
 #include "partitions/partition_tests.h"
 #include "ui/desktop.h"
+#include "platform/text/messages.h"
 #include "ui/dispatch.h"
+#include "ui/file_dialog.h"
 #include "ui/menu.h"
 
 namespace {
+
+constexpr int MsgOpenImageTitle = 1;
 
 // The commands whose work this build does not have, by what is missing. They stay disabled
 // whatever is open; the matrix would otherwise enable them with a disk.
@@ -34,12 +38,33 @@ uint8_t BootSectorViewKind(TDisk& Disk) {
   }
 }
 
+bool IsNamedI30(const TAttrDesc& Attr) {
+  static const char I30[] = "$I30";
+  if (Attr.Name == nullptr || Attr.NameLength != 4) return false;
+  for (int I = 0; I < 4; ++I) {
+    if (Attr.Name[I] != uint16_t(uint8_t(I30[I]))) return false;
+  }
+  return true;
+}
+
 bool MenuCommandDisabled(const TMenu* Menu, uint32_t Command) {
   const TMenuItem* Item = FindMenuItem(Menu, Command, true);
   return Item != nullptr && (Item->Flags & miDisabled) != 0;
 }
 
 }  // namespace
+
+uint8_t ChoosePendingAttrView(TObjectRef& Ref) {
+  if (Ref.Kind != okNtfsAttr) return LastHexTextKind;
+  const TAttrDesc* Attr = Ref.Ntfs.Attr;
+  if (Attr == nullptr) return vkMftRecord;
+  if ((Attr->Type == atIndexRoot || Attr->Type == atIndexAllocation) && IsNamedI30(*Attr)) {
+    Ref.EntryIndex = 0;
+    return vkNtfsIndex;
+  }
+  if (Attr->Type == atAttributeList && Attr->NameLength == 0) return vkAttrList;
+  return LastHexTextKind;
+}
 
 bool CommandNotBuilt(uint32_t Command) {
   for (uint32_t Entry : CommandsNotBuilt) {
@@ -96,7 +121,12 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       cfgStartupMode = 0;
       OpenDevice(*this);
       return true;
-    case cmdOpenImage: return true;  // kept disabled until devices can be opened
+    case cmdOpenImage:
+      if (FileDialog(this, cfgStartupImage, FixedTexts[fxImageFilter], Msg(MsgOpenImageTitle), 0)) {
+        cfgStartupMode = 1;
+        OpenDevice(*this);
+      }
+      return true;
     case cmdPhysicalSectors:
       if (Disk != nullptr) AskPhysicalSectors(*this);
       return true;
@@ -166,6 +196,10 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdOpenNtfsVolumeAt:
     case cmdOpenNtfsCopyAt:
       OpenNtfsVolumeAt(*this, uint32_t(Event.Message.Info), Command == cmdOpenNtfsCopyAt);
+      return true;
+    case cmdOpenPendingAttr:
+      PendingRef.ViewKind = ChoosePendingAttrView(PendingRef);
+      ShowObject(*this, 2);
       return true;
     case cmdEncodingChanged:
     case cmdDiskDataChanged:

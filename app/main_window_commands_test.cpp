@@ -151,3 +151,47 @@ TEST_F(MainWindowTest, ExitIsRefusedByAPaneThatWillNotClose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PendingAttrViewTest, KindFollowsTheAttribute) {
+  uint16_t I30[] = {'$', 'I', '3', '0'};
+  uint16_t Sdh[] = {'$', 'S', 'D', 'H'};
+  uint16_t I3[] = {'$', 'I', '3'};
+  struct TCase {
+    const char* Name;
+    bool Whole;  // no attribute: the whole record
+    uint32_t Type;
+    uint16_t* AttrName;
+    uint8_t NameLength;
+    uint8_t Kind;
+  };
+  const TCase Cases[] = {
+      {"whole record", true, 0, nullptr, 0, vkMftRecord},
+      {"$I30 index root", false, atIndexRoot, I30, 4, vkNtfsIndex},
+      {"$I30 index allocation", false, atIndexAllocation, I30, 4, vkNtfsIndex},
+      {"another index", false, atIndexRoot, Sdh, 4, vkHex},
+      {"a name that is a prefix of $I30", false, atIndexRoot, I3, 3, vkHex},
+      {"attribute list", false, atAttributeList, nullptr, 0, vkAttrList},
+      {"named attribute list", false, atAttributeList, Sdh, 4, vkHex},
+      {"data", false, 0x80, nullptr, 0, vkHex},
+  };
+  LastHexTextKind = vkHex;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TAttrDesc Attr{};
+    Attr.Type = Case.Type;
+    Attr.Name = Case.AttrName;
+    Attr.NameLength = Case.NameLength;
+    TObjectRef Ref;
+    Ref.Kind = okNtfsAttr;
+    Ref.EntryIndex = -1;
+    Ref.Ntfs.Attr = Case.Whole ? nullptr : &Attr;
+    EXPECT_EQ(ChoosePendingAttrView(Ref), Case.Kind);
+    EXPECT_EQ(Ref.EntryIndex, Case.Kind == vkNtfsIndex ? 0 : -1);
+  }
+  TObjectRef Sectors;
+  EXPECT_EQ(ChoosePendingAttrView(Sectors), vkHex) << "a sector range has no attribute";
+}
+
+}  // namespace
