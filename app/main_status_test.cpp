@@ -24,29 +24,27 @@ protected:
 };
 
 TEST_F(StatusTest, HintContextFollowsWhatIsOpen) {
+  using main_window_testing::NoDisk;
   struct TCase {
     const char* Name;
-    int32_t State;  // -2: no disk
-    bool Volume, FilesWindow;
+    main_window_testing::TOpened Opened;
     uint16_t Context;
     int Message;
   };
   const TCase Cases[] = {
-      {"no disk", -2, false, false, hcNoDisk, 33},
-      {"hard disk", psPresent, false, false, hcPartitions, 35},
-      {"undecided image", psUnknown, false, false, hcPartitions, 35},
-      {"floppy", psNone, false, false, hcBootSector, 36},
-      {"volume without files window", psNone, true, false, hcFilesPanel, 34},
-      {"volume with files window, floppy", psNone, true, true, hcBootSector, 36},
-      {"volume with files window, hard disk", psPresent, true, true, hcPartitions, 35},
+      {"no disk", {NoDisk}, hcNoDisk, 33},
+      {"hard disk", {psPresent}, hcPartitions, 35},
+      {"undecided image", {psUnknown}, hcPartitions, 35},
+      {"floppy", {psNone}, hcBootSector, 36},
+      {"volume without files window", {psNone, true}, hcFilesPanel, 34},
+      {"volume with files window, floppy", {psNone, true, true}, hcBootSector, 36},
+      {"volume with files window, hard disk", {psPresent, true, true}, hcPartitions, 35},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     Stop();
     Start(80, 25);
-    if (Case.State != -2) OpenFakeDisk(Case.State);
-    if (Case.Volume) OpenFakeVolume();
-    if (Case.FilesWindow) AddFilesPane();
+    Open(Case.Opened);
     EXPECT_EQ(Main->GetHelpCtx(), Case.Context);
     Main->UpdateStatusLine();
     EXPECT_EQ(std::string(Main->StatusText), std::string(" ") + Msg(Case.Message));

@@ -2,7 +2,6 @@
 // must not run.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 #include <string>
 
@@ -29,22 +28,14 @@ const std::set<uint32_t> Always = {cmdExit, cmdToggleSplit, cmdHelp, cmdAbout};
 
 struct TMatrixCase {
   const char* Name;
-  std::function<void(MainWindowTest&)> Open;
+  main_window_testing::TOpened Opened;
   std::set<uint32_t> EnabledBeyondAlways;
   bool FilesChecked;
   bool EditorChecked;
 };
 
-class MatrixTest : public MainWindowTest {
-public:
-  void OpenDisk(int32_t State) { OpenFakeDisk(State); }
-  void OpenVolume() { OpenFakeVolume(); }
-  void AddFiles() { AddFilesPane(); }
-  void AddEditor() { AddEditorPane(); }
-  TMainWindow* Window() { return Main; }
-};
-
-TEST_F(MatrixTest, EnabledAndCheckedItemsFollowWhatIsOpen) {
+TEST_F(MainWindowTest, EnabledAndCheckedItemsFollowWhatIsOpen) {
+  using main_window_testing::NoDisk;
   const std::set<uint32_t> Disk = {cmdEditorWindow, cmdPhysicalSectors};
   auto With = [](std::set<uint32_t> Set, std::initializer_list<uint32_t> More) {
     Set.insert(More);
@@ -53,50 +44,20 @@ TEST_F(MatrixTest, EnabledAndCheckedItemsFollowWhatIsOpen) {
   const std::set<uint32_t> Volume = With(Disk, {cmdFilesWindow, cmdBootSector, cmdRootFolder, cmdGotoCluster,
                                                 cmdGatherAllocation, cmdPartitionTable});
   const TMatrixCase Cases[] = {
-      {"no disk", [](MainWindowTest&) {}, {}, false, false},
-      {"hard disk", [](MainWindowTest& T) { static_cast<MatrixTest&>(T).OpenDisk(psPresent); },
-       With(Disk, {cmdPartitionTable}), false, false},
-      {"floppy", [](MainWindowTest& T) { static_cast<MatrixTest&>(T).OpenDisk(psNone); },
-       With(Disk, {cmdBootSector}), false, false},
-      {"image not yet decided", [](MainWindowTest& T) { static_cast<MatrixTest&>(T).OpenDisk(psUnknown); },
-       With(Disk, {cmdPartitionTable, cmdBootSector}), false, false},
-      {"disk and volume",
-       [](MainWindowTest& T) {
-         auto& M = static_cast<MatrixTest&>(T);
-         M.OpenDisk(psPresent);
-         M.OpenVolume();
-       },
-       Volume, false, false},
-      {"files window current",
-       [](MainWindowTest& T) {
-         auto& M = static_cast<MatrixTest&>(T);
-         M.OpenDisk(psPresent);
-         M.OpenVolume();
-         M.AddFiles();
-       },
-       Volume, true, false},
-      {"editor current",
-       [](MainWindowTest& T) {
-         auto& M = static_cast<MatrixTest&>(T);
-         M.OpenDisk(psPresent);
-         M.AddEditor();
-       },
-       With(Disk, {cmdPartitionTable}), false, true},
-      {"editor current beside the files window",
-       [](MainWindowTest& T) {
-         auto& M = static_cast<MatrixTest&>(T);
-         M.OpenDisk(psPresent);
-         M.OpenVolume();
-         M.AddFiles();
-         M.AddEditor();
-       },
-       Volume, true, true},
+      {"no disk", {NoDisk}, {}, false, false},
+      {"hard disk", {psPresent}, With(Disk, {cmdPartitionTable}), false, false},
+      {"floppy", {psNone}, With(Disk, {cmdBootSector}), false, false},
+      {"image not yet decided", {psUnknown}, With(Disk, {cmdPartitionTable, cmdBootSector}), false, false},
+      {"disk and volume", {psPresent, true}, Volume, false, false},
+      {"files window current", {psPresent, true, true}, Volume, true, false},
+      {"editor current", {psPresent, false, false, true}, With(Disk, {cmdPartitionTable}), false, true},
+      {"editor current beside the files window", {psPresent, true, true, true}, Volume, true, true},
   };
   for (const TMatrixCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     Stop();
     Start(80, 25);
-    Case.Open(*this);
+    Open(Case.Opened);
     Main->UpdateCommands();
     for (uint32_t Command : MenuCommands) {
       const bool Want = Always.count(Command) != 0 || Case.EnabledBeyondAlways.count(Command) != 0;

@@ -17,13 +17,7 @@ protected:
     Main->HandleEvent(Event);
     EXPECT_EQ(Event.Kind, 0u) << "the key is used up";
   }
-  void OpenBoth() {
-    OpenFakeDisk(psPresent);
-    OpenFakeVolume();
-    AddFilesPane();
-    AddEditorPane();
-    Main->EditorWindow->Select();
-  }
+  void OpenBoth() { Open({psPresent, true, true, true}); }
   void RememberHistory() {
     ResetObjectRef(Main->HistoryRef, FakeDisk).ViewKind = vkHex;
     Main->HistoryCount = 1;

@@ -30,6 +30,16 @@ public:
   }
 };
 
+// What a test opens: a disk in a partition-table state (NoDisk: none), a volume, the files
+// pane and the editor pane (made current when asked for).
+constexpr int32_t NoDisk = -2;
+struct TOpened {
+  int32_t DiskState = NoDisk;
+  bool Volume = false;
+  bool FilesWindow = false;
+  bool Editor = false;
+};
+
 inline TWindow* MakePane(const char* Title) {
   return NewObject<TWindow>(TCellRect{{0, 0}, {10, 5}}, Title, uint8_t(0));
 }
@@ -94,6 +104,14 @@ protected:
     TWindow* Editor = MakePane("Editor");
     ASSERT_NE(Editor, nullptr);
     Main->SetEditorPane(Editor);
+  }
+
+  void Open(const TOpened& Opened) {
+    if (Opened.DiskState != NoDisk) OpenFakeDisk(Opened.DiskState);
+    if (Opened.Volume) OpenFakeVolume();
+    if (Opened.FilesWindow) AddFilesPane();
+    if (Opened.Editor) AddEditorPane();
+    if (Opened.Editor) Main->EditorWindow->Select();
   }
 
   bool Enabled(uint32_t Command) const {
