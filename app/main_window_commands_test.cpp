@@ -156,3 +156,57 @@ TEST(PendingAttrViewTest, KindFollowsTheAttribute) {
 }
 
 }  // namespace
+
+namespace {
+
+using main_window_testing::MainWindowTest;
+
+void Send(TMainWindow* Main, uint32_t Command) {
+  TEventRecord Event = view_testing::CommandEvent(Command);
+  Event.Target = Main;
+  Main->HandleEvent(Event);
+  EXPECT_EQ(Event.Kind, 0u) << std::hex << Command << " is used up";
+}
+
+// Ctrl+F2 selects an editor that is not current, and closes the current one, the main menu
+// coming back and the files window taking the whole area.
+TEST_F(MainWindowTest, EditorCommandSelectsOrClosesTheEditor) {
+  Open({psPresent, true, true, true});
+  Main->FilesWindow->Select();
+  Send(Main, cmdEditorWindow);
+  EXPECT_TRUE(Main->IsCurrentPane(Main->EditorWindow));
+  Send(Main, cmdEditorWindow);
+  EXPECT_EQ(Main->EditorWindow, nullptr);
+  EXPECT_EQ(Main->Menu, Main->MainMenu);
+  EXPECT_TRUE(Main->FilesWindow->GetBounds().Equals(Main->PaneArea()));
+  EXPECT_FALSE(Checked(cmdEditorWindow));
+}
+
+// Ctrl+F1 on the current files window closes it: the volume disposes of it and the editor takes
+// the whole area.
+TEST_F(MainWindowTest, FilesCommandClosesTheCurrentFilesWindow) {
+  Open({psPresent, true, true, true});
+  Main->FilesWindow->Select();
+  Send(Main, cmdFilesWindow);
+  EXPECT_EQ(Main->FilesWindow, nullptr);
+  EXPECT_EQ(Main->Volume->FilesWindow, nullptr);
+  EXPECT_TRUE(Main->EditorWindow->GetBounds().Equals(Main->PaneArea()));
+  EXPECT_TRUE(Main->IsCurrentPane(Main->EditorWindow));
+  EXPECT_FALSE(Checked(cmdFilesWindow));
+}
+
+TEST_F(MainWindowTest, DivideTurnsTwoPanesAndLeavesOneAlone) {
+  Open({psPresent, false, false, true});
+  const TCellRect Alone = Main->EditorWindow->GetBounds();
+  Send(Main, cmdToggleSplit);
+  EXPECT_TRUE(Main->EditorWindow->GetBounds().Equals(Alone));
+  Stop();
+  Start(80, 25);
+  Open({psPresent, true, true, true});
+  Send(Main, cmdToggleSplit);
+  EXPECT_TRUE(Main->SideBySide());
+  Send(Main, cmdToggleSplit);
+  EXPECT_FALSE(Main->SideBySide());
+}
+
+}  // namespace
