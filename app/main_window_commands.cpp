@@ -29,6 +29,9 @@ constexpr uint32_t CommandsNotBuilt[] = {
     cmdScanNtfs, cmdScanFat,           // the lost-volume scan windows
     cmdRecover,                        // recovery of files and folders
     cmdCopySectors, cmdWriteToSectors, // writing objects and sectors
+    cmdSearchFatFolders,               // the search for lost FAT folder fragments
+    cmdUpdateNtfsTree,                 // the NTFS volume's folder tree
+    cmdNtfsCopyIn, cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
 };
 
 // The view kind of the boot sector at sector 0 of the disk.
