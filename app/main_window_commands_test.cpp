@@ -7,6 +7,7 @@
 
 #include "app/main_commands.h"
 #include "app/main_window_testing.h"
+#include "platform/memblock.h"
 
 namespace {
 
@@ -207,6 +208,37 @@ TEST_F(MainWindowTest, DivideTurnsTwoPanesAndLeavesOneAlone) {
   EXPECT_TRUE(Main->SideBySide());
   Send(Main, cmdToggleSplit);
   EXPECT_FALSE(Main->SideBySide());
+}
+
+}  // namespace
+
+namespace {
+
+// Memory that runs out anywhere while the window is built gives no window and nothing half
+// made (the sanitizer build sees leaks and double frees).
+TEST_F(MainWindowTest, WindowThatCannotBeBuiltIsNil) {
+  TCellRect Area;
+  Desktop.GetClientRect(Area);
+  int32_t Failed = 0;
+  for (int32_t Request = 1; Request < 1000; ++Request) {
+    SCOPED_TRACE("request " + std::to_string(Request) + " fails");
+    TCountingBlockHeap Heap;
+    bool Built = false;
+    {
+      TBlockHeapScope Scope(Heap);
+      Heap.FailRequest(Request);
+      TMainWindow* Window = NewObject<TMainWindow>(Area);
+      Built = Window != nullptr;
+      delete Window;
+    }
+    EXPECT_EQ(Heap.BlocksHeld, 0);
+    if (Built) {
+      EXPECT_LT(Heap.Requests, Request) << "built although a request failed";
+      break;
+    }
+    ++Failed;
+  }
+  EXPECT_GT(Failed, 10) << "the menu and the child lists come from the block heap";
 }
 
 }  // namespace
