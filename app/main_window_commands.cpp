@@ -99,7 +99,7 @@ void TMainWindow::UpdateCommands() {
     Volume->EnableObjectCommands(Menu, 1);
     Volume->EnableCommands(Menu, 1);
   } else {
-    EnableMenuCommandRange(Menu, cmdGotoFirst, cmdGotoLast, false);
+    EnableMenuCommandRange(Menu, cmdGotoDirEntry, cmdGotoFileData, false);
     EnableMenuCommandRange(Menu, cmdGatherAllocation, cmdUpdateNtfsTree, false);
   }
   CheckMenuCommand(Menu, cmdFilesWindow, FilesWindow != nullptr);
@@ -213,7 +213,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       return true;
     default: break;
   }
-  if (Command >= cmdOpenPending && Command <= cmdOpenPendingLast) {
+  if (Command >= cmdOpenPending && Command <= cmdOpenPendingMode2) {
     ShowObject(*this, int32_t(Command - cmdOpenPending));
     UpdateCommands();
     return true;
