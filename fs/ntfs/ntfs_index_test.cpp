@@ -25,6 +25,7 @@
 #include "fs/ntfs/ntfs_testing.h"
 #include "fs/ntfs/ntfs_volume.h"
 #include "platform/text/codepage.h"
+#include "platform/text/utf16_text.h"
 
 namespace {
 
@@ -33,23 +34,7 @@ using ntfstest::Shell;
 constexpr uint32_t ImageSectors = 16384;
 constexpr int FileCount = 150;
 
-std::string Utf8(const uint8_t* Units, uint32_t Count) {
-  std::string s;
-  for (uint32_t i = 0; i < Count; i++) {
-    const uint32_t u = NtLoad16(Units + 2 * i);
-    if (u < 0x80) {
-      s += char(u);
-    } else if (u < 0x800) {
-      s += char(0xC0 | u >> 6);
-      s += char(0x80 | (u & 0x3F));
-    } else {
-      s += char(0xE0 | u >> 12);
-      s += char(0x80 | ((u >> 6) & 0x3F));
-      s += char(0x80 | (u & 0x3F));
-    }
-  }
-  return s;
-}
+std::string Utf8(const uint8_t* Units, uint32_t Count) { return Utf16BytesToUtf8(Units, Count); }
 
 class NtfsIndex : public disktest::TFakeDiskTest<ImageSectors>, public ::testing::WithParamInterface<uint32_t> {
  protected:

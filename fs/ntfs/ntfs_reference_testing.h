@@ -26,6 +26,7 @@
 #include "fs/ntfs/ntfs_testing.h"
 #include "fs/ntfs/ntfs_volume.h"
 #include "platform/memblock.h"
+#include "platform/text/utf16_text.h"
 
 namespace ntfsref {
 
@@ -37,32 +38,7 @@ struct TVolumeImage {
 };
 
 // UTF-8 of Count UTF-16 units as stored (surrogate pairs joined).
-inline std::string Utf8(const uint8_t* Units, uint32_t Count) {
-  std::string s;
-  for (uint32_t i = 0; i < Count; i++) {
-    uint32_t u = NtLoad16(Units + 2 * i);
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < Count) {
-      const uint32_t Low = NtLoad16(Units + 2 * (i + 1));
-      if (Low >= 0xDC00 && Low < 0xE000) u = 0x10000 + ((u - 0xD800) << 10) + (Low - 0xDC00), i++;
-    }
-    if (u < 0x80) {
-      s += char(u);
-    } else if (u < 0x800) {
-      s += char(0xC0 | u >> 6);
-      s += char(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      s += char(0xE0 | u >> 12);
-      s += char(0x80 | ((u >> 6) & 0x3F));
-      s += char(0x80 | (u & 0x3F));
-    } else {
-      s += char(0xF0 | u >> 18);
-      s += char(0x80 | ((u >> 12) & 0x3F));
-      s += char(0x80 | ((u >> 6) & 0x3F));
-      s += char(0x80 | (u & 0x3F));
-    }
-  }
-  return s;
-}
+inline std::string Utf8(const uint8_t* Units, uint32_t Count) { return Utf16BytesToUtf8(Units, Count); }
 
 // UTF-16 units of a UTF-8 text (no checks: the texts come from the reference tools).
 inline std::u16string Utf16(const std::string& Text) {

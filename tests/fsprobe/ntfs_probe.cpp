@@ -17,6 +17,7 @@
 #include "fs/ntfs/ntfs_raw.h"
 #include "fs/ntfs/ntfs_volume.h"
 #include "platform/text/codepage.h"
+#include "platform/text/utf16_text.h"
 #include "tests/fsprobe/probe_common.h"
 #include "tests/probe_support.h"
 
@@ -33,34 +34,6 @@ struct TEntry {
   uint32_t Space;
   std::vector<uint16_t> Name;
 };
-
-// UTF-16 units as UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(const uint16_t* Units, size_t Count) {
-  std::string s;
-  for (size_t i = 0; i < Count; i++) {
-    uint32_t u = Units[i];
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < Count && Units[i + 1] >= 0xDC00 && Units[i + 1] < 0xE000)
-      u = 0x10000 + ((u - 0xD800) << 10) + (Units[++i] - 0xDC00);
-    else if (u >= 0xD800 && u < 0xE000)
-      u = 0xFFFD;
-    if (u < 0x80) {
-      s += char(u);
-    } else if (u < 0x800) {
-      s += char(0xC0 | u >> 6);
-      s += char(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      s += char(0xE0 | u >> 12);
-      s += char(0x80 | ((u >> 6) & 0x3F));
-      s += char(0x80 | (u & 0x3F));
-    } else {
-      s += char(0xF0 | u >> 18);
-      s += char(0x80 | ((u >> 12) & 0x3F));
-      s += char(0x80 | ((u >> 6) & 0x3F));
-      s += char(0x80 | (u & 0x3F));
-    }
-  }
-  return s;
-}
 
 std::vector<uint16_t> UnitsAt(const uint8_t* p, uint32_t Count) {
   std::vector<uint16_t> Units(Count);
