@@ -140,14 +140,7 @@ int32_t AddFoundItem(TPartitionInfo& Info, int32_t Kind, uint8_t Class, bool Boo
   const int32_t Index = InsertPartitionItem(Info, FindFoundItemPosition(Info, Start));
   if (Index < 0) return -1;
   TPartitionItem& X = Info.Items[Index];
-  X.Kind = Kind;
-  X.Start = Start;
-  X.Level = kFoundLevel;
-  X.Parent = -1;
-  X.TableItem = -1;
-  X.Slot = -1;
-  X.RelativeStart = Start;
-  X.SectorCount = Count;
+  InitLooseItem(X, Kind, Start, Count, kFoundLevel);
   if (IsTableKind(Kind)) {
     InitTableFields(X, tsRead);
     return Index;

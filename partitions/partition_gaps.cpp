@@ -136,14 +136,7 @@ int32_t AddGapItem(TPartitionInfo& Info, int32_t Container, uint32_t Start, uint
   const int32_t Index = InsertPartitionItem(Info, Position);
   if (Index < 0) return -1;
   TPartitionItem& Gap = Info.Items[Index];
-  Gap.Kind = pkUnallocated;
-  Gap.Start = Start;
-  Gap.Level = Level;
-  Gap.Parent = -1;
-  Gap.TableItem = -1;
-  Gap.Slot = -1;
-  Gap.RelativeStart = Start;
-  Gap.SectorCount = Count;
+  InitLooseItem(Gap, pkUnallocated, Start, Count, Level);
   Gap.Class = pcNone;
   Gap.VolumeSize = Count;
   return Index;

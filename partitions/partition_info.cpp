@@ -87,6 +87,17 @@ int32_t InsertPartitionItem(TPartitionInfo& Info, int32_t Position) {
   return Count;
 }
 
+void InitLooseItem(TPartitionItem& Item, int32_t Kind, uint32_t Start, uint32_t Count, int32_t Level) {
+  Item.Kind = Kind;
+  Item.Start = Start;
+  Item.Level = Level;
+  Item.Parent = -1;
+  Item.TableItem = -1;
+  Item.Slot = -1;
+  Item.RelativeStart = Start;
+  Item.SectorCount = Count;
+}
+
 void InitTableFields(TPartitionItem& Item, int32_t State) {
   for (int32_t& Slot : Item.SlotItems) Slot = -1;
   Item.ErrorMask = 0;

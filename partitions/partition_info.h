@@ -164,3 +164,6 @@ int32_t OrderPosition(const TPartitionInfo& Info, int32_t Item);
 int32_t InsertPartitionItem(TPartitionInfo& Info, int32_t Position);
 // The fields every table kind starts with: no slot items, no errors, state State.
 void InitTableFields(TPartitionItem& Item, int32_t State);
+// Fills an item that no table holds (a gap, a found volume or table): its kind, extent and
+// level, no parent, table or slot.
+void InitLooseItem(TPartitionItem& Item, int32_t Kind, uint32_t Start, uint32_t Count, int32_t Level);
