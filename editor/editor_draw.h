@@ -1,0 +1,27 @@
+// The colour roles of the object views (indexes into the 13 attributes GetColors returns) and
+// the attribute arithmetic their drawing shares.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t ecRecordLines = 1;
+constexpr int32_t ecHeader = 2;     // record header rows, end marks, offset columns and labels
+constexpr int32_t ecBlock = 4;
+constexpr int32_t ecIndexCursorLine = 5;
+constexpr int32_t ecChanged = 6;    // its foreground marks a changed value
+constexpr int32_t ecReadError = 7;
+constexpr int32_t ecMark = 9;
+constexpr int32_t ecCursor = 10;    // high nibble: background while focused; low: foreground otherwise
+constexpr int32_t ecDimmed = 11;    // its low nibble: bytes outside the object's data
+constexpr int32_t EditorColorCount = 13;
+
+// Attr with the foreground of Colour.
+constexpr uint8_t WithForeground(uint8_t Attr, uint8_t Colour) { return uint8_t((Attr & 0xF0) | (Colour & 0x0F)); }
+// The cursor on a cell of attribute Attr: while focused the cursor colour's high nibble as the
+// background (a cell that would come out black on black shows white), else its low nibble as
+// the foreground.
+constexpr uint8_t CursorAttr(uint8_t Attr, uint8_t Cursor, bool Focused) {
+  if (!Focused) return uint8_t((Attr & 0xF0) | (Cursor & 0x0F));
+  const uint8_t A = uint8_t((Attr & 0x0F) | (Cursor & 0xF0));
+  return A == 0 ? 0x0F : A;
+}
