@@ -1,0 +1,216 @@
+// The main window's enable matrix and its command table.
+#include <initializer_list>
+
+#include "app/editor_window_link.h"
+#include "app/main_commands.h"
+#include "app/main_window.h"
+#include "app/config.h"
+#include "app/open_device.h"
+#include "disk/disk.h"
+#include "fs/volume.h"
+#include "partitions/partition_tests.h"
+#include "ui/desktop.h"
+#include "platform/text/messages.h"
+#include "ui/dispatch.h"
+#include "ui/file_dialog.h"
+#include "ui/menu.h"
+
+namespace {
+
+constexpr int MsgOpenImageTitle = 1;
+
+// The commands whose work this build does not have, by what is missing. They stay disabled
+// whatever is open; the matrix would otherwise enable them with a disk.
+constexpr uint32_t CommandsNotBuilt[] = {
+    cmdPartitions,                     // the Partitions dialog
+    cmdScanNtfs, cmdScanFat,           // the lost-volume scan windows
+    cmdRecover,                        // recovery of files and folders
+    cmdCopySectors, cmdWriteToSectors, // writing objects and sectors
+};
+
+// The view kind of the boot sector at sector 0 of the disk.
+uint8_t BootSectorViewKind(TDisk& Disk) {
+  switch (GetBootSectorKind(Disk, 0)) {
+    case 0: return vkFatBoot;
+    case 1: return vkFat32Boot;
+    case 2: return vkNtfsBoot;
+    default: return LastHexTextKind;
+  }
+}
+
+bool IsNamedI30(const TAttrDesc& Attr) {
+  static const char I30[] = "$I30";
+  if (Attr.Name == nullptr || Attr.NameLength != 4) return false;
+  for (int I = 0; I < 4; ++I) {
+    if (Attr.Name[I] != uint16_t(uint8_t(I30[I]))) return false;
+  }
+  return true;
+}
+
+bool MenuCommandDisabled(const TMenu* Menu, uint32_t Command) {
+  const TMenuItem* Item = FindMenuItem(Menu, Command, true);
+  return Item != nullptr && (Item->Flags & miDisabled) != 0;
+}
+
+}  // namespace
+
+uint8_t ChoosePendingAttrView(TObjectRef& Ref) {
+  if (Ref.Kind != okNtfsAttr) return LastHexTextKind;
+  const TAttrDesc* Attr = Ref.Ntfs.Attr;
+  if (Attr == nullptr) return vkMftRecord;
+  if ((Attr->Type == atIndexRoot || Attr->Type == atIndexAllocation) && IsNamedI30(*Attr)) {
+    Ref.EntryIndex = 0;
+    return vkNtfsIndex;
+  }
+  if (Attr->Type == atAttributeList && Attr->NameLength == 0) return vkAttrList;
+  return LastHexTextKind;
+}
+
+bool CommandNotBuilt(uint32_t Command) {
+  for (uint32_t Entry : CommandsNotBuilt) {
+    if (Entry == Command) return true;
+  }
+  return false;
+}
+
+void TMainWindow::EnableStep(uint32_t Command, bool Enable) { EnableMenuCommandRange(Menu, Command, Command, Enable); }
+
+void TMainWindow::UpdateCommands() {
+  UpdateStatusLine();
+  if (Menu == nullptr) return;
+  const bool HaveDisk = Disk != nullptr;
+  const bool HaveVolume = Volume != nullptr;
+  if (IsCurrentPane(EditorWindow)) EnableEditorCommands(EditorWindow, Menu);
+  for (uint32_t Command : {cmdScanFat, cmdScanNtfs, cmdPartitions, cmdEditorWindow}) EnableStep(Command, HaveDisk);
+  EnableMenuCommandRange(Menu, cmdCopySectors, cmdWriteToSectors, HaveDisk);
+  if (!HaveDisk) EnableStep(cmdRecover, false);
+  EnableStep(cmdPhysicalSectors, HaveDisk);
+  EnableStep(cmdPartitionTable, HaveDisk && Disk->PartitionState != psNone);
+  EnableStep(cmdBootSector, (HaveDisk && Disk->PartitionState != psPresent) || HaveVolume);
+  EnableStep(cmdFilesWindow, HaveVolume);
+  EnableMenuCommandRange(Menu, cmdBootSectorCopy, cmdClustersMap, false);
+  if (HaveVolume) {
+    Volume->EnableObjectCommands(Menu, 1);
+    Volume->EnableCommands(Menu, 1);
+  } else {
+    EnableMenuCommandRange(Menu, cmdGotoFirst, cmdGotoLast, false);
+    EnableMenuCommandRange(Menu, cmdGatherAllocation, cmdUpdateNtfsTree, false);
+  }
+  CheckMenuCommand(Menu, cmdFilesWindow, FilesWindow != nullptr);
+  if (IsCurrentPane(FilesWindow)) {
+    EnableFilesWindowCommands(FilesWindow, Menu);
+  } else {
+    EnableMenuCommandRange(Menu, cmdNtfsCopyIn, cmdNtfsRemove, false);
+  }
+  CheckMenuCommand(Menu, cmdEditorWindow, EditorWindow != nullptr);
+  for (uint32_t Command : CommandsNotBuilt) EnableStep(Command, false);
+  if (!DeviceOpeningAvailable()) {
+    EnableStep(cmdOpenDrive, false);
+    EnableStep(cmdOpenImage, false);
+  }
+}
+
+bool TMainWindow::HandleCommand(TEventRecord& Event) {
+  const uint32_t Command = Event.Message.Command;
+  // A hot key reaches a dimmed item too; what the menu shows disabled does nothing.
+  if (MenuCommandDisabled(Menu, Command)) return true;
+  switch (Command) {
+    case cmdExit: EndModal(cmdExit); return true;
+    case cmdPaneActivated: SelectMenu(); return true;
+    case cmdOpenDrive:
+      cfgStartupMode = 0;
+      OpenDevice(*this);
+      return true;
+    case cmdOpenImage:
+      if (FileDialog(this, cfgStartupImage, FixedTexts[fxImageFilter], Msg(MsgOpenImageTitle), 0)) {
+        cfgStartupMode = 1;
+        OpenDevice(*this);
+      }
+      return true;
+    case cmdPhysicalSectors:
+      if (Disk != nullptr) AskPhysicalSectors(*this);
+      return true;
+    case cmdPartitionTable:
+      if (Disk == nullptr || Disk->PartitionState != psPresent) return true;
+      ResetObjectRef(PendingRef, Disk).ViewKind = vkPartTable;
+      ShowObject(*this, 0);
+      return true;
+    case cmdBootSector:
+      if (Volume != nullptr) {
+        Volume->SelectBootSector();
+      } else if (Disk != nullptr && Disk->PartitionState != psPresent) {
+        ResetObjectRef(PendingRef, Disk).ViewKind = BootSectorViewKind(*Disk);
+      } else {
+        return true;
+      }
+      ShowObject(*this, 0);
+      return true;
+    case cmdRootFolder:
+    case cmdFatOrMft:
+    case cmdFatCopyOrMftMirror:
+    case cmdGotoMftRecord:
+    case cmdOpenMftNumber:
+      if (Volume == nullptr) return true;
+      Volume->HandleCommand(uint16_t(Command), reinterpret_cast<void*>(Event.Message.Info));
+      if (PendingRef.ViewKind != vkNone) ShowObject(*this, 2);
+      return true;
+    case cmdGotoCluster: AskGotoCluster(*this); return true;
+    case cmdGotoVolumeSector: AskGotoVolumeSector(*this); return true;
+    case cmdClustersMap: ShowClustersMap(*this, -1); return true;
+    case cmdShowClusterInMap: ShowClustersMap(*this, int32_t(Event.Message.Info)); return true;
+    case cmdFilesWindow:
+      if (IsCurrentPane(FilesWindow)) {
+        CloseFilesWindow();
+      } else {
+        OpenFilesWindow(*this);
+      }
+      return true;
+    case cmdEditorWindow:
+      if (Disk == nullptr) return true;
+      if (IsCurrentPane(EditorWindow)) {
+        CloseEditor();
+      } else if (EditorWindow != nullptr) {
+        EditorWindow->Select();
+      } else {
+        ResetObjectRef(PendingRef, Disk).ViewKind = LastHexTextKind;
+        ShowObject(*this, 0);
+      }
+      return true;
+    case cmdPartitions: RunPartitionsDialog(*this); return true;
+    case cmdScanNtfs: ScanForNtfsVolumes(*this, -1, -1, false); return true;
+    case cmdScanFat: ScanForFatVolumes(*this, -1, -1); return true;
+    case cmdGatherAllocation:
+      if (Volume == nullptr) return true;
+      Volume->BuildExtentMap();
+      RedrawAll();
+      return true;
+    case cmdToggleSplit: ToggleSplit(); return true;
+    case cmdCopySectors: CopySectorsTo(*this); return true;
+    case cmdAbout: ShowAboutBox(); return true;
+    case cmdHelp: ShowHelpNote(); return true;
+    case cmdViewChanged: UpdateCommands(); return true;
+    case cmdOpenFatVolumeAt:
+    case cmdOpenFatCopyAt:
+      OpenFatVolumeAt(*this, uint32_t(Event.Message.Info), Command == cmdOpenFatCopyAt);
+      return true;
+    case cmdOpenNtfsVolumeAt:
+    case cmdOpenNtfsCopyAt:
+      OpenNtfsVolumeAt(*this, uint32_t(Event.Message.Info), Command == cmdOpenNtfsCopyAt);
+      return true;
+    case cmdOpenPendingAttr:
+      PendingRef.ViewKind = ChoosePendingAttrView(PendingRef);
+      ShowObject(*this, 2);
+      return true;
+    case cmdEncodingChanged:
+    case cmdDiskDataChanged:
+      if (EditorWindow != nullptr) EditorWindow->HandleEvent(Event);
+      return true;
+    default: break;
+  }
+  if (Command >= cmdOpenPending && Command <= cmdOpenPendingLast) {
+    ShowObject(*this, int32_t(Command - cmdOpenPending));
+    UpdateCommands();
+    return true;
+  }
+  return false;
+}

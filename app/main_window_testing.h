@@ -1,0 +1,136 @@
+// Test support for the main window: a virtual PC with a text screen of a chosen size, the
+// desktop and the main window on it, and doubles of what the window holds: a disk record, a
+// volume that enables a few commands, and plain windows as panes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <new>
+#include <string>
+
+#include "app/main_commands.h"
+#include "app/main_window.h"
+#include "disk/disk.h"
+#include "fs/volume.h"
+#include "platform/screen/screen.h"
+#include "platform/text/messages.h"
+#include "ui/desktop.h"
+#include "ui/menu.h"
+#include "ui/view_testing.h"
+
+namespace main_window_testing {
+
+// Enables what a small FAT volume would: the root folder, goto cluster, gathering allocation.
+class TFakeVolume : public TVolume {
+public:
+  void EnableCommands(TMenu* Menu, uint16_t Enable) override {
+    for (uint32_t Command : {cmdRootFolder, cmdGotoCluster, cmdGatherAllocation})
+      EnableMenuCommandRange(Menu, Command, Command, Enable != 0);
+  }
+};
+
+// What a test opens: a disk in a partition-table state (NoDisk: none), a volume, the files
+// pane and the editor pane (made current when asked for).
+constexpr int32_t NoDisk = -2;
+struct TOpened {
+  int32_t DiskState = NoDisk;
+  bool Volume = false;
+  bool FilesWindow = false;
+  bool Editor = false;
+};
+
+inline TWindow* MakePane(const char* Title) {
+  return NewObject<TWindow>(TCellRect{{0, 0}, {10, 5}}, Title, uint8_t(0));
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override { Start(80, 25); }
+  void TearDown() override { Stop(); }
+
+  void Start(uint16_t Columns, uint16_t Rows) {
+    view_testing::BuildQuietMachine(Columns, Rows);
+    Messages = MessagesEnglish;
+    StartVideo();
+    InitDesktop();
+    IdleHook = view_testing::FailWhenIdle;
+    TCellRect Area;
+    Desktop.GetClientRect(Area);
+    Main = NewObject<TMainWindow>(Area);
+    ASSERT_NE(Main, nullptr);
+    ASSERT_NE(Desktop.Insert(Main), nullptr);
+    MainViewRef = Main;
+  }
+  void Stop() {
+    if (Main != nullptr) {
+      // The doubles are the test's own.
+      if (Main->FilesWindow != nullptr && Main->Volume == nullptr) {
+        Main->SetFilesPane(nullptr);
+        delete Files;
+      }
+      Main->Disk = nullptr;
+      delete Main;
+      Main = nullptr;
+      Files = nullptr;
+    }
+    delete FakeDisk;
+    FakeDisk = nullptr;
+    MainViewRef = nullptr;
+    IdleHook = nullptr;
+    DoneDesktop();
+    StopVideo();
+    Messages = MessagesRussian;
+  }
+
+  void OpenFakeDisk(int32_t PartitionState) {
+    FakeDisk = new (std::nothrow) TDisk{};
+    ASSERT_NE(FakeDisk, nullptr);
+    FakeDisk->PartitionState = PartitionState;
+    Main->Disk = FakeDisk;
+  }
+  void OpenFakeVolume() {
+    Main->Volume = NewObject<TFakeVolume>(&Main->PendingRef);
+    ASSERT_NE(Main->Volume, nullptr);
+  }
+  // The files pane; owned by the volume when there is one.
+  void AddFilesPane() {
+    Files = MakePane("Files");
+    ASSERT_NE(Files, nullptr);
+    if (Main->Volume != nullptr) Main->Volume->FilesWindow = Files;
+    Main->SetFilesPane(Files);
+  }
+  void AddEditorPane() {
+    TWindow* Editor = MakePane("Editor");
+    ASSERT_NE(Editor, nullptr);
+    Main->SetEditorPane(Editor);
+  }
+
+  void Open(const TOpened& Opened) {
+    if (Opened.DiskState != NoDisk) OpenFakeDisk(Opened.DiskState);
+    if (Opened.Volume) OpenFakeVolume();
+    if (Opened.FilesWindow) AddFilesPane();
+    if (Opened.Editor) AddEditorPane();
+    if (Opened.Editor) Main->EditorWindow->Select();
+  }
+
+  bool Enabled(uint32_t Command) const {
+    const TMenuItem* Item = FindMenuItem(Main->Menu, Command, true);
+    return Item != nullptr && (Item->Flags & miDisabled) == 0;
+  }
+  bool Checked(uint32_t Command) const {
+    const TMenuItem* Item = FindMenuItem(Main->Menu, Command, true);
+    return Item != nullptr && (Item->Flags & miChecked) != 0;
+  }
+  std::string RowText(int32_t Row) const {
+    std::string Text;
+    for (int32_t Col = 0; Col < ScreenWidth; ++Col) Text += char(uint8_t(ScreenBuffer[Row * ScreenWidth + Col]));
+    return Text;
+  }
+
+  TMainWindow* Main = nullptr;
+  TDisk* FakeDisk = nullptr;
+  TWindow* Files = nullptr;
+};
+
+}  // namespace main_window_testing
