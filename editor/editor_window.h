@@ -135,11 +135,16 @@ private:
   void RelayoutChildren();
 };
 
+// The editor window a pane is, or nullptr for any other window.
+inline TEditorWindow* AsEditorWindow(TWindow* Pane) { return dynamic_cast<TEditorWindow*>(Pane); }
+
 // The editor's menu tree (Open, Windows, Tools, Editor, View, Edit, Help); nullptr when memory
 // runs out.
 TMenu* BuildEditorMenu();
 // The editor commands whose work is not in this build: disabled whatever the viewer.
 bool EditorCommandNotBuilt(uint32_t Command);
+// Disables them in Menu: the main window runs this after its matrix.
+void DisableEditorCommandsNotBuilt(TMenu* Menu);
 // The F7 view kind of a boot sector of kind BootKind (GetBootSectorKind) at Sector on a disk
 // with SectorsPerTrack: the FAT32 and NTFS templates move to their copies where the copies lie.
 uint8_t BootViewKindAt(int32_t BootKind, uint32_t Sector, uint32_t SectorsPerTrack);

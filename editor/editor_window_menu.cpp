@@ -286,8 +286,12 @@ void TEditorWindow::UpdateCommands() {
   CheckMenuCommand(Own, cmdEditMode, V != nullptr && V->EditMode != 0);
   CheckMenuCommand(Own, cmdRawSectors, NtfsAttr && V->Ref.Ntfs.RawSectors != 0);
   CheckMenuChoice(Own, cmdViewHex, cmdViewMftRecord, V != nullptr ? ViewCommandOfKind(V->Ref.ViewKind) : 0);
-  for (uint32_t Command : EditorCommandsNotBuilt) EnableStep(Own, Command, false);
+  DisableEditorCommandsNotBuilt(Own);
+}
+
+void DisableEditorCommandsNotBuilt(TMenu* Menu) {
+  for (uint32_t Command : EditorCommandsNotBuilt) EnableStep(Menu, Command, false);
   for (uint32_t Command = cmdViewHex; Command <= cmdViewMftRecord; ++Command) {
-    if (!ViewCommandBuilt(Command)) EnableStep(Own, Command, false);
+    if (!ViewCommandBuilt(Command)) EnableStep(Menu, Command, false);
   }
 }
