@@ -21,43 +21,42 @@ namespace {
 constexpr int MsgViewCaption = 418;
 constexpr int32_t StatusTextMax = 255;
 
-// Writes Format with one 32-bit value at Column of Row.
-void WriteLongAt(TDrawRegion& Region, int32_t Column, int32_t Row, int32_t Width, const char* Format,
-                 uint32_t Value) {
-  TFormatArgs Args;
-  Args.AddLong(Value);
+// Writes Format, filled from Args, at Column of Row.
+void WriteAt(TDrawRegion& Region, int32_t Column, int32_t Row, int32_t Width, const char* Format,
+             const TFormatArgs& Args) {
   char Text[StatusTextMax + 1];
   FormatText(Text, Format, Args, StatusTextMax);
   if (Column >= Width) return;
   Region.WriteText({{Column, Row}, {Width, Row + 1}}, Text, int32_t(std::strlen(Text)));
 }
 
-void WriteQWordAt(TDrawRegion& Region, int32_t Column, int32_t Row, int32_t Width, const char* Format,
-                  uint64_t Value) {
+// The same value twice, in hexadecimal and in decimal.
+template <typename T>
+void WriteTwiceAt(TDrawRegion& Region, int32_t Column, int32_t Width, const char* Format, T Value) {
   TFormatArgs Args;
-  Args.AddQWord(Value);
-  char Text[StatusTextMax + 1];
-  FormatText(Text, Format, Args, StatusTextMax);
-  if (Column >= Width) return;
-  Region.WriteText({{Column, Row}, {Width, Row + 1}}, Text, int32_t(std::strlen(Text)));
+  if constexpr (sizeof(T) == 8) {
+    Args.AddQWord(Value);
+    Args.AddQWord(Value);
+  } else {
+    Args.AddLong(Value);
+    Args.AddLong(Value);
+  }
+  WriteAt(Region, Column, 0, Width, Format, Args);
 }
 
 // " Sec:...=... " then the offset and the object offset: the first row.
 void DrawPositionRow(TDrawRegion& Region, TEditorWindow& Window, int32_t Width) {
   if (Window.PhysSector == -1) return;
   const uint32_t Sector = uint32_t(Window.PhysSector);
-  WriteLongAt(Region, 1, 0, Width, " Sec:0x%08lx", Sector);
-  WriteLongAt(Region, 15, 0, Width, "=%lu ", Sector);
-  WriteLongAt(Region, 28, 0, Width, " Pos:0x%04lx", Window.PhysOffset);
-  WriteLongAt(Region, 39, 0, Width, "=%lu ", Window.PhysOffset);
+  WriteTwiceAt(Region, 1, Width, " Sec:0x%08lx=%lu ", Sector);
+  WriteTwiceAt(Region, 28, Width, " Pos:0x%04lx=%lu ", Window.PhysOffset);
   TObjectEditor* Viewer = Window.Viewer;
   if (Viewer == nullptr || Viewer->Ref.Disk == nullptr) return;
   TObjectPos At{};
   ObjectPosToSectorPos(Viewer->Ref, Viewer->Ref.UnitPos, Viewer->Ref.ByteOffset, At);
   if (At.Number == NoPosition) return;
   const uint64_t Offset = uint64_t(At.Number) * Viewer->Ref.Disk->Geometry.BytesPerSector + At.Offset;
-  WriteQWordAt(Region, 45, 0, Width, " OPos:0x%011Ix", Offset);
-  WriteQWordAt(Region, 45 + 17, 0, Width, "=%Iu ", Offset);
+  WriteTwiceAt(Region, 45, Width, " OPos:0x%011Ix=%Iu ", Offset);
 }
 
 // What holds the sector: the open volume's position text, else the partition item.
@@ -85,8 +84,7 @@ void DrawPlaceRow(TDrawRegion& Region, TEditorWindow& Window, int32_t Width) {
   Args.AddText(SizeText);
   Args.AddLong(Item.Start);
   Args.AddLong(Sector - Item.Start);
-  FormatText(Text, " Partition [%S at %lu]  sec:%lu", Args, StatusTextMax);
-  Region.WriteText({{0, 1}, {Width, 2}}, Text, int32_t(std::strlen(Text)));
+  WriteAt(Region, 0, 1, Width, " Partition [%S at %lu]  sec:%lu", Args);
 }
 
 }  // namespace

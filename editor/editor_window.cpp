@@ -210,8 +210,9 @@ void TEditorWindow::SetViewKind(uint8_t Kind) {
   const uint32_t Unit = PendingRef->UnitPos;
   const uint32_t Offset = PendingRef->ByteOffset;
   TObjectEditor* Fresh = NewObjectViewer(Bounds, *PendingRef, EditorVolume);
-  // Untaken, the copy is dropped without releasing: the old viewer still owns it.
-  if (PendingRef->ViewKind != vkNone) *PendingRef = TObjectRef();
+  // The copy is dropped without releasing whatever happened: a viewer took it over, or the old
+  // viewer still owns it (also for a kind the factory gives nil for without clearing it).
+  *PendingRef = TObjectRef();
   if (Fresh == nullptr) return;
   Fresh->Align = laFill;
   Fresh->InWindow = 1;
