@@ -111,6 +111,8 @@ private:
   bool HandleCommand(TEventRecord& Event);
   void EnableStep(uint32_t Command, bool Enable);
   void RemoveDivider();
+  // Takes Pane out (the caller disposes of it); Other gets the whole area and the selection.
+  void EmptyPane(TWindow*& Pane, TWindow* Other);
   // The middle of the pane area across the divider: where the editor pane starts.
   int32_t MiddleSplit() const;
   // Puts the panes in their order (files, divider, editor, in front of the status line),

@@ -23,12 +23,18 @@ namespace {
 constexpr int MsgOpenImageTitle = 1;
 
 // The commands whose work this build does not have, by what is missing. They stay disabled
-// whatever is open; the matrix would otherwise enable them with a disk.
+// whatever is open; the matrix would otherwise enable them with a disk. (What needs a volume,
+// the files panels, the clusters map, the NTFS tools and the volume's goto commands, is
+// disabled by the matrix itself while no volume can be opened; what needs the opening code is
+// listed in app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
     cmdPartitions,                     // the Partitions dialog
     cmdScanNtfs, cmdScanFat,           // the lost-volume scan windows
     cmdRecover,                        // recovery of files and folders
     cmdCopySectors, cmdWriteToSectors, // writing objects and sectors
+    cmdSearchFatFolders,               // the search for lost FAT folder fragments
+    cmdUpdateNtfsTree,                 // the NTFS volume's folder tree
+    cmdNtfsCopyIn, cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
 };
 
 // The view kind of the boot sector at sector 0 of the disk.

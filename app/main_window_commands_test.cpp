@@ -7,6 +7,7 @@
 
 #include "app/main_commands.h"
 #include "app/main_window_testing.h"
+#include "platform/memblock.h"
 
 namespace {
 
@@ -157,6 +158,91 @@ TEST(PendingAttrViewTest, KindFollowsTheAttribute) {
   }
   TObjectRef Sectors;
   EXPECT_EQ(ChoosePendingAttrView(Sectors), vkHex) << "a sector range has no attribute";
+}
+
+}  // namespace
+
+namespace {
+
+using main_window_testing::MainWindowTest;
+
+void Send(TMainWindow* Main, uint32_t Command) {
+  TEventRecord Event = view_testing::CommandEvent(Command);
+  Event.Target = Main;
+  Main->HandleEvent(Event);
+  EXPECT_EQ(Event.Kind, 0u) << std::hex << Command << " is used up";
+}
+
+// Ctrl+F2 selects an editor that is not current, and closes the current one, the main menu
+// coming back and the files window taking the whole area.
+TEST_F(MainWindowTest, EditorCommandSelectsOrClosesTheEditor) {
+  Open({psPresent, true, true, true});
+  Main->FilesWindow->Select();
+  Send(Main, cmdEditorWindow);
+  EXPECT_TRUE(Main->IsCurrentPane(Main->EditorWindow));
+  Send(Main, cmdEditorWindow);
+  EXPECT_EQ(Main->EditorWindow, nullptr);
+  EXPECT_EQ(Main->Menu, Main->MainMenu);
+  EXPECT_TRUE(Main->FilesWindow->GetBounds().Equals(Main->PaneArea()));
+  EXPECT_FALSE(Checked(cmdEditorWindow));
+}
+
+// Ctrl+F1 on the current files window closes it: the volume disposes of it and the editor takes
+// the whole area.
+TEST_F(MainWindowTest, FilesCommandClosesTheCurrentFilesWindow) {
+  Open({psPresent, true, true, true});
+  Main->FilesWindow->Select();
+  Send(Main, cmdFilesWindow);
+  EXPECT_EQ(Main->FilesWindow, nullptr);
+  EXPECT_EQ(Main->Volume->FilesWindow, nullptr);
+  EXPECT_TRUE(Main->EditorWindow->GetBounds().Equals(Main->PaneArea()));
+  EXPECT_TRUE(Main->IsCurrentPane(Main->EditorWindow));
+  EXPECT_FALSE(Checked(cmdFilesWindow));
+}
+
+TEST_F(MainWindowTest, DivideTurnsTwoPanesAndLeavesOneAlone) {
+  Open({psPresent, false, false, true});
+  const TCellRect Alone = Main->EditorWindow->GetBounds();
+  Send(Main, cmdToggleSplit);
+  EXPECT_TRUE(Main->EditorWindow->GetBounds().Equals(Alone));
+  Stop();
+  Start(80, 25);
+  Open({psPresent, true, true, true});
+  Send(Main, cmdToggleSplit);
+  EXPECT_TRUE(Main->SideBySide());
+  Send(Main, cmdToggleSplit);
+  EXPECT_FALSE(Main->SideBySide());
+}
+
+}  // namespace
+
+namespace {
+
+// Memory that runs out anywhere while the window is built gives no window and nothing half
+// made (the sanitizer build sees leaks and double frees).
+TEST_F(MainWindowTest, WindowThatCannotBeBuiltIsNil) {
+  TCellRect Area;
+  Desktop.GetClientRect(Area);
+  int32_t Failed = 0;
+  for (int32_t Request = 1; Request < 1000; ++Request) {
+    SCOPED_TRACE("request " + std::to_string(Request) + " fails");
+    TCountingBlockHeap Heap;
+    bool Built = false;
+    {
+      TBlockHeapScope Scope(Heap);
+      Heap.FailRequest(Request);
+      TMainWindow* Window = NewObject<TMainWindow>(Area);
+      Built = Window != nullptr;
+      delete Window;
+    }
+    EXPECT_EQ(Heap.BlocksHeld, 0);
+    if (Built) {
+      EXPECT_LT(Heap.Requests, Request) << "built although a request failed";
+      break;
+    }
+    ++Failed;
+  }
+  EXPECT_GT(Failed, 10) << "the menu and the child lists come from the block heap";
 }
 
 }  // namespace

@@ -73,12 +73,16 @@ void TMainWindow::ArrangePanes() {
   RedrawAll();
 }
 
+void TMainWindow::EmptyPane(TWindow*& Pane, TWindow* Other) {
+  if (Pane != nullptr && Pane->Owner == this) Delete(Pane);
+  Pane = nullptr;
+  ArrangePanes();
+  if (Other != nullptr) Other->Select();
+}
+
 void TMainWindow::SetFilesPane(TWindow* Pane) {
   if (Pane == nullptr) {
-    if (FilesWindow != nullptr && FilesWindow->Owner == this) Delete(FilesWindow);
-    FilesWindow = nullptr;
-    ArrangePanes();
-    if (EditorWindow != nullptr) EditorWindow->Select();
+    EmptyPane(FilesWindow, EditorWindow);
     return;
   }
   if (Pane == FilesWindow) return;
@@ -98,10 +102,7 @@ void TMainWindow::SetFilesPane(TWindow* Pane) {
 void TMainWindow::SetEditorPane(TWindow* Pane) {
   TWindow* Old = EditorWindow;
   if (Pane == nullptr) {
-    if (Old != nullptr && Old->Owner == this) Delete(Old);
-    EditorWindow = nullptr;
-    ArrangePanes();
-    if (FilesWindow != nullptr) FilesWindow->Select();
+    EmptyPane(EditorWindow, FilesWindow);
     return;
   }
   if (Pane == Old) return;

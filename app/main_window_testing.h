@@ -112,6 +112,8 @@ protected:
     if (Opened.FilesWindow) AddFilesPane();
     if (Opened.Editor) AddEditorPane();
     if (Opened.Editor) Main->EditorWindow->Select();
+    // As every opening ends.
+    Main->UpdateCommands();
   }
 
   bool Enabled(uint32_t Command) const {

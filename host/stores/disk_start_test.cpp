@@ -40,8 +40,11 @@ std::string SalvagePath() {
   return !path.empty() && access(path.c_str(), X_OK) == 0 ? path : std::string();
 }
 
-// Runs salvage with Options on a fresh pseudo-terminal, as the user nobody when AsNobody.
-TRun RunSalvage(const std::string& salvage, const std::vector<std::string>& options, bool asNobody = false) {
+// Runs salvage with Options on a fresh pseudo-terminal, as the user nobody when AsNobody. Keys,
+// when given, are typed every 200 ms once the program has written to the terminal (a program
+// that has started waits for them to end).
+TRun RunSalvage(const std::string& salvage, const std::vector<std::string>& options, bool asNobody = false,
+                const std::string& keys = {}) {
   TRun run;
   winsize ws = {};
   ws.ws_col = 80;
@@ -71,6 +74,10 @@ TRun RunSalvage(const std::string& salvage, const std::vector<std::string>& opti
   }
   // A guard against a run that hangs, not a measurement.
   for (int waited = 0; child > 0 && waited < 60000; waited += 20) {
+    if (!keys.empty() && !run.Output.empty() && waited % 200 == 0 &&
+        write(master, keys.data(), keys.size()) != ssize_t(keys.size())) {
+      break;
+    }
     pollfd p = {master, POLLIN, 0};
     if (poll(&p, 1, 20) > 0) {
       char buffer[4096];
@@ -168,9 +175,10 @@ TEST_F(HostDiskStart, ADeviceTheUserMayNotOpenStopsTheStartInOneLine) {
                 "cannot open disk \"" + device + "\": Permission denied");
 }
 
-// The other side: with a disk it can use, the start goes on and takes the terminal.
+// The other side: with a disk it can use, the start goes on and takes the terminal (until
+// Alt+X ends the program).
 TEST_F(HostDiskStart, AUsableDiskLetsTheStartGoOn) {
-  const TRun run = RunSalvage(Salvage, {"--disk=" + MakeImage("good.img", PatternBytes(4096))});
+  const TRun run = RunSalvage(Salvage, {"--disk=" + MakeImage("good.img", PatternBytes(4096))}, false, "\x1bx");
   EXPECT_TRUE(run.Exited);
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_NE(run.Output.find('\x1b'), std::string::npos);
