@@ -20,10 +20,6 @@ protected:
     ASSERT_TRUE(View->Modified);
     EventQueueCount = 0;
   }
-  // The box's keys are all read: the box was shown.
-  void ExpectBoxAnswered() {
-    for (int32_t i = 0; i < EventQueueCount; ++i) EXPECT_NE(EventQueue[i].Kind, ekKeyDown) << "no box read the answer";
-  }
 };
 
 TEST_F(SavingARecord, CtrlWAndYesWritesTheOneSector) {
@@ -43,7 +39,7 @@ TEST_F(SavingARecord, CtrlWOffersNoCancelAndNoWritesNothing) {
   // Tab from Yes reaches No; a Cancel button would come next and take the Enter after two.
   Answer({scTab, scEnter});
   Command(cmdWriteChanges);
-  ExpectBoxAnswered();
+  ExpectAnswered();
   EXPECT_EQ(Sector(1), Pattern(1));
   EXPECT_TRUE(View->Modified);
   EXPECT_EQ(View->RecordBuffer[3], 0x41);
@@ -75,7 +71,7 @@ TEST_F(SavingARecord, LeavingAsksWithCancel) {
     TypeOverByte();
     Answer(c.Keys);
     EXPECT_EQ(View->SetPosition(2, 0, 0, true), c.Moves);
-    ExpectBoxAnswered();
+    ExpectAnswered();
     EXPECT_EQ(View->CurrentRecord(), c.Moves ? 2u : 1u);
     EXPECT_EQ(Sector(1)[3], c.Written ? 0x41 : Pattern(1)[3]);
     EXPECT_EQ(View->Modified != 0, c.KeepsEdit);
@@ -90,7 +86,7 @@ TEST_F(SavingARecord, NoWithoutCancelKeepsTheEdit) {
   TypeOverByte();
   Answer({scTab, scEnter});
   EXPECT_FALSE(View->AskSaveRecord(false));
-  ExpectBoxAnswered();
+  ExpectAnswered();
   EXPECT_TRUE(View->Modified);
   EXPECT_EQ(Sector(1), Pattern(1));
 }
@@ -117,12 +113,8 @@ TEST_F(SavingARecord, RecordThatIsNotOneSectorSaysSo) {
   TObjectRef Source;
   InitDiskRangeRef(Source, Disk);
   Source.ViewKind = vkHex;
-  Owner = view_testing::TProbeView::MakeSelectable(view_testing::Rect(0, 0, 80, 25));
-  ASSERT_NE(Desktop.Insert(Owner), nullptr);
-  View = NewObject<THalfSectorView>(view_testing::Rect(0, 0, 80, 12), &Source);
+  View = MakeIn<THalfSectorView>(Source, 80, 12);
   ASSERT_NE(View, nullptr);
-  Owner->Insert(View);
-  View->SetPosition(0, 0, 0, true);
   EditOn();
   Type("41");
   ASSERT_TRUE(View->Modified);
@@ -130,14 +122,14 @@ TEST_F(SavingARecord, RecordThatIsNotOneSectorSaysSo) {
   // Ctrl+W shows the error (OK closes it) and writes nothing.
   Answer({scEnter});
   Command(cmdWriteChanges);
-  ExpectBoxAnswered();
+  ExpectAnswered();
   EXPECT_EQ(Sector(0), Pattern(0));
   EXPECT_TRUE(View->Modified);
   // Leaving still asks; Yes cannot write and stays, after the error.
   EventQueueCount = 0;
   Answer({scEnter, scEnter});
   EXPECT_FALSE(View->SetPosition(1, 0, 0, true));
-  ExpectBoxAnswered();
+  ExpectAnswered();
   EXPECT_EQ(View->CurrentRecord(), 0u);
   EXPECT_EQ(Sector(0), Pattern(0));
   // No gives the edit up.

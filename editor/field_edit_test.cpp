@@ -70,13 +70,9 @@ protected:
     TObjectRef Source;
     InitDiskRangeRef(Source, Disk);
     Source.ViewKind = vkPartTable;
-    Owner = view_testing::TProbeView::MakeSelectable(view_testing::Rect(0, 0, 80, 25));
-    ASSERT_NE(Desktop.Insert(Owner), nullptr);
-    Template = NewObject<TTemplateView>(view_testing::Rect(0, 0, 60, 10), &Source);
+    Template = MakeIn<TTemplateView>(Source, 60, 10);
     ASSERT_NE(Template, nullptr);
-    Owner->Insert(Template);
     Template->Select();
-    Template->SetPosition(0, 0, 0, true);
     Template->SetEditMode(true);
     ASSERT_TRUE(Template->FieldEditActive);
   }

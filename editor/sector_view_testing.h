@@ -27,6 +27,20 @@ inline void FillPattern(uint8_t* Sector, uint32_t Number, uint32_t Size) {
   for (uint32_t i = 0; i < 4 && i < Size; ++i) Sector[i] = uint8_t(Number >> (8 * i));
 }
 
+// Keys for the modal boxes still to come: each is fed when a box waits with nothing queued, so
+// that one box never reads the answer meant for the next.
+inline std::vector<uint8_t> PendingAnswers;
+
+inline void FeedAnswer() {
+  if (PendingAnswers.empty()) {
+    view_testing::FailWhenIdle();
+    return;
+  }
+  const uint8_t Scan = PendingAnswers.front();
+  PendingAnswers.erase(PendingAnswers.begin());
+  QueueEvent(view_testing::KeyEvent(Scan, Scan == scEnter ? '\r' : 0));
+}
+
 template <uint32_t Total>
 class TSectorViewTest : public disktest::TFakeDiskTest<Total> {
 protected:
@@ -49,7 +63,8 @@ protected:
     InitDesktop();
     EventQueueCount = 0;
     KeyBufferCount = 0;
-    IdleHook = view_testing::FailWhenIdle;
+    IdleHook = FeedAnswer;
+    PendingAnswers.clear();
     SetTextEncoding(nullptr);
     LastHexTextKind = vkHex;
   }
@@ -59,6 +74,8 @@ protected:
     Owner = nullptr;
     View = nullptr;
     IdleHook = nullptr;
+    EXPECT_TRUE(PendingAnswers.empty()) << PendingAnswers.size() << " answer(s) no box asked for";
+    PendingAnswers.clear();
     EventQueueCount = 0;
     DoneDesktop();
     StopVideo();
@@ -76,17 +93,23 @@ protected:
     return MakeOver(Source, Width, Height);
   }
   TSectorView* MakeOver(TObjectRef& Source, int32_t Width, int32_t Height) {
+    View = MakeIn<TSectorView>(Source, Width, Height);
+    return View;
+  }
+  // A viewer of type TViewer over Source (taken over) in an owner on the desktop, at record 0.
+  template <typename TViewer>
+  TViewer* MakeIn(TObjectRef& Source, int32_t Width, int32_t Height) {
     Owner = view_testing::TProbeView::MakeSelectable(view_testing::Rect(0, 0, 80, 25));
     if (Owner == nullptr || Desktop.Insert(Owner) == nullptr) return nullptr;
     Owner->EventMask = ekAnyKind;
-    View = NewObject<TSectorView>(view_testing::Rect(0, 0, Width, Height), &Source);
-    EXPECT_NE(View, nullptr);
-    if (View == nullptr) return nullptr;
-    Owner->Insert(View);
-    View->SetPosition(0, 0, 0, true);
+    TViewer* Viewer = NewObject<TViewer>(view_testing::Rect(0, 0, Width, Height), &Source);
+    EXPECT_NE(Viewer, nullptr);
+    if (Viewer == nullptr) return nullptr;
+    Owner->Insert(Viewer);
+    Viewer->SetPosition(0, 0, 0, true);
     EventQueueCount = 0;
     Owner->Handled.clear();
-    return View;
+    return Viewer;
   }
 
   void Key(uint8_t Scan, uint8_t Char = 0, uint8_t Shift = 0) {
@@ -105,12 +128,11 @@ protected:
     ASSERT_TRUE(View->Valid(cmdEditMode));
     View->SetEditMode(true);
   }
-  // Keys that the next modal box reads.
-  void Answer(std::vector<uint8_t> Scans) {
-    for (uint8_t Scan : Scans) {
-      TEventRecord Event = view_testing::KeyEvent(Scan, Scan == scEnter ? '\r' : 0);
-      QueueEvent(Event);
-    }
+  // Keys that the next modal boxes read, one at a time as they wait.
+  void Answer(std::vector<uint8_t> Scans) { PendingAnswers.insert(PendingAnswers.end(), Scans.begin(), Scans.end()); }
+  // Every answer was read: the boxes were shown.
+  void ExpectAnswered() {
+    EXPECT_TRUE(PendingAnswers.empty()) << "no box read " << PendingAnswers.size() << " answer(s)";
   }
   bool Queued(uint32_t Command) const {
     for (int32_t i = 0; i < EventQueueCount; ++i) {

@@ -37,18 +37,23 @@ inline bool WriteAll(const uint8_t* Data, size_t Size) {
   return true;
 }
 
-// The host's command line of a probe: headless, so that the terminal stays as it is and
-// standard output carries nothing but what the probe writes; host options come before the
-// probe's first argument, and what follows it (options beginning with "--" among it) is the
-// probe's own.
-inline std::vector<char*> ProbeHostArgs(int argc, char** argv) {
-  static char Headless[] = "--headless";
+// The host's command line of a test driver: host options come before the driver's first
+// argument, and what follows it (options beginning with "--" among it) is the driver's own.
+inline std::vector<char*> DriverHostArgs(int argc, char** argv) {
   static char EndOfHostOptions[] = "--";
   std::vector<char*> Args(argv, argv + argc);
   size_t First = 1;
   while (First < Args.size() && std::strncmp(Args[First], "--", 2) == 0 && std::strcmp(Args[First], "--") != 0)
     First++;
   if (First < Args.size() && std::strcmp(Args[First], "--") != 0) Args.insert(Args.begin() + long(First), EndOfHostOptions);
+  return Args;
+}
+
+// The same for a probe, headless, so that the terminal stays as it is and standard output
+// carries nothing but what the probe writes.
+inline std::vector<char*> ProbeHostArgs(int argc, char** argv) {
+  static char Headless[] = "--headless";
+  std::vector<char*> Args = DriverHostArgs(argc, argv);
   Args.insert(Args.begin() + 1, Headless);
   return Args;
 }

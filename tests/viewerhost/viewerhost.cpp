@@ -1,0 +1,193 @@
+// viewerhost: one sector view over a disk image in a window of its own, started on the virtual
+// PC as the program starts, so that the viewer can be driven by headless scripts and in tmux
+// before the main window exists. Never installed.
+//
+//   viewerhost [HOST OPTIONS] IMAGE [--sector N]
+//
+// The window's title names the object, its bottom edge shows the view's caption. Keys: F2 hex,
+// F3 text, F8 the text encoding, Ctrl+E edit mode, Ctrl+W write the sector, Ctrl+R read it
+// again, Ctrl+B/C/V blocks; Esc or Alt+X ends the run (asking first for a modified sector).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disk/disk.h"
+#include "editor/editor_commands.h"
+#include "editor/object_describe.h"
+#include "editor/sector_view.h"
+#include "editor/text_encoding.h"
+#include "host/machine.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/realmode.h"
+#include "platform/input/events.h"
+#include "platform/input/keys.h"
+#include "platform/screen/screen.h"
+#include "platform/text/messages.h"
+#include "tests/probe_support.h"
+#include "ui/desktop.h"
+#include "ui/draw_region.h"
+
+namespace {
+
+constexpr uint8_t FrameAttr = 0x1F;
+constexpr uint8_t CaptionAttr = 0x1E;
+constexpr int32_t MsgViewCaption = 418;  // "View: "
+
+int Fail(const std::string& Text, int Status = 1) {
+  std::fprintf(stderr, "viewerhost: %s\n", Text.c_str());
+  return Status;
+}
+
+// The window around the viewer: a frame with the object's name on top and the viewer's
+// caption on the bottom edge; it runs the editor window's keys.
+class THostWindow : public TView {
+public:
+  TSectorView* Viewer = nullptr;
+  char Title[128] = {};
+
+  bool Init(const TCellRect& Bounds) {
+    if (!TView::Init(Bounds)) return false;
+    SelectOptions |= soSelectable;
+    EventMask = ekKeyDown | ekCommand | ekEndModal;
+    return true;
+  }
+
+  void Draw(TDrawRegion& Region) override {
+    Region.Colour = FrameAttr;
+    Region.DrawLineBox(GetExtent(), Title, false);
+    DrawCaption(Region);
+  }
+
+  void DrawCaption(TDrawRegion& Region) {
+    if (Viewer == nullptr) return;
+    char Text[96];
+    std::snprintf(Text, sizeof Text, " %s", Msg(MsgViewCaption));
+    const size_t Used = std::strlen(Text);
+    Viewer->GetTitle(Text + Used, int32_t(sizeof Text - Used - 2));
+    std::strcat(Text, " ");
+    Region.Colour = CaptionAttr;
+    Region.WriteText({{2, Size.Y - 1}, {Size.X - 2, Size.Y}}, Text, int32_t(std::strlen(Text)));
+  }
+
+  void RedrawCaption() { RedrawRect({{0, Size.Y - 1}, {Size.X, Size.Y}}); }
+
+  void Send(uint32_t Command) {
+    TEventRecord Event{};
+    Event.Kind = ekCommand;
+    Event.Message = {Command, 0};
+    Viewer->HandleEvent(Event);
+  }
+
+  void HandleEvent(TEventRecord& Event) override {
+    if (Viewer == nullptr) return;
+    if (Event.Kind == ekCommand) {
+      switch (Event.Message.Command) {
+        case cmdEncodingChanged: Viewer->Relayout(); RedrawCaption(); break;
+        case cmdViewCaptionChanged: RedrawCaption(); break;
+        case cmdTitleChanged: Redraw(); break;
+        case cmdDiskDataChanged: Viewer->Refresh(); break;
+        default: return;
+      }
+      MarkHandled(Event);
+      return;
+    }
+    if (Event.Kind != ekKeyDown) return;
+    const uint8_t Shift = Event.Key.ShiftState & (ksShift | ksCtrl | ksAlt);
+    const uint8_t Scan = Event.Key.ScanCode;
+    if (Shift == 0 && Scan == scF2) {
+      Send(cmdViewHex);
+    } else if (Shift == 0 && Scan == scF3) {
+      Send(cmdViewText);
+    } else if (Shift == 0 && Scan == scF8) {
+      ChooseTextEncoding(this);
+    } else if ((Shift == 0 && Scan == scEsc) || (Shift == ksAlt && Scan == scX)) {
+      // Valid asks before a modified sector is given up.
+      EndModal(cmdCancel);
+    } else if (Shift == ksCtrl) {
+      switch (Scan) {
+        case 0x12:  // E
+          // Off asks about a modified sector first, as leaving it would.
+          if (Viewer->Valid(cmdEditMode)) Viewer->SetEditMode(!Viewer->EditMode);
+          break;
+        case 0x11: Send(cmdWriteChanges); break;   // W
+        case 0x13: Send(cmdRereadRecord); break;   // R
+        case 0x30: Send(cmdSelectBlock); break;    // B
+        case scC: Send(cmdCopyBlock); break;
+        case 0x2F: Send(cmdPasteBlock); break;     // V
+        default: return;
+      }
+    } else {
+      return;
+    }
+    MarkHandled(Event);
+  }
+};
+
+int Run(const std::vector<char*>& Args) {
+  const char* Usage = "usage: viewerhost [HOST OPTIONS] IMAGE [--sector N]";
+  uint32_t Sector = 0;
+  const bool WithSector = Args.size() == 4 && std::strcmp(Args[2], "--sector") == 0;
+  if (Args.size() != 2 && !WithSector) return Fail(Usage, 2);
+  if (WithSector && !ParseNumber(Args[3], Sector)) return Fail("--sector takes a sector number", 2);
+
+  InitRealModeUnit();
+  Messages = MessagesEnglish;
+  TDeviceSpec Spec;
+  if (!DescribeImageFile(Spec, DosPath(Args[1]).c_str()))
+    return Fail(std::string(Args[1]) + ": " + DosErrorText(LastDosError));
+  TDisk* Disk = OpenDisk(Spec);
+  if (Disk == nullptr) return Fail("not enough memory for the disk");
+  if (Disk->Geometry.TotalSectors == 0 || Sector >= Disk->Geometry.TotalSectors) {
+    FreeDisk(Disk);
+    return Fail(std::string(Args[1]) + ": no such sector");
+  }
+
+  StartVideo();
+  InitDesktop();
+  StartInput();
+  BuildEncodingMenu();
+  int Code = 1;
+  THostWindow* Window = NewObject<THostWindow>(TCellRect{{0, 0}, {ScreenWidth, ScreenHeight}});
+  if (Window != nullptr && Desktop.Insert(Window) != nullptr) {
+    MainViewRef = Window;
+    TObjectRef Ref;
+    InitDiskRangeRef(Ref, Disk);
+    Ref.ViewKind = LastHexTextKind;
+    Ref.UnitPos = Sector;
+    DescribeObject(Ref, Window->Title, int32_t(sizeof Window->Title - 1));
+    TSectorView* Viewer = NewObject<TSectorView>(TCellRect{{1, 1}, {ScreenWidth - 1, ScreenHeight - 1}}, &Ref);
+    if (Viewer != nullptr && Window->Insert(Viewer) != nullptr) {
+      Viewer->InWindow = 1;
+      Window->Viewer = Viewer;
+      // The sector asked for starts the view.
+      Viewer->TopRecord = Sector;
+      Viewer->SetPosition(Sector, 0, 0, true);
+      Window->Redraw();
+      RunEventLoop();
+      FreeObjectRef(Viewer->Ref);
+      Code = 0;
+    } else {
+      delete Viewer;
+    }
+    MainViewRef = nullptr;
+    DisposeView(Window);
+  } else {
+    delete Window;
+  }
+  StopInput();
+  StopVideo();
+  FreeDisk(Disk);
+  return Code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> Host = DriverHostArgs(argc, argv);
+  std::vector<char*> Args;
+  std::string Error;
+  if (!host::StartMachine(int(Host.size()), Host.data(), Args, Error)) return Fail(Error);
+  return host::EndMachine(Run(Args));
+}
