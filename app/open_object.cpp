@@ -76,6 +76,12 @@ void ShowObject(TMainWindow& Main, int32_t Mode) {
   const bool FilesCurrent = Main.FilesWindow != nullptr && Main.IsCurrentPane(Main.FilesWindow);
   auto* Fresh = NewObject<TEditorWindow>(Area, Viewer, &Pending, Main.Volume);
   if (Fresh == nullptr) {
+    // Out of memory: the old window keeps its reference and the new one goes.
+    if (OldEditor != nullptr && OldEditor->RefHandedOver) {
+      OldEditor->RefHandedOver = false;
+      Main.HistoryRef = TObjectRef();
+      Main.HistoryCount = 0;
+    }
     FreeObjectRef(Viewer->Ref);
     delete Viewer;
     return;

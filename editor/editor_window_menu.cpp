@@ -1,7 +1,10 @@
 // The editor window's menu tree and the state of its items.
+#include <iterator>
+
 #include "editor/block_buffer.h"
 #include "editor/editor_commands.h"
 #include "editor/editor_window.h"
+#include "editor/menu_rows.h"
 #include "editor/object_editor.h"
 #include "editor/sector_view.h"
 #include "editor/viewer_factory.h"
@@ -10,91 +13,20 @@
 
 namespace {
 
-// One row of a menu: a command item, a separator (Message 0) or a submenu (Submenu set).
-struct TEditorMenuRow {
-  int Message;
-  const char* Shortcut;
-  TKeyCode Key;
-  uint32_t Command;
-  TMenu* (*Submenu)();
-};
-
-// Items are made from the last row to the first, each in front of the list.
-template <int N>
-TMenu* MenuOfRows(const TEditorMenuRow (&Rows)[N]) {
-  TMenuItem* List = nullptr;
-  for (int I = N - 1; I >= 0; --I) {
-    const TEditorMenuRow& Row = Rows[I];
-    if (Row.Submenu != nullptr) {
-      TMenu* Submenu = Row.Submenu();
-      if (Submenu == nullptr) {
-        DisposeMenuItems(List);
-        return nullptr;
-      }
-      List = CreateSubmenuItem(Msg(Row.Message), 0, Submenu, List);
-    } else if (Row.Message == 0) {
-      List = CreateMenuSeparator(List);
-    } else {
-      List = CreateMenuItem(Msg(Row.Message), Row.Shortcut, Row.Key, Row.Command, 0, List);
-    }
-    if (List == nullptr) return nullptr;  // out of memory: the list is gone already
-  }
-  return CreateMenu(List);
-}
-
-constexpr TEditorMenuRow Separator = {0, nullptr, 0, 0, nullptr};
-
-TMenu* OpenItems() {
-  static const TEditorMenuRow Rows[] = {
-      {38, "Alt+D", 0x2008, cmdOpenDrive, nullptr}, {39, "Ctrl+O", 0x1804, cmdOpenImage, nullptr},
-      {40, "Ctrl+P", 0x1904, cmdPartitions, nullptr}, {41, nullptr, 0, cmdScanNtfs, nullptr},
-      {42, nullptr, 0, cmdScanFat, nullptr},          Separator,
-      {43, "Alt+X", 0x2D08, cmdExit, nullptr},
-  };
-  return MenuOfRows(Rows);
-}
-
-TMenu* WindowsItems() {
-  static const TEditorMenuRow Rows[] = {
-      {48, "Ctrl+F1", 0x3B04, cmdFilesWindow, nullptr},
-      {49, "Ctrl+F2", 0x3C04, cmdEditorWindow, nullptr},
-      Separator,
-      {50, nullptr, 0, cmdToggleSplit, nullptr},
-  };
-  return MenuOfRows(Rows);
-}
+constexpr TMenuRow Separator = {0, nullptr, 0, 0, nullptr};
 
 TMenu* SpecialSectorItems() {
-  static const TEditorMenuRow Rows[] = {
+  static const TMenuRow Rows[] = {
       {99, nullptr, 0, cmdFindBootSignature, nullptr}, {100, nullptr, 0, cmdFindBootSector, nullptr},
       {101, nullptr, 0, cmdFindPartTable, nullptr},    {102, nullptr, 0, cmdFindMftRecord, nullptr},
       {103, nullptr, 0, cmdFindIndexRecord, nullptr},  {104, nullptr, 0, cmdFindFat16Table, nullptr},
       {105, nullptr, 0, cmdFindFat32Table, nullptr},   {106, nullptr, 0, cmdFindFatDir, nullptr},
   };
-  return MenuOfRows(Rows);
-}
-
-TMenu* LogicalDiskItems() {
-  static const TEditorMenuRow Rows[] = {
-      {93, nullptr, 0, cmdGatherAllocation, nullptr},
-      {94, nullptr, 0, cmdSearchFatFolders, nullptr},
-      {95, nullptr, 0, cmdUpdateNtfsTree, nullptr},
-  };
-  return MenuOfRows(Rows);
-}
-
-TMenu* NtfsToolItems() {
-  static const TEditorMenuRow Rows[] = {
-      {112, nullptr, 0, cmdNtfsCopyFile, nullptr},
-      {113, nullptr, 0, cmdNtfsCreateFolder, nullptr},
-      {114, nullptr, 0, cmdNtfsRemoveFile, nullptr},
-      {115, nullptr, 0, cmdNtfsRepairIndex, nullptr},
-  };
-  return MenuOfRows(Rows);
+  return BuildMenu(Rows);
 }
 
 TMenu* ToolsItems() {
-  static const TEditorMenuRow Rows[] = {
+  static const TMenuRow Rows[] = {
       {45, "Ctrl+U", 0x1604, cmdRecover, nullptr},
       {46, nullptr, 0, cmdCopySectors, nullptr},
       {109, "Alt+W", 0x1108, cmdWriteObject, nullptr},
@@ -104,26 +36,14 @@ TMenu* ToolsItems() {
       {97, "Ctrl+S", 0x1F04, cmdSearchString, nullptr},
       {107, "Ctrl+G", 0x2204, cmdSearchAgain, nullptr},
       Separator,
-      {92, nullptr, 0, 0, LogicalDiskItems},
-      {111, nullptr, 0, 0, NtfsToolItems},
+      {92, nullptr, 0, 0, BuildLogicalDiskMenu},
+      {111, nullptr, 0, 0, BuildNtfsToolsMenu},
   };
-  return MenuOfRows(Rows);
+  return BuildMenu(Rows);
 }
 
 TMenu* EditorItems() {
-  static const TEditorMenuRow Rows[] = {
-      {74, "Alt+A", 0x1E08, cmdPartitionTable, nullptr},
-      {75, "Alt+B", 0x3008, cmdBootSector, nullptr},
-      {76, nullptr, 0, cmdBootSectorCopy, nullptr},
-      {77, "Alt+R", 0x1308, cmdRootFolder, nullptr},
-      {78, "Alt+1", 0x0208, cmdFatOrMft, nullptr},
-      {79, "Alt+&2", 0x0308, cmdFatCopyOrMftMirror, nullptr},
-      {80, "Alt+F", 0x2108, cmdGotoMftRecord, nullptr},
-      {81, "Alt+C", 0x2E08, cmdGotoCluster, nullptr},
-      {82, "Alt+S", 0x1F08, cmdGotoVolumeSector, nullptr},
-      {83, "Alt+P", 0x1908, cmdPhysicalSectors, nullptr},
-      Separator,
-      {84, "Alt+M", 0x3208, cmdClustersMap, nullptr},
+  static const TMenuRow Rows[] = {
       Separator,
       {86, "Ctrl+F", 0x2104, cmdGotoFileData, nullptr},
       {87, "Ctrl+D", 0x2004, cmdGotoDirEntry, nullptr},
@@ -132,11 +52,11 @@ TMenu* EditorItems() {
       Separator,
       {90, nullptr, 0, cmdGotoOffset, nullptr},
   };
-  return MenuOfRows(Rows);
+  return BuildJoinedMenu(EditorMenuHead, EditorMenuHeadRows, Rows, int(std::size(Rows)));
 }
 
 TMenu* ViewItems() {
-  static const TEditorMenuRow Rows[] = {
+  static const TMenuRow Rows[] = {
       {54, "F2", 0x3C00, cmdViewHex, nullptr},
       {55, "F3", 0x3D00, cmdViewText, nullptr},
       {56, "F4", 0x3E00, cmdViewFatDir, nullptr},
@@ -153,11 +73,11 @@ TMenu* ViewItems() {
       {64, nullptr, 0, cmdTogglePane, nullptr},
       {65, nullptr, 0, cmdToggleStatusLine, nullptr},
   };
-  return MenuOfRows(Rows);
+  return BuildMenu(Rows);
 }
 
 TMenu* EditItems() {
-  static const TEditorMenuRow Rows[] = {
+  static const TMenuRow Rows[] = {
       {66, nullptr, 0, cmdFillZeroBlock, nullptr},
       {67, "Ctrl+C", 0x2E04, cmdCopyBlock, nullptr},
       {68, "Ctrl+V", 0x2F04, cmdPasteBlock, nullptr},
@@ -168,15 +88,7 @@ TMenu* EditItems() {
       Separator,
       {72, "Ctrl+E", 0x1204, cmdEditMode, nullptr},
   };
-  return MenuOfRows(Rows);
-}
-
-TMenu* HelpItems() {
-  static const TEditorMenuRow Rows[] = {
-      {116, nullptr, 0, cmdHelp, nullptr},
-      {117, nullptr, 0, cmdAbout, nullptr},
-  };
-  return MenuOfRows(Rows);
+  return BuildMenu(Rows);
 }
 
 // The editor commands whose work this build does not have, by what is missing.
@@ -240,12 +152,12 @@ void EnableStep(TMenu* Menu, uint32_t Command, bool Enable) {
 }  // namespace
 
 TMenu* BuildEditorMenu() {
-  static const TEditorMenuRow Rows[] = {
-      {37, nullptr, 0, 0, OpenItems},   {47, nullptr, 0, 0, WindowsItems}, {91, nullptr, 0, 0, ToolsItems},
+  static const TMenuRow Rows[] = {
+      {37, nullptr, 0, 0, BuildOpenMenu}, {47, nullptr, 0, 0, BuildWindowsMenu}, {91, nullptr, 0, 0, ToolsItems},
       {73, nullptr, 0, 0, EditorItems}, {53, nullptr, 0, 0, ViewItems},    {52, nullptr, 0, 0, EditItems},
-      {116, nullptr, 0, 0, HelpItems},
+      {116, nullptr, 0, 0, BuildHelpMenu},
   };
-  return MenuOfRows(Rows);
+  return BuildMenu(Rows);
 }
 
 bool EditorCommandNotBuilt(uint32_t Command) {

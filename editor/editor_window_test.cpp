@@ -47,13 +47,6 @@ const TKeyedItem KeyedItems[] = {
     {0, nullptr, cmdAbout},
 };
 
-int MessageOf(const char* Name) {
-  for (int Number = 0; Number < MessageCount; ++Number) {
-    if (Name != nullptr && std::string(Msg(Number)) == Name) return Number;
-  }
-  return -1;
-}
-
 class EditorMenuTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -69,9 +62,10 @@ protected:
 };
 
 TEST_F(EditorMenuTest, TheBarHoldsSevenMenusInOrder) {
-  std::vector<int> Names;
-  for (const TMenuItem* Item = Menu->Items; Item != nullptr; Item = Item->Next) Names.push_back(MessageOf(Item->Name));
-  EXPECT_EQ(Names, (std::vector<int>{37, 47, 91, 73, 53, 52, 116}));
+  std::vector<std::string> Names, Want;
+  for (const TMenuItem* Item = Menu->Items; Item != nullptr; Item = Item->Next) Names.push_back(Item->Name);
+  for (int Message : {37, 47, 91, 73, 53, 52, 116}) Want.push_back(Msg(Message));
+  EXPECT_EQ(Names, Want);
 }
 
 TEST_F(EditorMenuTest, EveryKeyCodeGivesItsCommandAndShowsItsShortcut) {
@@ -96,7 +90,7 @@ TEST_F(EditorMenuTest, TheSpecialSectorSearchesAreASubmenuOfTools) {
   ASSERT_TRUE(IsSubmenuItem(Tools));
   const TMenuItem* Special = nullptr;
   for (const TMenuItem* Item = Tools->Submenu->Items; Item != nullptr; Item = Item->Next) {
-    if (IsSubmenuItem(Item) && MessageOf(Item->Name) == 98) Special = Item;
+    if (IsSubmenuItem(Item) && std::string(Item->Name) == Msg(98)) Special = Item;
   }
   ASSERT_NE(Special, nullptr);
   std::vector<uint32_t> Commands;
