@@ -149,6 +149,8 @@ protected:
     EXPECT_NE(Viewer, nullptr);
     Window = NewObject<TEditorWindow>(Area, Viewer, &Pending, nullptr);
     EXPECT_NE(Window, nullptr);
+    // As in the main window's pane: aligned, so that Ctrl+arrows do not move the window.
+    Window->Align = laFill;
     Desktop.Insert(Window);
     Window->SetViewerPosition(Sector, 0);
     EventQueueCount = 0;
@@ -229,6 +231,16 @@ TEST_F(EditorWindowTest, ThePhysicalPaneFollowsTheViewerAndIsRememberedForTheNex
   EXPECT_EQ(Window->Splitter->Owner, Window);
   Window->Viewer->SetPosition(9, 0, 0, true);
   EXPECT_EQ(Window->PhysicalPane->CurrentRecord(), 9u);
+  // Ctrl+Up moves the pane's top edge a row up, Ctrl+Down back; the viewer gives the row.
+  TEventRecord Up = view_testing::KeyEvent(scUp);
+  Up.Key.ShiftState = ksCtrl;
+  Window->HandleEvent(Up);
+  EXPECT_EQ(Window->PhysicalPane->Size.Y, DefaultPaneHeight + 1);
+  EXPECT_EQ(Window->Viewer->GetBounds().B.Y + 1, Window->PhysicalPane->GetBounds().A.Y);
+  TEventRecord Down = view_testing::KeyEvent(scDown);
+  Down.Key.ShiftState = ksCtrl;
+  Window->HandleEvent(Down);
+  EXPECT_EQ(Window->PhysicalPane->Size.Y, DefaultPaneHeight);
 
   DisposeView(Window);
   Window = nullptr;
@@ -266,7 +278,7 @@ TEST_F(EditorWindowTest, TheStatusLineShowsTheSectorAndOffsetUnderTheCursor) {
 TEST_F(EditorWindowTest, TheCaptionOnTheBottomEdgeIsTheViewersTitle) {
   Open();
   Window->Redraw();
-  const std::string Bottom = ScreenRow(23);
+  const std::string Bottom = ScreenRow(Window->LocalToGlobal({0, Window->Size.Y - 1}).Y);
   EXPECT_EQ(Bottom.rfind("\xC8 View: ", 0), 0u) << Bottom;
 }
 
