@@ -5,6 +5,7 @@
 set -u
 . "$(dirname "$0")/../tmux_lib.sh" "$1"
 here=$(cd "$(dirname "$0")" && pwd)
+command -v sfdisk >/dev/null 2>&1 || { echo "sfdisk is not installed: skipped"; exit 77; }
 
 bash "$here/scripts/open_image.fixture" "$work/fixture" >/dev/null || { echo "FAIL: the fixture failed" >&2; exit 1; }
 launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
