@@ -1,7 +1,6 @@
 // What the main window asks of its panes beyond a window's own operations: the editor
 // window's own menu and the commands each pane enables in the current menu. The editor window
-// and the files window define them; app/open_device_none.cpp answers for a build without
-// them (no own menu, nothing enabled).
+// and the files window define them (app/editor_window_link.cpp).
 #pragma once
 
 struct TMenu;

@@ -6,6 +6,9 @@
 #include "app/main_window.h"
 #include "app/config.h"
 #include "app/open_device.h"
+#include "app/select_drive.h"
+#include "editor/editor_window.h"
+#include "editor/viewer_factory.h"
 #include "disk/disk.h"
 #include "fs/volume.h"
 #include "partitions/partition_tests.h"
@@ -91,8 +94,9 @@ void TMainWindow::UpdateCommands() {
   EnableMenuCommandRange(Menu, cmdCopySectors, cmdWriteToSectors, HaveDisk);
   if (!HaveDisk) EnableStep(cmdRecover, false);
   EnableStep(cmdPhysicalSectors, HaveDisk);
-  EnableStep(cmdPartitionTable, HaveDisk && Disk->PartitionState != psNone);
-  EnableStep(cmdBootSector, (HaveDisk && Disk->PartitionState != psPresent) || HaveVolume);
+  EnableStep(cmdPartitionTable, HaveDisk && Disk->PartitionState != psNone && ViewKindBuilt(vkPartTable));
+  EnableStep(cmdBootSector,
+             ((HaveDisk && Disk->PartitionState != psPresent) || HaveVolume) && ViewKindBuilt(vkFatBoot));
   EnableStep(cmdFilesWindow, HaveVolume);
   EnableMenuCommandRange(Menu, cmdBootSectorCopy, cmdClustersMap, false);
   if (HaveVolume) {
@@ -114,6 +118,8 @@ void TMainWindow::UpdateCommands() {
     EnableStep(cmdOpenDrive, false);
     EnableStep(cmdOpenImage, false);
   }
+  if (!DriveDialogAvailable()) EnableStep(cmdOpenDrive, false);
+  if (IsCurrentPane(EditorWindow)) DisableEditorCommandsNotBuilt(Menu);
 }
 
 bool TMainWindow::HandleCommand(TEventRecord& Event) {

@@ -25,7 +25,10 @@ const uint32_t MenuCommands[] = {
 };
 
 // What is usable whatever is open.
-const std::set<uint32_t> Always = {cmdExit, cmdToggleSplit, cmdHelp, cmdAbout};
+const std::set<uint32_t> Always = {cmdOpenImage, cmdExit, cmdToggleSplit, cmdHelp, cmdAbout};
+// The partition-table and boot-record viewers are not in this build: what would show them
+// stays disabled.
+const std::set<uint32_t> NoViewerYet = {cmdPartitionTable, cmdBootSector};
 
 struct TMatrixCase {
   const char* Name;
@@ -61,7 +64,8 @@ TEST_F(MainWindowTest, EnabledAndCheckedItemsFollowWhatIsOpen) {
     Open(Case.Opened);
     Main->UpdateCommands();
     for (uint32_t Command : MenuCommands) {
-      const bool Want = Always.count(Command) != 0 || Case.EnabledBeyondAlways.count(Command) != 0;
+      const bool Want = (Always.count(Command) != 0 || Case.EnabledBeyondAlways.count(Command) != 0) &&
+                        NoViewerYet.count(Command) == 0;
       EXPECT_EQ(Enabled(Command), Want) << std::hex << "command " << Command;
     }
     EXPECT_EQ(Checked(cmdFilesWindow), Case.FilesChecked);
@@ -69,11 +73,11 @@ TEST_F(MainWindowTest, EnabledAndCheckedItemsFollowWhatIsOpen) {
   }
 }
 
-// Hot keys reach dimmed items as well; the window must not run them. Ctrl+O would run the file
-// dialog (and wait for input the test does not give) if its disabled item were obeyed.
+// Hot keys reach dimmed items as well; the window must not run them. Alt+D would run the Select
+// drive dialog if its disabled item were obeyed.
 TEST_F(MainWindowTest, DisabledCommandsDoNothing) {
-  ASSERT_FALSE(Enabled(cmdOpenImage));
-  for (uint32_t Command : {cmdOpenImage, cmdOpenDrive, cmdEditorWindow, cmdPartitionTable, cmdRecover}) {
+  ASSERT_FALSE(Enabled(cmdOpenDrive));
+  for (uint32_t Command : {cmdOpenDrive, cmdEditorWindow, cmdPartitionTable, cmdRecover}) {
     TEventRecord Event = view_testing::CommandEvent(Command);
     Event.Target = Main;
     Main->HandleEvent(Event);

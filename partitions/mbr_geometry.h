@@ -15,3 +15,7 @@ bool FitsGeometry(const uint8_t* Entry, uint32_t Heads, uint32_t SectorsPerTrack
 // The slot (0-3) of the first MBR entry of type 05h or 0Fh whose range holds [First, First +
 // Count), its 16 bytes copied to Entry; -1 when none.
 int32_t FindMbrExtendedEntry(TDisk& Disk, uint32_t First, uint32_t Count, uint8_t* Entry);
+// After DetectMbrGeometry: offers the size the MBR entries imply when the disk is smaller
+// (messages 24 and 25), and the CHS geometry they were written with when it differs
+// (message 26, or at once for a disk with one head or one sector per track).
+void CheckGeometryAgainstMbr(TDisk& Disk);
