@@ -84,9 +84,9 @@ TMenu* BuildLogicalDiskMenu() {
 
 TMenu* BuildNtfsToolsMenu() {
   static const TMenuRow Rows[] = {
-      {112, nullptr, 0, cmdNtfsCopyFile, nullptr},
+      {112, nullptr, 0, cmdNtfsCopyIn, nullptr},
       {113, nullptr, 0, cmdNtfsCreateFolder, nullptr},
-      {114, nullptr, 0, cmdNtfsRemoveFile, nullptr},
+      {114, nullptr, 0, cmdNtfsRemove, nullptr},
       {115, nullptr, 0, cmdNtfsRepairIndex, nullptr},
   };
   return BuildMenu(Rows);
