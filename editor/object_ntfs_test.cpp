@@ -170,6 +170,40 @@ TEST_F(ObjectNtfs, FolderIndexIsTheRecordThenItsBlocks) {
   FreeObjectRef(Ref);
 }
 
+// With its root renamed away, the root folder's index allocation is an attribute like any other:
+// sectors of its clusters, no record in front.
+TEST_F(ObjectNtfs, AnAllocationWithoutItsRootIsAPlainAttribute) {
+  const uint32_t Sector = Fs->MftCluster * 8 + 5 * 2;
+  uint8_t* Record = Device.At(Sector);
+  bool Renamed = false;
+  for (uint32_t At = Record[0x14] | Record[0x15] << 8; At + 16 < 1024 && !Renamed;) {
+    uint8_t* Attr = Record + At;
+    const uint32_t Type = Attr[0] | Attr[1] << 8 | Attr[2] << 16 | uint32_t(Attr[3]) << 24;
+    const uint32_t Length = Attr[4] | Attr[5] << 8;
+    if (Type == 0xFFFFFFFF || Length == 0) break;
+    if (Type == atIndexRoot && Attr[9] == 4) {
+      Attr[(Attr[10] | Attr[11] << 8) + 6] = '1';  // "$I30" becomes "$I31"
+      Renamed = true;
+    }
+    At += Length;
+  }
+  ASSERT_TRUE(Renamed);
+  CacheDropSector(*Disk, Sector);
+  CacheDropSector(*Disk, Sector + 1);
+  TObjectRef Ref;
+  const uint16_t I30[] = {'$', 'I', '3', '0'};
+  ASSERT_TRUE(OpenNtfsAttrOfRecord(*Fs, 5, 5, atIndexAllocation, I30, 4, Ref));
+  EXPECT_EQ(Ref.Ntfs.IsFolderIndex, 0);
+  EXPECT_EQ(Ref.Ntfs.PartnerAttr, nullptr);
+  EXPECT_EQ(Ref.Ntfs.Attr->Type, atIndexAllocation);
+  EXPECT_EQ(ObjectUnitSize(Ref, 0), 512);
+  const std::vector<uint32_t> Blocks = IstatClusters(5, "Type: $INDEX_ALLOCATION");
+  ASSERT_FALSE(Blocks.empty());
+  EXPECT_EQ(ObjectUnitCount(Ref), Blocks.size() * 8);
+  EXPECT_EQ(DiskSectorOfUnit(Ref, 0), Blocks[0] * 8);
+  FreeObjectRef(Ref);
+}
+
 TEST_F(ObjectNtfs, RecordAtASectorNeedsASaneUpdateSequence) {
   const uint32_t Sector = Fs->MftCluster * 8 + uint32_t(BigRecord) * 2;
   TObjectRef Ref;
