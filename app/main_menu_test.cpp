@@ -7,6 +7,7 @@
 
 #include "app/main_commands.h"
 #include "app/main_window.h"
+#include "editor/menu_testing.h"
 #include "platform/text/messages.h"
 #include "ui/menu.h"
 
@@ -57,23 +58,11 @@ void Collect(const TMenu* Menu, int MenuMessage, std::vector<TExpectedItem>& Ite
   for (const auto& [Submenu, Message] : Submenus) Collect(Submenu, Message, Items);
 }
 
-class MainMenuTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Messages = MessagesEnglish;
-    Bar = BuildMainMenu();
-    ASSERT_NE(Bar, nullptr);
-  }
-  void TearDown() override {
-    DisposeMenu(Bar);
-    Messages = MessagesRussian;
-  }
-  TMenu* Bar = nullptr;
-};
+class MainMenuTest : public TBuiltMenuTest<BuildMainMenu> {};
 
 TEST_F(MainMenuTest, BarHoldsTheFiveMenusInOrder) {
   std::vector<int> Names;
-  for (const TMenuItem* Item = Bar->Items; Item != nullptr; Item = Item->Next) {
+  for (const TMenuItem* Item = Menu->Items; Item != nullptr; Item = Item->Next) {
     ASSERT_TRUE(IsSubmenuItem(Item));
     Names.push_back(MessageOf(Item->Name));
   }
@@ -82,7 +71,7 @@ TEST_F(MainMenuTest, BarHoldsTheFiveMenusInOrder) {
 
 TEST_F(MainMenuTest, EveryItemHasItsTextShortcutKeyAndCommand) {
   std::vector<TExpectedItem> Items;
-  for (const TMenuItem* Item = Bar->Items; Item != nullptr; Item = Item->Next) {
+  for (const TMenuItem* Item = Menu->Items; Item != nullptr; Item = Item->Next) {
     Collect(Item->Submenu, MessageOf(Item->Name), Items);
   }
   ASSERT_EQ(Items.size(), std::size(Expected));
@@ -102,12 +91,12 @@ TEST_F(MainMenuTest, EveryItemHasItsTextShortcutKeyAndCommand) {
 TEST_F(MainMenuTest, EveryKeyCodeGivesItsCommand) {
   for (const TExpectedItem& Want : Expected) {
     if (Want.Key == 0) continue;
-    EXPECT_EQ(FindMenuCommandByKey(Bar, Want.Key), Want.Command) << std::hex << "key " << Want.Key;
+    EXPECT_EQ(FindMenuCommandByKey(Menu, Want.Key), Want.Command) << std::hex << "key " << Want.Key;
   }
   // Keys near the table's give nothing: no shift, or another shift.
-  EXPECT_EQ(FindMenuCommandByKey(Bar, 0x2000), 0u);
-  EXPECT_EQ(FindMenuCommandByKey(Bar, 0x2004), 0u);
-  EXPECT_EQ(FindMenuCommandByKey(Bar, 0x0304), 0u);
+  EXPECT_EQ(FindMenuCommandByKey(Menu, 0x2000), 0u);
+  EXPECT_EQ(FindMenuCommandByKey(Menu, 0x2004), 0u);
+  EXPECT_EQ(FindMenuCommandByKey(Menu, 0x0304), 0u);
 }
 
 // Hot letters of the bar: Alt+letter opens the menu of the same letter.
@@ -118,7 +107,7 @@ TEST_F(MainMenuTest, BarHotLettersOpenTheirMenus) {
   };
   const TCase Cases[] = {{0x18, 37}, {0x17, 47}, {0x14, 91}, {0x12, 73}, {0x23, 116}};  // O I T E H
   for (const TCase& Case : Cases) {
-    const TMenuItem* Item = FindMenuItemByHotKey(Bar, Case.ScanCode);
+    const TMenuItem* Item = FindMenuItemByHotKey(Menu, Case.ScanCode);
     ASSERT_NE(Item, nullptr) << int(Case.ScanCode);
     EXPECT_EQ(MessageOf(Item->Name), Case.Message);
   }

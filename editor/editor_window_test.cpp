@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/editor_window.h"
+#include "editor/menu_testing.h"
 #include "editor/sector_view_testing.h"
 #include "editor/viewer_factory.h"
 #include "platform/text/messages.h"
@@ -47,19 +48,7 @@ const TKeyedItem KeyedItems[] = {
     {0, nullptr, cmdAbout},
 };
 
-class EditorMenuTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Messages = MessagesEnglish;
-    Menu = BuildEditorMenu();
-    ASSERT_NE(Menu, nullptr);
-  }
-  void TearDown() override {
-    DisposeMenu(Menu);
-    Messages = MessagesRussian;
-  }
-  TMenu* Menu = nullptr;
-};
+class EditorMenuTest : public TBuiltMenuTest<BuildEditorMenu> {};
 
 TEST_F(EditorMenuTest, TheBarHoldsSevenMenusInOrder) {
   std::vector<std::string> Names, Want;
