@@ -194,11 +194,11 @@ struct TConfigKey {
 
 // In the order they are tried; a key takes a line that begins with it, in this case.
 const TConfigKey kConfigKeys[] = {
-    {"lang=", ReadLanguage},         {"startup=", ReadStartup},
-    {"exclude=", ReadExclude},       {"font=", ReadFont},
+    {"lang=", ReadLanguage},           {"startup=", ReadStartup},
+    {"exclude=", ReadExclude},         {"font=", ReadFont},
     {"vgapalettelo=", ReadPaletteLow}, {"vgapalettehi=", ReadPaletteHigh},
-    {"retries=", ReadRetries},       {"diskcache=", ReadDiskCache},
-    {"buffer=", ReadBuffer},         {"detectcpuspeed=", ReadDetectCpuSpeed},
+    {"retries=", ReadRetries},         {"diskcache=", ReadDiskCache},
+    {"buffer=", ReadBuffer},           {"detectcpuspeed=", ReadDetectCpuSpeed},
 };
 
 void ReadConfigLine(const char* Line) {

@@ -27,12 +27,11 @@ struct TConfigView {
   int FontHeight = 0;
 
   std::string Describe() const {
-    return std::string(English ? "English" : "Russian") + " startup " + std::to_string(Mode) + " \"" + Image +
-           "\" " + std::to_string(Kind) + "/" + std::to_string(Access) + "/" + std::to_string(Number) +
-           " exclude [" + Excluded + "] retries " + std::to_string(Retries) + " cache " +
-           std::to_string(DiskCache) + " buffer " + std::to_string(Buffer) + " cpu " +
-           (DetectCpuSpeed ? "yes" : "no") + " palette " + (Palette ? "yes" : "no") + " font " +
-           std::to_string(FontHeight);
+    return std::string(English ? "English" : "Russian") + " startup " + std::to_string(Mode) + " \"" + Image + "\" " +
+           std::to_string(Kind) + "/" + std::to_string(Access) + "/" + std::to_string(Number) + " exclude [" +
+           Excluded + "] retries " + std::to_string(Retries) + " cache " + std::to_string(DiskCache) + " buffer " +
+           std::to_string(Buffer) + " cpu " + (DetectCpuSpeed ? "yes" : "no") + " palette " + (Palette ? "yes" : "no") +
+           " font " + std::to_string(FontHeight);
   }
 };
 
@@ -46,7 +45,8 @@ TConfigView CurrentConfig() {
   View.Number = cfgStartupNumber;
   for (int32_t Kind = 0; Kind < 3; ++Kind)
     for (int32_t Number = 0; Number < 256; ++Number)
-      if (IsExcluded(cfgExclude, Kind, Number)) View.Excluded += " " + std::to_string(Kind) + ":" + std::to_string(Number);
+      if (IsExcluded(cfgExclude, Kind, Number))
+        View.Excluded += " " + std::to_string(Kind) + ":" + std::to_string(Number);
   View.Retries = cfgRetries;
   View.DiskCache = cfgDiskCache;
   View.Buffer = cfgBuffer;
@@ -126,8 +126,7 @@ TEST_P(Config, Lines) {
       {"exclude=B80-83", [](TConfigView& v) { v.Excluded = " 1:128 1:129 1:130 1:131"; }},
       {"exclude=B83-80", [](TConfigView& v) { v.Excluded = " 1:131"; }},
       {"exclude=A12", nullptr},
-      {"exclude=AL31\r\nexclude=dc-e\r\nexclude=bff-",
-       [](TConfigView& v) { v.Excluded = " 0:7 1:255 2:2 2:3 2:4"; }},
+      {"exclude=AL31\r\nexclude=dc-e\r\nexclude=bff-", [](TConfigView& v) { v.Excluded = " 0:7 1:255 2:2 2:3 2:4"; }},
       {"exclude=I80\r\nexclude=B\r\nexclude=", nullptr},
       // Retries: 1..64, the 16-bit value taken as signed.
       {"retries=0", [](TConfigView& v) { v.Retries = 1; }},

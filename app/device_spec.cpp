@@ -80,8 +80,7 @@ void ParseDeviceSpec(const char*& Cursor, int32_t& Kind, int32_t& Access, int32_
       ++Cursor;
       ParseNumber = ParseDriveLetter;
       break;
-    default:
-      return;
+    default: return;
   }
   ParseNumber(Cursor, First);
   if (First == -1 || *Cursor != '-') return;

@@ -13,20 +13,29 @@ TEST(DeviceSpec, NumberParsers) {
     int32_t Value;
     const char* Rest;  // what the cursor points at afterwards
   } kCases[] = {
-      {ParseAtaPosition, "00", 0, ""},      {ParseAtaPosition, "01", 1, ""},
-      {ParseAtaPosition, "31x", 7, "x"},    {ParseAtaPosition, "12", -1, "2"},  // no device 2
-      {ParseAtaPosition, "4", -1, "4"},     {ParseAtaPosition, "1", -1, ""},
+      {ParseAtaPosition, "00", 0, ""},
+      {ParseAtaPosition, "01", 1, ""},
+      {ParseAtaPosition, "31x", 7, "x"},
+      {ParseAtaPosition, "12", -1, "2"},  // no device 2
+      {ParseAtaPosition, "4", -1, "4"},
+      {ParseAtaPosition, "1", -1, ""},
       {ParseAtaPosition, "", -1, ""},
-      {ParseBiosDriveNumber, "80", 0x80, ""}, {ParseBiosDriveNumber, "fF", 0xFF, ""},
-      {ParseBiosDriveNumber, "8", 8, ""},     {ParseBiosDriveNumber, "8-9", 8, "-9"},
+      {ParseBiosDriveNumber, "80", 0x80, ""},
+      {ParseBiosDriveNumber, "fF", 0xFF, ""},
+      {ParseBiosDriveNumber, "8", 8, ""},
+      {ParseBiosDriveNumber, "8-9", 8, "-9"},
       {ParseBiosDriveNumber, "80 ", 0x80, " "},  // two digits end the number whatever follows
       {ParseBiosDriveNumber, "801", 0x80, "1"},
-      {ParseBiosDriveNumber, "8 ", -1, " "},     // one digit only before the end or '-'
-      {ParseBiosDriveNumber, "8:", -1, ":"},     {ParseBiosDriveNumber, "g0", -1, "g0"},
+      {ParseBiosDriveNumber, "8 ", -1, " "},  // one digit only before the end or '-'
+      {ParseBiosDriveNumber, "8:", -1, ":"},
+      {ParseBiosDriveNumber, "g0", -1, "g0"},
       {ParseBiosDriveNumber, "", -1, ""},
-      {ParseDriveLetter, "c:", 2, ""},        {ParseDriveLetter, "Z", 25, ""},
-      {ParseDriveLetter, "A:\\", 0, "\\"},    {ParseDriveLetter, "a::", 0, ":"},
-      {ParseDriveLetter, ":", -1, ":"},       {ParseDriveLetter, "1", -1, "1"},
+      {ParseDriveLetter, "c:", 2, ""},
+      {ParseDriveLetter, "Z", 25, ""},
+      {ParseDriveLetter, "A:\\", 0, "\\"},
+      {ParseDriveLetter, "a::", 0, ":"},
+      {ParseDriveLetter, ":", -1, ":"},
+      {ParseDriveLetter, "1", -1, "1"},
       {ParseDriveLetter, "", -1, ""},
   };
   for (const auto& c : kCases) {

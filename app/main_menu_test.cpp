@@ -14,7 +14,7 @@
 namespace {
 
 struct TExpectedItem {
-  int Menu;  // the message of the menu holding it
+  int Menu;     // the message of the menu holding it
   int Message;  // 0: a separator
   const char* Shortcut;
   TKeyCode Key;
@@ -22,21 +22,44 @@ struct TExpectedItem {
 };
 
 const TExpectedItem Expected[] = {
-    {37, 38, "Alt+D", 0x2008, 0x1F},  {37, 39, "Ctrl+O", 0x1804, 0x63}, {37, 40, "Ctrl+P", 0x1904, 0x96},
-    {37, 41, nullptr, 0, 0x97},       {37, 42, nullptr, 0, 0x98},       {37, 0, nullptr, 0, 0},
+    {37, 38, "Alt+D", 0x2008, 0x1F},
+    {37, 39, "Ctrl+O", 0x1804, 0x63},
+    {37, 40, "Ctrl+P", 0x1904, 0x96},
+    {37, 41, nullptr, 0, 0x97},
+    {37, 42, nullptr, 0, 0x98},
+    {37, 0, nullptr, 0, 0},
     {37, 43, "Alt+X", 0x2D08, 0x01},
-    {47, 48, "Ctrl+F1", 0x3B04, 0x78}, {47, 49, "Ctrl+F2", 0x3C04, 0x79}, {47, 0, nullptr, 0, 0},
+    {47, 48, "Ctrl+F1", 0x3B04, 0x78},
+    {47, 49, "Ctrl+F2", 0x3C04, 0x79},
+    {47, 0, nullptr, 0, 0},
     {47, 50, nullptr, 0, 0x1202},
-    {91, 45, "Ctrl+U", 0x1604, 0x99}, {91, 46, nullptr, 0, 0x150D}, {91, 110, nullptr, 0, 0x150F},
-    {91, 0, nullptr, 0, 0},           {91, 92, nullptr, 0, 0},          {91, 111, nullptr, 0, 0},
-    {92, 93, nullptr, 0, 0x9A},       {92, 94, nullptr, 0, 0x9B},       {92, 95, nullptr, 0, 0x9C},
-    {111, 112, nullptr, 0, 0xA0},     {111, 113, nullptr, 0, 0xA1},     {111, 114, nullptr, 0, 0xA3},
+    {91, 45, "Ctrl+U", 0x1604, 0x99},
+    {91, 46, nullptr, 0, 0x150D},
+    {91, 110, nullptr, 0, 0x150F},
+    {91, 0, nullptr, 0, 0},
+    {91, 92, nullptr, 0, 0},
+    {91, 111, nullptr, 0, 0},
+    {92, 93, nullptr, 0, 0x9A},
+    {92, 94, nullptr, 0, 0x9B},
+    {92, 95, nullptr, 0, 0x9C},
+    {111, 112, nullptr, 0, 0xA0},
+    {111, 113, nullptr, 0, 0xA1},
+    {111, 114, nullptr, 0, 0xA3},
     {111, 115, nullptr, 0, 0xA2},
-    {73, 74, "Alt+A", 0x1E08, 0x6C},  {73, 75, "Alt+B", 0x3008, 0x6D},  {73, 76, nullptr, 0, 0x6E},
-    {73, 77, "Alt+R", 0x1308, 0x6F},  {73, 78, "Alt+1", 0x0208, 0x70},  {73, 79, "Alt+&2", 0x0308, 0x71},
-    {73, 80, "Alt+F", 0x2108, 0x72},  {73, 81, "Alt+C", 0x2E08, 0x73},  {73, 82, "Alt+S", 0x1F08, 0x74},
-    {73, 83, "Alt+P", 0x1908, 0x6B},  {73, 0, nullptr, 0, 0},           {73, 84, "Alt+M", 0x3208, 0x77},
-    {116, 116, nullptr, 0, 0x1702},   {116, 117, nullptr, 0, 0x1701},
+    {73, 74, "Alt+A", 0x1E08, 0x6C},
+    {73, 75, "Alt+B", 0x3008, 0x6D},
+    {73, 76, nullptr, 0, 0x6E},
+    {73, 77, "Alt+R", 0x1308, 0x6F},
+    {73, 78, "Alt+1", 0x0208, 0x70},
+    {73, 79, "Alt+&2", 0x0308, 0x71},
+    {73, 80, "Alt+F", 0x2108, 0x72},
+    {73, 81, "Alt+C", 0x2E08, 0x73},
+    {73, 82, "Alt+S", 0x1F08, 0x74},
+    {73, 83, "Alt+P", 0x1908, 0x6B},
+    {73, 0, nullptr, 0, 0},
+    {73, 84, "Alt+M", 0x3208, 0x77},
+    {116, 116, nullptr, 0, 0x1702},
+    {116, 117, nullptr, 0, 0x1701},
 };
 
 // The message number whose text is Name, or -1.

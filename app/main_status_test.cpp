@@ -15,7 +15,7 @@ namespace {
 using main_window_testing::MainWindowTest;
 
 class StatusTest : public MainWindowTest {
-protected:
+ protected:
   // The message columns of the status row, right blanks cut.
   std::string StatusRowText() {
     std::string Row = RowText(ScreenHeight - 1).substr(0, size_t(ScreenWidth - 10));

@@ -24,7 +24,7 @@ extern const char* const ReleaseText;
 
 // The free-memory digits in the last columns of the status row.
 class TMemIndicator : public TView {
-public:
+ public:
   char Text[16] = {};  // at most 15 digits
 
   bool Init(const TCellRect& Bounds);
@@ -36,7 +36,7 @@ public:
 
 // The status row: the main window's status text, left of the memory indicator.
 class TMainStatusLine : public TView {
-public:
+ public:
   const char* Text = nullptr;  // not owned
 
   bool Init(const TCellRect& Bounds, const char* LineText);
@@ -46,7 +46,7 @@ public:
 constexpr uint8_t StatusLineAttr = 0x70;
 
 class TMainWindow : public TWindow {
-public:
+ public:
   TMenu* MainMenu = nullptr;  // owned; Menu is the current one (this or the editor's own)
   TDisk* Disk = nullptr;
   TVolume* Volume = nullptr;
@@ -105,7 +105,7 @@ public:
   void CloseEditor();
   void CloseFilesWindow();
 
-private:
+ private:
   bool HandleKey(TEventRecord& Event);
   // True when the command was the main window's.
   bool HandleCommand(TEventRecord& Event);

@@ -28,13 +28,13 @@ constexpr int MsgOpenImageTitle = 1;
 // disabled by the matrix itself while no volume can be opened; what needs the opening code is
 // listed in app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
-    cmdPartitions,                     // the Partitions dialog
-    cmdScanNtfs, cmdScanFat,           // the lost-volume scan windows
-    cmdRecover,                        // recovery of files and folders
-    cmdCopySectors, cmdWriteToSectors, // writing objects and sectors
-    cmdSearchFatFolders,               // the search for lost FAT folder fragments
-    cmdUpdateNtfsTree,                 // the NTFS volume's folder tree
-    cmdNtfsCopyIn, cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
+    cmdPartitions,                           // the Partitions dialog
+    cmdScanNtfs,         cmdScanFat,         // the lost-volume scan windows
+    cmdRecover,                              // recovery of files and folders
+    cmdCopySectors,      cmdWriteToSectors,  // writing objects and sectors
+    cmdSearchFatFolders,                     // the search for lost FAT folder fragments
+    cmdUpdateNtfsTree,                       // the NTFS volume's folder tree
+    cmdNtfsCopyIn,       cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
 };
 
 // The view kind of the boot sector at sector 0 of the disk.

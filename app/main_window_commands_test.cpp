@@ -15,13 +15,38 @@ using main_window_testing::MainWindowTest;
 
 // Every command of the main menu.
 const uint32_t MenuCommands[] = {
-    cmdOpenDrive, cmdOpenImage, cmdPartitions, cmdScanNtfs, cmdScanFat, cmdExit,
-    cmdFilesWindow, cmdEditorWindow, cmdToggleSplit,
-    cmdRecover, cmdCopySectors, cmdWriteToSectors, cmdGatherAllocation, cmdSearchFatFolders, cmdUpdateNtfsTree,
-    cmdNtfsCopyIn, cmdNtfsCreateFolder, cmdNtfsRemove, cmdNtfsRepairIndex,
-    cmdPartitionTable, cmdBootSector, cmdBootSectorCopy, cmdRootFolder, cmdFatOrMft, cmdFatCopyOrMftMirror,
-    cmdGotoMftRecord, cmdGotoCluster, cmdGotoVolumeSector, cmdPhysicalSectors, cmdClustersMap,
-    cmdHelp, cmdAbout,
+    cmdOpenDrive,
+    cmdOpenImage,
+    cmdPartitions,
+    cmdScanNtfs,
+    cmdScanFat,
+    cmdExit,
+    cmdFilesWindow,
+    cmdEditorWindow,
+    cmdToggleSplit,
+    cmdRecover,
+    cmdCopySectors,
+    cmdWriteToSectors,
+    cmdGatherAllocation,
+    cmdSearchFatFolders,
+    cmdUpdateNtfsTree,
+    cmdNtfsCopyIn,
+    cmdNtfsCreateFolder,
+    cmdNtfsRemove,
+    cmdNtfsRepairIndex,
+    cmdPartitionTable,
+    cmdBootSector,
+    cmdBootSectorCopy,
+    cmdRootFolder,
+    cmdFatOrMft,
+    cmdFatCopyOrMftMirror,
+    cmdGotoMftRecord,
+    cmdGotoCluster,
+    cmdGotoVolumeSector,
+    cmdPhysicalSectors,
+    cmdClustersMap,
+    cmdHelp,
+    cmdAbout,
 };
 
 // What is usable whatever is open.
@@ -45,8 +70,8 @@ TEST_F(MainWindowTest, EnabledAndCheckedItemsFollowWhatIsOpen) {
     Set.insert(More);
     return Set;
   };
-  const std::set<uint32_t> Volume = With(Disk, {cmdFilesWindow, cmdBootSector, cmdRootFolder, cmdGotoCluster,
-                                                cmdGatherAllocation, cmdPartitionTable});
+  const std::set<uint32_t> Volume = With(
+      Disk, {cmdFilesWindow, cmdBootSector, cmdRootFolder, cmdGotoCluster, cmdGatherAllocation, cmdPartitionTable});
   const TMatrixCase Cases[] = {
       {"no disk", {NoDisk}, {}, false, false},
       {"hard disk", {psPresent}, With(Disk, {cmdPartitionTable}), false, false},
@@ -102,7 +127,7 @@ TEST_F(MainWindowTest, ExitEndsTheLoopWithTheMainWindowAsTarget) {
 TEST_F(MainWindowTest, ExitIsRefusedByAPaneThatWillNotClose) {
   OpenFakeDisk(psPresent);
   class TRefusingPane : public TWindow {
-  public:
+   public:
     bool Valid(uint32_t Command) override { return Command != cmdExit && TWindow::Valid(Command); }
   };
   TRefusingPane* Pane = NewObject<TRefusingPane>(TCellRect{{0, 0}, {10, 5}}, "Editor", uint8_t(0));

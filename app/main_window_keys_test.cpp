@@ -10,7 +10,7 @@ namespace {
 using main_window_testing::MainWindowTest;
 
 class KeysTest : public MainWindowTest {
-protected:
+ protected:
   void Press(TKeyCode Key) {
     TEventRecord Event = view_testing::KeyEvent(uint8_t(Key >> 8));
     Event.Key.ShiftState = uint8_t(Key);

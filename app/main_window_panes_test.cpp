@@ -24,7 +24,7 @@ const TSizeCase Sizes[] = {
 };
 
 class PanesTest : public MainWindowTest {
-protected:
+ protected:
   // Editor first or files first: the layout must not depend on the route.
   void OpenBoth(bool EditorFirst) {
     if (EditorFirst) AddEditorPane();

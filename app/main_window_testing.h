@@ -23,7 +23,7 @@ namespace main_window_testing {
 
 // Enables what a small FAT volume would: the root folder, goto cluster, gathering allocation.
 class TFakeVolume : public TVolume {
-public:
+ public:
   void EnableCommands(TMenu* Menu, uint16_t Enable) override {
     for (uint32_t Command : {cmdRootFolder, cmdGotoCluster, cmdGatherAllocation})
       EnableMenuCommandRange(Menu, Command, Command, Enable != 0);
@@ -45,7 +45,7 @@ inline TWindow* MakePane(const char* Title) {
 }
 
 class MainWindowTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { Start(80, 25); }
   void TearDown() override { Stop(); }
 

@@ -23,7 +23,7 @@ char** ProgramArgValues = nullptr;
 TBlockHeap* HeapBefore = nullptr;
 
 class TProgramServices : public TStartupServices {
-public:
+ public:
   void InitUnits() override { InitRealModeUnit(); }
   void ReadConfiguration() override {
     SetProgramArgs(ProgramArgCount, ProgramArgValues);

@@ -9,7 +9,7 @@ class TMainWindow;
 // The services the start-up and shut-down call, one per step, so that their order can be
 // watched. The program's own (ProgramServices) do the real work.
 class TStartupServices {
-public:
+ public:
   virtual ~TStartupServices() = default;
   // 1: the real-mode transfer buffer and the editor's encoding menu.
   virtual void InitUnits() = 0;

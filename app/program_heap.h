@@ -12,7 +12,7 @@
 constexpr int64_t ProgramHeapBudget = int64_t(256) << 20;
 
 class TProgramHeap : public TBlockHeap {
-public:
+ public:
   int64_t Budget = ProgramHeapBudget;
   int64_t BytesHeld = 0;
 

@@ -12,7 +12,7 @@
 namespace {
 
 class TRecordingServices : public TStartupServices {
-public:
+ public:
   std::vector<std::string> Calls;
   bool WindowFails = false;
   // Never dereferenced by the sequence: it only hands it back to the services.
@@ -57,7 +57,7 @@ TCalls Join(std::initializer_list<TCalls> Parts) {
 }
 
 class ProgramTest : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override { ResetConfiguration(); }
 };
 

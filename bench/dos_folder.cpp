@@ -35,7 +35,8 @@ std::string LongName(int i) {
 bool CreateThroughDos(int count) {
   for (int i = 0; i < count; ++i) {
     const uint16_t h = CreateNewFile(("D:\\" + LongName(i)).c_str(), faArchive, LongNameFlags);
-    if (h == kNoDosHandle || !CloseFileHandle(h)) return std::fprintf(stderr, "create %d: %u\n", i, LastDosError), false;
+    if (h == kNoDosHandle || !CloseFileHandle(h))
+      return std::fprintf(stderr, "create %d: %u\n", i, LastDosError), false;
   }
   return true;
 }
@@ -119,7 +120,8 @@ int main(int argc, char** argv) {
   };
   Single("open by a name in another case, first listing", [&] { return openOther("E:\\"); });
   Single("open by a name in another case", [&] { return openOther("D:\\"); });
-  Single("open of a missing name", [] { return OpenExistingFile("D:\\No such file here.dat", omRead) == kNoDosHandle; });
+  Single("open of a missing name",
+         [] { return OpenExistingFile("D:\\No such file here.dat", omRead) == kNoDosHandle; });
   Single("create of one more", [] {
     const uint16_t h = CreateNewFile("D:\\One more recovered file.dat", faArchive, LongNameFlags);
     return h != kNoDosHandle && CloseFileHandle(h);

@@ -39,7 +39,7 @@ std::string DosPath(const char* HostPath) {
 struct TCounts {
   uint32_t Read = 0;
   uint32_t InUse = 0;
-  uint32_t Base = 0;   // in use and no extension of another record
+  uint32_t Base = 0;  // in use and no extension of another record
   uint32_t Failed = 0;
   uint32_t Descs = 0;  // attribute descriptors of the in-use records, so that no parse is idle
 };
@@ -119,9 +119,9 @@ int Run(const std::vector<char*>& Args) {
   TCounts Counts;
   ScanRecords(*Fs, Batch, Counts);
   const double Ms = std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
-  std::printf("records %lu  in-use %lu  base %lu  failed %lu  descriptors %lu  %.1f ms\n",
-              (unsigned long)Counts.Read, (unsigned long)Counts.InUse, (unsigned long)Counts.Base,
-              (unsigned long)Counts.Failed, (unsigned long)Counts.Descs, Ms);
+  std::printf("records %lu  in-use %lu  base %lu  failed %lu  descriptors %lu  %.1f ms\n", (unsigned long)Counts.Read,
+              (unsigned long)Counts.InUse, (unsigned long)Counts.Base, (unsigned long)Counts.Failed,
+              (unsigned long)Counts.Descs, Ms);
   CloseNtfsFs(Fs);
   FreeDisk(Disk);
   return 0;

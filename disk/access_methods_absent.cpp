@@ -5,9 +5,7 @@
 #include "disk/disk_errors.h"
 
 bool AtaIdentifyDevice(int32_t, TDriveIdentity&) { return false; }
-uint32_t AtaTransfer(uint8_t, int32_t, uint32_t, const uint32_t*, uint16_t, void*, uint32_t) {
-  return deDriveNotReady;
-}
+uint32_t AtaTransfer(uint8_t, int32_t, uint32_t, const uint32_t*, uint16_t, void*, uint32_t) { return deDriveNotReady; }
 uint32_t AtapiRead(uint8_t, int32_t, bool, uint32_t, uint16_t, void*, uint32_t) { return deDriveNotReady; }
 bool AtapiReadToc(int32_t, TCdToc&) { return false; }
 

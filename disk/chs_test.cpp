@@ -10,10 +10,8 @@ TEST(Chs, PackAndUnpack) {
   const struct {
     uint16_t Cylinder, Sector, Packed;
   } kCases[] = {
-      {0, 1, 0x0001},
-      {2, 42, 0x022A},
-      {0x3FF, 63, 0xFFFF},  // the largest address an entry holds
-      {0x100, 1, 0x0041},   // bit 8 goes to bit 6 of the low byte
+      {0, 1, 0x0001},     {2, 42, 0x022A}, {0x3FF, 63, 0xFFFF},  // the largest address an entry holds
+      {0x100, 1, 0x0041},                                        // bit 8 goes to bit 6 of the low byte
       {0x200, 1, 0x0081},
   };
   for (const auto& c : kCases) {
@@ -35,12 +33,12 @@ TEST(Chs, SectorNumbers) {
     uint32_t N, Cylinder;
     uint8_t Head, Sector;
   } kCases[] = {
-      {1, 63, 0, 0, 0, 1},     // a 64-sector image: one head
+      {1, 63, 0, 0, 0, 1},  // a 64-sector image: one head
       {1, 63, 62, 0, 0, 63},
       {1, 63, 63, 1, 0, 1},
       {255, 63, 2048, 0, 32, 33},  // where a partition at 1 MiB starts
       {16, 63, 16 * 63 * 5 + 63 * 3 + 7, 5, 3, 8},
-      {0, 0, 9, 0, 0, 10},     // no geometry: nothing to divide by
+      {0, 0, 9, 0, 0, 10},  // no geometry: nothing to divide by
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.N);

@@ -10,7 +10,9 @@
 namespace {
 
 // Find partitions: an explicit option 0 or 1 is taken over; automatic gives Automatic.
-int32_t FindPartitionsChoice(int32_t Option, int32_t Automatic) { return Option == 0 || Option == 1 ? Option : Automatic; }
+int32_t FindPartitionsChoice(int32_t Option, int32_t Automatic) {
+  return Option == 0 || Option == 1 ? Option : Automatic;
+}
 
 void ReportedFromIdentity(TDeviceSpec& Spec, uint64_t Total) {
   const TEddGeometry& G = Spec.Identity.Geometry;
@@ -113,8 +115,8 @@ bool DescribeDos(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t Find
   if (Spec.Method == amMscdex) {
     Spec.AccessMask = 4;
   } else {
-    Spec.AccessMask = uint16_t((Spec.DosParams.TotalSectors != 0 ? 1 : 0) |
-                               (Win9x.Geometry.TotalSectors != 0 ? 2 : 0) | (CdromToo ? 4 : 0));
+    Spec.AccessMask = uint16_t((Spec.DosParams.TotalSectors != 0 ? 1 : 0) | (Win9x.Geometry.TotalSectors != 0 ? 2 : 0) |
+                               (CdromToo ? 4 : 0));
   }
   Spec.CheckBoxMask = 0;
   return true;

@@ -16,8 +16,8 @@ TEST_F(DescribeImage, SmallImagesGetAGeometryTheyFill) {
     size_t Bytes;
     uint32_t Total, Cylinders, Heads, Sectors;
   } kCases[] = {
-      {0, 0, 0, 1, 1},          {1, 1, 1, 1, 1},           {511, 1, 1, 1, 1},
-      {512, 1, 1, 1, 1},        {513, 2, 2, 1, 1},         {62 * 512, 62, 62, 1, 1},
+      {0, 0, 0, 1, 1},          {1, 1, 1, 1, 1},          {511, 1, 1, 1, 1},
+      {512, 1, 1, 1, 1},        {513, 2, 2, 1, 1},        {62 * 512, 62, 62, 1, 1},
       {63 * 512, 63, 1, 1, 63}, {368640, 720, 11, 1, 63}, {1474560, 2880, 2, 16, 63},
   };
   for (const auto& c : kCases) {
@@ -79,8 +79,8 @@ TEST_F(Devices, AbsentDevicesAreRefusedWithAClearedSpec) {
   const struct {
     int32_t Interface, Access, Number;
   } kCases[] = {
-      {diAta, -1, 0}, {diAta, -1, 8}, {diAta, 1, 7},    {diBios, -1, 0x80}, {diBios, 1, 0x7F},
-      {diBios, 0, 0}, {diDos, -1, 2}, {diDos, 2, 3},    {diDos, -1, 26},
+      {diAta, -1, 0}, {diAta, -1, 8}, {diAta, 1, 7}, {diBios, -1, 0x80}, {diBios, 1, 0x7F},
+      {diBios, 0, 0}, {diDos, -1, 2}, {diDos, 2, 3}, {diDos, -1, 26},
   };
   for (const auto& c : kCases) {
     TDeviceSpec Spec;

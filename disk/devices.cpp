@@ -86,8 +86,8 @@ int32_t EnumDevices(int32_t Interface, int32_t (&Numbers)[256], int32_t& Default
     ShowDiskProgress(Msg(kDetectingMessage), &Args);
     if (!DevicePresent(Interface, Number, DriveMap)) continue;
     // The first ATA device; the first BIOS hard disk; the first DOS drive from C:.
-    if (Default == -1 && (Interface == diAta || (Interface == diBios && Number >= 0x80) ||
-                          (Interface == diDos && Number >= 2)))
+    if (Default == -1 &&
+        (Interface == diAta || (Interface == diBios && Number >= 0x80) || (Interface == diDos && Number >= 2)))
       Default = Found;
     Numbers[Found++] = Number;
   }

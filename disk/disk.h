@@ -120,7 +120,7 @@ struct TReadAhead {
   uint32_t First;     // first sector held; kNoSector when empty
   uint32_t Capacity;  // in sectors
   uint32_t Held;
-  uint32_t Result;    // error of the transfer that filled it
+  uint32_t Result;  // error of the transfer that filled it
 };
 
 constexpr uint32_t kNoSector = 0xFFFFFFFFu;  // "-1" of sector numbers

@@ -149,8 +149,8 @@ class TFakeDevice : public TTransferDevice {
       uint8_t* Piece = Data + size_t(I) * Size;
       if (size_t(S) * Size >= Sectors.size()) return deSectorNotFound;
       auto Fault = Faults.find(S);
-      const bool Fails = Fault != Faults.end() && Fault->second.OnWrite == (Operation == xoWrite) &&
-                         Fault->second.Times != 0;
+      const bool Fails =
+          Fault != Faults.end() && Fault->second.OnWrite == (Operation == xoWrite) && Fault->second.Times != 0;
       if (Fails) {
         if (Fault->second.Times > 0) --Fault->second.Times;
         Error = Fault->second.Error;

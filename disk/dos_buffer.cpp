@@ -86,14 +86,12 @@ void SetupDosBuffer() {
 
 bool CopyToDiskBuffer(const void* Source, uint32_t Count) {
   if (Count > DiskDosBuffer.DataSize) return false;
-  return FarMove(DataSelector, reinterpret_cast<uintptr_t>(Source), DosMemorySelector, DiskDosBuffer.DataFlat,
-                 Count);
+  return FarMove(DataSelector, reinterpret_cast<uintptr_t>(Source), DosMemorySelector, DiskDosBuffer.DataFlat, Count);
 }
 
 bool CopyFromDiskBuffer(void* Dest, uint32_t Count) {
   if (Count > DiskDosBuffer.DataSize) return false;
-  return FarMove(DosMemorySelector, DiskDosBuffer.DataFlat, DataSelector, reinterpret_cast<uintptr_t>(Dest),
-                 Count);
+  return FarMove(DosMemorySelector, DiskDosBuffer.DataFlat, DataSelector, reinterpret_cast<uintptr_t>(Dest), Count);
 }
 
 bool CopyToDiskControl(const void* Source, uint32_t Count) {

@@ -31,8 +31,7 @@ bool ExtentsInsert(TExtentList& List, int32_t Index, int32_t Start, int32_t Coun
     if (Bytes > BlockMaxSize) return false;
     if (!ResizeBlock(List.Runs, static_cast<int32_t>(Bytes))) return false;
   }
-  std::memmove(List.Runs + Index + 1, List.Runs + Index,
-               static_cast<size_t>(List.Count - Index) * sizeof(TExtentRun));
+  std::memmove(List.Runs + Index + 1, List.Runs + Index, static_cast<size_t>(List.Count - Index) * sizeof(TExtentRun));
   List.Runs[Index] = {Start, Count};
   List.Count++;
   return true;

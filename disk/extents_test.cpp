@@ -18,7 +18,7 @@ std::ostream& operator<<(std::ostream& Out, const TExtentRun& Run) {
 namespace {
 
 class Extents : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override {
     ExtentsFree(List);
     EXPECT_EQ(Heap.BlocksHeld, 0);
@@ -55,7 +55,7 @@ TEST_F(Extents, MapsUnitsBothWays) {
     int64_t Rel;
     int32_t Index, Abs, Left;
   } const Finds[] = {
-      {0, 0, 100, 4}, {2, 0, 102, 2}, {3, 0, 103, 1}, {4, 1, -1, 2}, {5, 1, -1, 1},
+      {0, 0, 100, 4}, {2, 0, 102, 2}, {3, 0, 103, 1}, {4, 1, -1, 2},   {5, 1, -1, 1},
       {6, 2, 50, 3},  {8, 2, 52, 1},  {9, -1, -1, 0}, {-1, -1, -1, 0},
   };
   for (const auto& C : Finds) {
@@ -265,10 +265,8 @@ struct TRecordingDisk {
       if (ErrorUnit == Unit) return Error;
     for (uint32_t I = 0; I < Buffer.Count; I++) {
       int64_t Byte = int64_t{Offset} + I;
-      if (Buffer.Write != 0)
-        Disk.Written.push_back(Buffer.Data[I]);
-      else
-        Buffer.Data[I] = DiskByte(Unit + Byte / UnitBytes, Byte % UnitBytes);
+      if (Buffer.Write != 0) Disk.Written.push_back(Buffer.Data[I]);
+      else Buffer.Data[I] = DiskByte(Unit + Byte / UnitBytes, Byte % UnitBytes);
     }
     Buffer.Data += Buffer.Count;
     return 0;

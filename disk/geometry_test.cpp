@@ -53,8 +53,8 @@ TEST(SetDiskGeometry, LaddersAndHints) {
 TEST(SetDiskGeometry, SectorSizes) {
   const struct {
     uint16_t Given, Want;
-  } kCases[] = {{0, 512},    {4096, 4096}, {2352, 512}, {3000, 2352}, {520, 512}, {1, 512},
-                {2, 2}, {256, 256}, {2048, 2048}, {2353, 2352}, {8192, 2352}, {65535, 2352}};
+  } kCases[] = {{0, 512}, {4096, 4096}, {2352, 512},  {3000, 2352}, {520, 512},   {1, 512},
+                {2, 2},   {256, 256},   {2048, 2048}, {2353, 2352}, {8192, 2352}, {65535, 2352}};
   for (const auto& c : kCases) {
     TDiskGeometry G = {};
     SetDiskGeometry(1000, 0, 0, 0, c.Given, G, false);
@@ -121,12 +121,12 @@ TEST(DiskDeviceName, Interfaces) {
     int32_t Interface, Number;
     const char* Want;
   } kCases[] = {
-      {diAta, 0, "Primary Master"},      {diAta, 1, "Primary Slave"},     {diAta, 2, "Secondary Master"},
-      {diAta, 3, "Secondary Slave"},     {diAta, 4, "Tertiary Master"},   {diAta, 5, "Tertiary Slave"},
-      {diAta, 6, "Quaternary Master"},   {diAta, 7, "Quaternary Slave"},  {diAta, 8, "Unknown Dev."},
-      {diAta, -1, "Unknown Dev."},       {diBios, 0, "Floppy disk 0x00"}, {diBios, 0x7F, "Floppy disk 0x7F"},
-      {diBios, 0x80, "Hard disk 0x80"},  {diBios, 0xFF, "Hard disk 0xFF"}, {diBios, 256, "Unknown Dev."},
-      {diDos, 0, "Logical disk A:"},     {diDos, 25, "Logical disk Z:"},  {diDos, 26, "Unknown Dev."},
+      {diAta, 0, "Primary Master"},     {diAta, 1, "Primary Slave"},      {diAta, 2, "Secondary Master"},
+      {diAta, 3, "Secondary Slave"},    {diAta, 4, "Tertiary Master"},    {diAta, 5, "Tertiary Slave"},
+      {diAta, 6, "Quaternary Master"},  {diAta, 7, "Quaternary Slave"},   {diAta, 8, "Unknown Dev."},
+      {diAta, -1, "Unknown Dev."},      {diBios, 0, "Floppy disk 0x00"},  {diBios, 0x7F, "Floppy disk 0x7F"},
+      {diBios, 0x80, "Hard disk 0x80"}, {diBios, 0xFF, "Hard disk 0xFF"}, {diBios, 256, "Unknown Dev."},
+      {diDos, 0, "Logical disk A:"},    {diDos, 25, "Logical disk Z:"},   {diDos, 26, "Unknown Dev."},
       {diImage, 0, "Unknown Dev."},
   };
   for (const auto& c : kCases) {

@@ -106,8 +106,8 @@ TEST_F(FirstReadFails, AFailedRunIsReadAgainSectorBySector) {
   std::vector<uint8_t> Got(4 * 512);
   EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), 0u);
   EXPECT_EQ(Got, FileSectors(0, 4));
-  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 4}, {xoRead, 0, 1}, {xoRead, 1, 1}, {xoRead, 2, 1},
-                                                 {xoRead, 3, 1}}));
+  EXPECT_EQ(Trace.Calls,
+            (std::vector<TFakeCall>{{xoRead, 0, 4}, {xoRead, 0, 1}, {xoRead, 1, 1}, {xoRead, 2, 1}, {xoRead, 3, 1}}));
   EXPECT_TRUE(Reports.StatusTexts.empty());
 }
 

@@ -43,14 +43,14 @@ TEST_F(SectorCache, HitsOnBothSidesOfTheCursorKeepTheOrder) {
     std::vector<int32_t> Order;
   } kSteps[] = {
       {1, {1, -1, -1, -1}}, {2, {2, 1, -1, -1}}, {3, {3, 2, 1, -1}}, {4, {4, 3, 2, 1}},
-      {2, {2, 4, 3, 1}},    {5, {5, 2, 4, 3}},   {4, {4, 5, 2, 3}},   {3, {3, 4, 5, 2}},
-      {3, {3, 4, 5, 2}},    {2, {2, 3, 4, 5}},   {6, {6, 2, 3, 4}},   {5, {5, 6, 2, 3}},
+      {2, {2, 4, 3, 1}},    {5, {5, 2, 4, 3}},   {4, {4, 5, 2, 3}},  {3, {3, 4, 5, 2}},
+      {3, {3, 4, 5, 2}},    {2, {2, 3, 4, 5}},   {6, {6, 2, 3, 4}},  {5, {5, 6, 2, 3}},
   };
   size_t Reads = 0;
   for (const auto& Step : kSteps) {
     SCOPED_TRACE(Step.Sector);
-    const bool Hit = std::find(Disk->Keys, Disk->Keys + Disk->SlotCount, int32_t(Step.Sector)) !=
-                     Disk->Keys + Disk->SlotCount;
+    const bool Hit =
+        std::find(Disk->Keys, Disk->Keys + Disk->SlotCount, int32_t(Step.Sector)) != Disk->Keys + Disk->SlotCount;
     const int32_t Index = CacheAcquireSlot(*Disk, Step.Sector, 1, true);
     EXPECT_EQ(Index, Disk->Cursor);
     EXPECT_EQ(Order(), Step.Order);
@@ -152,11 +152,10 @@ TEST_F(SectorCache, ReadAheadCapacity) {
     uint8_t Method;
     uint32_t Want;
   } kCases[] = {
-      {32768, amAta48, 64},     // cfgBuffer rounded to sectors
-      {32768, amAta28, 64},     // 255 sectors a command, more than cfgBuffer
-      {4096, amAta48, 8},
-      {1048576, amAta48, 2048},  // 1 MiB at most
-      {1048576, amAta28, 255},   // the largest transfer
+      {32768, amAta48, 64},                                // cfgBuffer rounded to sectors
+      {32768, amAta28, 64},                                // 255 sectors a command, more than cfgBuffer
+      {4096, amAta48, 8},       {1048576, amAta48, 2048},  // 1 MiB at most
+      {1048576, amAta28, 255},                             // the largest transfer
       {1048576, amImage, 2048},
   };
   for (const auto& c : kCases) {

@@ -89,8 +89,7 @@ TEST_F(SectorIo, WritingInsideASectorReadsItFirst) {
   std::vector<uint8_t> Want = Device.Bytes(0, 2);
   std::copy(Data.begin(), Data.end(), Want.begin() + 500);
   EXPECT_EQ(WriteSectors(*Disk, 0, 500, Data.data(), 100), 0u);
-  EXPECT_EQ(Device.Calls,
-            (std::vector<TFakeCall>{{xoRead, 0, 1}, {xoWrite, 0, 1}, {xoRead, 1, 1}, {xoWrite, 1, 1}}));
+  EXPECT_EQ(Device.Calls, (std::vector<TFakeCall>{{xoRead, 0, 1}, {xoWrite, 0, 1}, {xoRead, 1, 1}, {xoWrite, 1, 1}}));
   EXPECT_EQ(Device.Bytes(0, 2), Want);
   EXPECT_EQ(Disk->WrittenSinceScan, 1);
   // The cache holds what was written.
@@ -108,19 +107,17 @@ TEST_F(SectorIo, WholeSectorsGoInChunksWithoutReadsAndALastPartialOneIsReadFirst
   std::vector<uint8_t> Want = Device.Bytes(20, 151);
   std::copy(Data.begin(), Data.end(), Want.begin());
   EXPECT_EQ(WriteSectors(*Disk, 20, 0, Data.data(), Bytes), 0u);
-  EXPECT_EQ(Device.Calls, (std::vector<TFakeCall>{{xoWrite, 20, 64},
-                                                  {xoWrite, 84, 64},
-                                                  {xoWrite, 148, 22},
-                                                  {xoRead, 170, 1},
-                                                  {xoWrite, 170, 1}}));
+  EXPECT_EQ(Device.Calls,
+            (std::vector<TFakeCall>{
+                {xoWrite, 20, 64}, {xoWrite, 84, 64}, {xoWrite, 148, 22}, {xoRead, 170, 1}, {xoWrite, 170, 1}}));
   EXPECT_EQ(Device.Bytes(20, 151), Want);
   // A chunk's last sector written partly waits for the next chunk: from offset 100, 64
   // sectors' worth end inside sector 64.
   Device.Calls.clear();
   const std::vector<uint8_t> More = disktest::RandomBytes(64 * 512, 4);
   EXPECT_EQ(WriteSectors(*Disk, 300, 100, More.data(), 64 * 512), 0u);
-  EXPECT_EQ(Device.Calls, (std::vector<TFakeCall>{{xoRead, 300, 1}, {xoWrite, 300, 64}, {xoRead, 364, 1},
-                                                  {xoWrite, 364, 1}}));
+  EXPECT_EQ(Device.Calls,
+            (std::vector<TFakeCall>{{xoRead, 300, 1}, {xoWrite, 300, 64}, {xoRead, 364, 1}, {xoWrite, 364, 1}}));
   EXPECT_EQ(std::vector<uint8_t>(Device.At(300) + 100, Device.At(300) + 100 + More.size()), More);
 }
 

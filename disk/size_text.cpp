@@ -47,12 +47,26 @@ char* FormatSize(char* Text, uint64_t Count, uint32_t Unit, int32_t Width) {
 
 const char* PartTypeFsName(uint8_t Type) {
   switch (Type) {
-    case 0x01: case 0x11: case 0xC1: case 0xE1: return "FAT12";
-    case 0x04: case 0x06: case 0x14: case 0x16: case 0x86: case 0xC4: case 0xE4: return "FAT16";
+    case 0x01:
+    case 0x11:
+    case 0xC1:
+    case 0xE1: return "FAT12";
+    case 0x04:
+    case 0x06:
+    case 0x14:
+    case 0x16:
+    case 0x86:
+    case 0xC4:
+    case 0xE4: return "FAT16";
     case 0x05: return "DOSEXT";
-    case 0x07: case 0x17: case 0x87: case 0xC7: return "NTFS";
-    case 0x0B: case 0x1B: return "FAT32";
-    case 0x0C: case 0x1C: return "FAT32x";
+    case 0x07:
+    case 0x17:
+    case 0x87:
+    case 0xC7: return "NTFS";
+    case 0x0B:
+    case 0x1B: return "FAT32";
+    case 0x0C:
+    case 0x1C: return "FAT32x";
     case 0x0E: return "FAT16x";
     case 0x0F: return "EXTx";
     default: return nullptr;

@@ -46,8 +46,11 @@ TEST_F(Transfers, RetriesStopAsTheirRulesSay) {
       {"DOS not ready", 16, {deDosError + 21}, Retried(7, 0, "Disk drive not ready"), deDosError + 21},
       // A flaky sector: the whole read and the first two attempts alone fail; the attempt
       // after r2 reads it.
-      {"flaky", 16, {deBadCrc, 3, TFakeData::Random}, {"Sector 7 (r1): " + std::string(Crc),
-                                                       "Sector 7 (r2): " + std::string(Crc)}, 0},
+      {"flaky",
+       16,
+       {deBadCrc, 3, TFakeData::Random},
+       {"Sector 7 (r1): " + std::string(Crc), "Sector 7 (r2): " + std::string(Crc)},
+       0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Name);
@@ -139,11 +142,16 @@ TEST(MethodTransfers, MethodsNotBuiltAnswerAsAbsent) {
     uint8_t Method, Operation;
     uint32_t Want;
   } kCases[] = {
-      {amAta28, xoRead, deDriveNotReady},   {amAta48, xoWrite, deDriveNotReady},
-      {amAtapi, xoRead, deDriveNotReady},   {amAtapi, xoWrite, deBadCommand},
-      {amBiosChs, xoRead, deDriveNotReady}, {amBiosExt, xoRead, deDriveNotReady},
-      {amDosAbs, xoWrite, deDriveNotReady}, {amWin9xFat32, xoRead, deDriveNotReady},
-      {amMscdex, xoRead, deDriveNotReady},  {amNone, xoRead, deInternal},
+      {amAta28, xoRead, deDriveNotReady},
+      {amAta48, xoWrite, deDriveNotReady},
+      {amAtapi, xoRead, deDriveNotReady},
+      {amAtapi, xoWrite, deBadCommand},
+      {amBiosChs, xoRead, deDriveNotReady},
+      {amBiosExt, xoRead, deDriveNotReady},
+      {amDosAbs, xoWrite, deDriveNotReady},
+      {amWin9xFat32, xoRead, deDriveNotReady},
+      {amMscdex, xoRead, deDriveNotReady},
+      {amNone, xoRead, deInternal},
       {99, xoRead, deInternal},
   };
   TDisk* Disk = new TDisk{};
@@ -165,10 +173,17 @@ TEST(MethodTransfers, LargestTransfers) {
     uint16_t Size;
     uint32_t Want;
   } kCases[] = {
-      {amAta28, 512, 255 * 512},  {amAtapi, 2048, 255 * 2048}, {amAta48, 512, 0x40000000},
-      {amImage, 2048, 0x40000000}, {amBiosChs, 512, 0x8000},   {amBiosExt, 512, 0x8000},
-      {amDosAbs, 512, 0x8000},     {amWin9xFat32, 512, 0x8000}, {amMscdex, 2048, 0x8000},
-      {amNone, 512, 0},            {42, 512, 0},
+      {amAta28, 512, 255 * 512},
+      {amAtapi, 2048, 255 * 2048},
+      {amAta48, 512, 0x40000000},
+      {amImage, 2048, 0x40000000},
+      {amBiosChs, 512, 0x8000},
+      {amBiosExt, 512, 0x8000},
+      {amDosAbs, 512, 0x8000},
+      {amWin9xFat32, 512, 0x8000},
+      {amMscdex, 2048, 0x8000},
+      {amNone, 512, 0},
+      {42, 512, 0},
   };
   for (const auto& c : kCases) EXPECT_EQ(MaxTransferBytes(c.Method, c.Size), c.Want) << int(c.Method);
   ResetDosBuffer();

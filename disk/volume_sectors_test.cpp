@@ -39,11 +39,8 @@ TEST(MapVolumeSector, RefusesSectorsPastThirtyTwoBits) {
   struct {
     uint32_t SectorSize, Start, UnitSize, Unit, Offset;
   } const Cases[] = {
-      {512, 0xFFFFFFF0, 512, 0x10, 0},
-      {512, 0, 4096, 0x20000000, 0},
-      {512, 0, 4096, 0x1FFFFFFF, 4096},
-      {512, 0xFFFFFFFF, 256, 2, 0},
-      {4096, 0, 512, 7, 0xFFFFFF00},  // the offset itself no longer fits
+      {512, 0xFFFFFFF0, 512, 0x10, 0}, {512, 0, 4096, 0x20000000, 0}, {512, 0, 4096, 0x1FFFFFFF, 4096},
+      {512, 0xFFFFFFFF, 256, 2, 0},    {4096, 0, 512, 7, 0xFFFFFF00},  // the offset itself no longer fits
   };
   for (const auto& C : Cases) {
     uint32_t Sector = 77, Offset = 77;
@@ -65,7 +62,7 @@ using disktest::TFakeDevice;
 
 // Through a disk object over a device in memory, on 512- and 2048-byte sectors.
 class VolumeSectors : public TDiskMachine {
-protected:
+ protected:
   struct TDevice {
     TFakeDevice Device;
     TDeviceScope Scope;
@@ -85,8 +82,7 @@ const TVolumeCase VolumeCases[] = {
     {512, 2048, 3, 0, 2048, 22, 0},     // unit 3 at volume start + 12
     {512, 256, 3, 0, 256, 11, 256},     // in sector volume start + 1 at byte 256
     {512, 512, 7, 100, 1000, 17, 100},  // across sectors
-    {2048, 512, 6, 20, 600, 11, 1044},
-    {2048, 4096, 2, 2100, 100, 15, 52},
+    {2048, 512, 6, 20, 600, 11, 1044}, {2048, 4096, 2, 2100, 100, 15, 52},
 };
 
 TEST_F(VolumeSectors, ReadTheDeviceSectorsHoldingTheUnit) {

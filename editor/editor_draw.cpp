@@ -201,8 +201,8 @@ void TObjectEditor::DrawRecordHeader(uint32_t Record, uint16_t Attr, TCell* Row,
   }
 }
 
-void TObjectEditor::DrawLine(uint32_t Record, int32_t Line, uint16_t LineAttr, const TRecordDrawInfo& Info,
-                             TCell* Row, int32_t Width) {
+void TObjectEditor::DrawLine(uint32_t Record, int32_t Line, uint16_t LineAttr, const TRecordDrawInfo& Info, TCell* Row,
+                             int32_t Width) {
   if (Info.Size <= 0 || Info.Shown == nullptr) return;
   const int32_t n = PerLine();
   const int32_t FirstByte = ItemOffset(Record, int32_t(std::min<int64_t>(int64_t(Line) * n, INT32_MAX)));

@@ -10,7 +10,7 @@ namespace {
 using sectortest::TSectorViewTest;
 
 class SavingARecord : public TSectorViewTest<4> {
-protected:
+ protected:
   // Sector 1, byte 3 typed over with 41h.
   void TypeOverByte() {
     ASSERT_NE(Make(), nullptr);
@@ -105,7 +105,7 @@ TEST_F(SavingARecord, FailedWriteKeepsTheEdit) {
 
 // A record half a disk sector long: its own units, not the disk's.
 class THalfSectorView : public TSectorView {
-public:
+ public:
   int32_t RecordSize(uint32_t) override { return 256; }
 };
 

@@ -47,7 +47,7 @@ constexpr uint8_t EditorStatusAttr = 0x8F;
 constexpr uint8_t ViewCaptionAttr = 0x0F;
 
 class TObjectWindow : public TWindow {
-public:
+ public:
   TObjectEditor* Viewer = nullptr;
   TView* InfoLine = nullptr;  // the info line, or the editor window's status line; nil none
   int32_t PhysSector = -1;    // the disk sector under the cursor; -1 none
@@ -67,14 +67,14 @@ public:
   virtual void SetViewerPosition(uint32_t Unit, int32_t Item);
   virtual TMenu* GetMenu();
 
-protected:
+ protected:
   // The common part of both Inits: the window, its flags and frame.
   bool InitFrame(const TCellRect& Bounds);
 };
 
 // A one-row view drawing its window's text in InfoLineAttr.
 class TInfoLine : public TView {
-public:
+ public:
   const char* Text = nullptr;  // not owned
 
   bool Init(const TCellRect& Bounds, const char* LineText);
@@ -86,7 +86,7 @@ class TEditorWindow;
 // The editor window's two rows: the physical sector and offset, the object offset, and what
 // volume or partition holds the sector.
 class TEditorStatusLine : public TView {
-public:
+ public:
   TEditorWindow* Window = nullptr;
 
   bool Init(const TCellRect& Bounds, TEditorWindow* Host);
@@ -94,7 +94,7 @@ public:
 };
 
 class TEditorWindow : public TObjectWindow {
-public:
+ public:
   TMenu* EditorMenu = nullptr;  // owned
   TView* PaneView = nullptr;
   TSplitter* Splitter = nullptr;  // owned; inserted only while a pane is shown
@@ -130,7 +130,7 @@ public:
   // Runs the search of CurrentSearchKind.
   void RunSearch();
 
-private:
+ private:
   bool HandleCommand(uint32_t Command, uintptr_t Info);
   void RelayoutChildren();
 };

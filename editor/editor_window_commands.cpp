@@ -23,8 +23,7 @@ uint8_t BootViewKindAt(int32_t BootKind, uint32_t Sector, uint32_t SectorsPerTra
 uint8_t TEditorWindow::BootViewKindHere() {
   if (PhysSector == -1 || EditorDisk == nullptr) return vkNtfsBoot;
   const int32_t Kind = GetBootSectorKind(*EditorDisk, uint32_t(PhysSector));
-  return BootViewKindAt(Kind == 0 || Kind == 1 ? Kind : 2, uint32_t(PhysSector),
-                        EditorDisk->Geometry.SectorsPerTrack);
+  return BootViewKindAt(Kind == 0 || Kind == 1 ? Kind : 2, uint32_t(PhysSector), EditorDisk->Geometry.SectorsPerTrack);
 }
 
 void TEditorWindow::RunSearch() {

@@ -93,12 +93,12 @@ TMenu* EditItems() {
 
 // The editor commands whose work this build does not have, by what is missing.
 constexpr uint32_t EditorCommandsNotBuilt[] = {
-    cmdSearchString, cmdSearchAgain,                          // the string search
-    cmdFindBootSignature, cmdFindPartTable, cmdFindBootSector,  // the special-sector searches
-    cmdFindMftRecord, cmdFindIndexRecord, cmdFindFat16Table, cmdFindFat32Table, cmdFindFatDir,
-    cmdGotoOffset,                                            // the Goto object offset dialog
-    cmdWriteObject, cmdWriteToSectors,                        // writing objects and sectors
-    cmdGotoMapCluster,                                        // the clusters map
+    cmdSearchString,      cmdSearchAgain,                         // the string search
+    cmdFindBootSignature, cmdFindPartTable,   cmdFindBootSector,  // the special-sector searches
+    cmdFindMftRecord,     cmdFindIndexRecord, cmdFindFat16Table, cmdFindFat32Table, cmdFindFatDir,
+    cmdGotoOffset,                            // the Goto object offset dialog
+    cmdWriteObject,       cmdWriteToSectors,  // writing objects and sectors
+    cmdGotoMapCluster,                        // the clusters map
 };
 
 // The view-kind command of each view kind (0: none), for the radio mark.
@@ -145,16 +145,14 @@ bool BlockInCurrentRecord(const TObjectEditor& V) {
          V.BlockEnd.Offset <= uint32_t(V.LoadedSize);
 }
 
-void EnableStep(TMenu* Menu, uint32_t Command, bool Enable) {
-  EnableMenuCommandRange(Menu, Command, Command, Enable);
-}
+void EnableStep(TMenu* Menu, uint32_t Command, bool Enable) { EnableMenuCommandRange(Menu, Command, Command, Enable); }
 
 }  // namespace
 
 TMenu* BuildEditorMenu() {
   static const TMenuRow Rows[] = {
-      {37, nullptr, 0, 0, BuildOpenMenu}, {47, nullptr, 0, 0, BuildWindowsMenu}, {91, nullptr, 0, 0, ToolsItems},
-      {73, nullptr, 0, 0, EditorItems}, {53, nullptr, 0, 0, ViewItems},    {52, nullptr, 0, 0, EditItems},
+      {37, nullptr, 0, 0, BuildOpenMenu},  {47, nullptr, 0, 0, BuildWindowsMenu}, {91, nullptr, 0, 0, ToolsItems},
+      {73, nullptr, 0, 0, EditorItems},    {53, nullptr, 0, 0, ViewItems},        {52, nullptr, 0, 0, EditItems},
       {116, nullptr, 0, 0, BuildHelpMenu},
   };
   return BuildMenu(Rows);
@@ -183,13 +181,14 @@ void TEditorWindow::UpdateCommands() {
   const bool Editing = V != nullptr && V->EditMode != 0 && V->RecordValid != 0;
   const bool NtfsAttr = V != nullptr && V->Ref.Kind == okNtfsAttr;
   EnableStep(Own, cmdFillZeroBlock, Editing && BlockInCurrentRecord(*V));
-  EnableStep(Own, cmdCopyBlock, V != nullptr && (V->BlockStart.Number < V->BlockEnd.Number ||
-                                       (V->BlockStart.Number == V->BlockEnd.Number &&
-                                        V->BlockStart.Offset < V->BlockEnd.Offset)));
+  EnableStep(
+      Own, cmdCopyBlock,
+      V != nullptr && (V->BlockStart.Number < V->BlockEnd.Number ||
+                       (V->BlockStart.Number == V->BlockEnd.Number && V->BlockStart.Offset < V->BlockEnd.Offset)));
   EnableStep(Own, cmdPasteBlock, Editing && BlockBuffer.Data != nullptr && BlockBuffer.Size > 0);
   EnableStep(Own, cmdWriteChanges,
-                    V != nullptr && ((V->FieldEditActive != 0 && V->FieldEdit.Changed != 0) ||
-                                     (V->RecordValid != 0 && V->Modified != 0)));
+             V != nullptr &&
+                 ((V->FieldEditActive != 0 && V->FieldEdit.Changed != 0) || (V->RecordValid != 0 && V->Modified != 0)));
   EnableStep(Own, cmdRawSectors, NtfsAttr);
   EnableStep(Own, cmdRecover, V != nullptr && V->CanRecover());
   CheckMenuCommand(Own, cmdToggleStatusLine, InfoLine != nullptr);

@@ -21,30 +21,54 @@ struct TKeyedItem {
   uint32_t Command;
 };
 const TKeyedItem KeyedItems[] = {
-    {0x2008, "Alt+D", cmdOpenDrive},         {0x1804, "Ctrl+O", cmdOpenImage},
-    {0x1904, "Ctrl+P", cmdPartitions},       {0x2D08, "Alt+X", cmdExit},
-    {0x3B04, "Ctrl+F1", cmdFilesWindow},     {0x3C04, "Ctrl+F2", cmdEditorWindow},
-    {0x1604, "Ctrl+U", cmdRecover},          {0x1108, "Alt+W", cmdWriteObject},
-    {0x1F04, "Ctrl+S", cmdSearchString},     {0x2204, "Ctrl+G", cmdSearchAgain},
-    {0x1E08, "Alt+A", cmdPartitionTable},    {0x3008, "Alt+B", cmdBootSector},
-    {0x1308, "Alt+R", cmdRootFolder},        {0x0208, "Alt+1", cmdFatOrMft},
-    {0x0308, "Alt+&2", cmdFatCopyOrMftMirror}, {0x2108, "Alt+F", cmdGotoMftRecord},
-    {0x2E08, "Alt+C", cmdGotoCluster},       {0x1F08, "Alt+S", cmdGotoVolumeSector},
-    {0x1908, "Alt+P", cmdPhysicalSectors},   {0x3208, "Alt+M", cmdClustersMap},
-    {0x2104, "Ctrl+F", cmdGotoFileData},     {0x2004, "Ctrl+D", cmdGotoDirEntry},
-    {0x1404, "Ctrl+T", cmdGotoFatEntry},     {0x3204, "Ctrl+M", cmdGotoMapCluster},
-    {0x3C00, "F2", cmdViewHex},              {0x3D00, "F3", cmdViewText},
-    {0x3E00, "F4", cmdViewFatDir},           {0x3F00, "F5", cmdViewFatTable},
-    {0x4000, "F6", cmdViewPartTable},        {0x4100, "F7", cmdViewBoot},
-    {0x3E08, "Alt+F4", cmdViewNtfsIndex},    {0x3F08, "Alt+F5", cmdViewMftRecord},
-    {0x1704, "Ctrl+I", cmdRawSectors},       {0x4200, "F8", cmdChooseEncoding},
-    {0x2E04, "Ctrl+C", cmdCopyBlock},        {0x2F04, "Ctrl+V", cmdPasteBlock},
-    {0x3004, "Ctrl+B", cmdSelectBlock},      {0x1104, "Ctrl+W", cmdWriteChanges},
-    {0x1304, "Ctrl+R", cmdRereadRecord},     {0x1204, "Ctrl+E", cmdEditMode},
-    {0, nullptr, cmdScanNtfs},               {0, nullptr, cmdToggleSplit},
-    {0, nullptr, cmdFindFatDir},             {0, nullptr, cmdNtfsRepairIndex},
-    {0, nullptr, cmdGotoOffset},             {0, nullptr, cmdTogglePane},
-    {0, nullptr, cmdToggleStatusLine},       {0, nullptr, cmdFillZeroBlock},
+    {0x2008, "Alt+D", cmdOpenDrive},
+    {0x1804, "Ctrl+O", cmdOpenImage},
+    {0x1904, "Ctrl+P", cmdPartitions},
+    {0x2D08, "Alt+X", cmdExit},
+    {0x3B04, "Ctrl+F1", cmdFilesWindow},
+    {0x3C04, "Ctrl+F2", cmdEditorWindow},
+    {0x1604, "Ctrl+U", cmdRecover},
+    {0x1108, "Alt+W", cmdWriteObject},
+    {0x1F04, "Ctrl+S", cmdSearchString},
+    {0x2204, "Ctrl+G", cmdSearchAgain},
+    {0x1E08, "Alt+A", cmdPartitionTable},
+    {0x3008, "Alt+B", cmdBootSector},
+    {0x1308, "Alt+R", cmdRootFolder},
+    {0x0208, "Alt+1", cmdFatOrMft},
+    {0x0308, "Alt+&2", cmdFatCopyOrMftMirror},
+    {0x2108, "Alt+F", cmdGotoMftRecord},
+    {0x2E08, "Alt+C", cmdGotoCluster},
+    {0x1F08, "Alt+S", cmdGotoVolumeSector},
+    {0x1908, "Alt+P", cmdPhysicalSectors},
+    {0x3208, "Alt+M", cmdClustersMap},
+    {0x2104, "Ctrl+F", cmdGotoFileData},
+    {0x2004, "Ctrl+D", cmdGotoDirEntry},
+    {0x1404, "Ctrl+T", cmdGotoFatEntry},
+    {0x3204, "Ctrl+M", cmdGotoMapCluster},
+    {0x3C00, "F2", cmdViewHex},
+    {0x3D00, "F3", cmdViewText},
+    {0x3E00, "F4", cmdViewFatDir},
+    {0x3F00, "F5", cmdViewFatTable},
+    {0x4000, "F6", cmdViewPartTable},
+    {0x4100, "F7", cmdViewBoot},
+    {0x3E08, "Alt+F4", cmdViewNtfsIndex},
+    {0x3F08, "Alt+F5", cmdViewMftRecord},
+    {0x1704, "Ctrl+I", cmdRawSectors},
+    {0x4200, "F8", cmdChooseEncoding},
+    {0x2E04, "Ctrl+C", cmdCopyBlock},
+    {0x2F04, "Ctrl+V", cmdPasteBlock},
+    {0x3004, "Ctrl+B", cmdSelectBlock},
+    {0x1104, "Ctrl+W", cmdWriteChanges},
+    {0x1304, "Ctrl+R", cmdRereadRecord},
+    {0x1204, "Ctrl+E", cmdEditMode},
+    {0, nullptr, cmdScanNtfs},
+    {0, nullptr, cmdToggleSplit},
+    {0, nullptr, cmdFindFatDir},
+    {0, nullptr, cmdNtfsRepairIndex},
+    {0, nullptr, cmdGotoOffset},
+    {0, nullptr, cmdTogglePane},
+    {0, nullptr, cmdToggleStatusLine},
+    {0, nullptr, cmdFillZeroBlock},
     {0, nullptr, cmdAbout},
 };
 
@@ -86,9 +110,9 @@ TEST_F(EditorMenuTest, TheSpecialSectorSearchesAreASubmenuOfTools) {
   for (const TMenuItem* Item = Special->Submenu->Items; Item != nullptr; Item = Item->Next) {
     Commands.push_back(Item->Command);
   }
-  EXPECT_EQ(Commands, (std::vector<uint32_t>{cmdFindBootSignature, cmdFindBootSector, cmdFindPartTable,
-                                             cmdFindMftRecord, cmdFindIndexRecord, cmdFindFat16Table,
-                                             cmdFindFat32Table, cmdFindFatDir}));
+  EXPECT_EQ(Commands,
+            (std::vector<uint32_t>{cmdFindBootSignature, cmdFindBootSector, cmdFindPartTable, cmdFindMftRecord,
+                                   cmdFindIndexRecord, cmdFindFat16Table, cmdFindFat32Table, cmdFindFatDir}));
 }
 
 // F7's template: the boot sector's kind, moved to the copy's template where the copy lies.
@@ -100,9 +124,9 @@ TEST(BootViewKindTest, TheCopiesLieAtSectorSixAndAtTheEndOfATrack) {
     uint8_t Want;
   };
   const TCase Cases[] = {
-      {0, 0, 63, vkFatBoot},          {0, 6, 63, vkFatBoot},         {1, 63, 63, vkFat32Boot},
-      {1, 6, 63, vkFat32BootCopy},    {1, 69, 63, vkFat32BootCopy},  {2, 62, 63, vkNtfsBootCopy},
-      {2, 63, 63, vkNtfsBoot},        {2, 0, 0, vkNtfsBoot},         {2, 0xFFFFFFFF, 1, vkNtfsBootCopy},
+      {0, 0, 63, vkFatBoot},       {0, 6, 63, vkFatBoot},        {1, 63, 63, vkFat32Boot},
+      {1, 6, 63, vkFat32BootCopy}, {1, 69, 63, vkFat32BootCopy}, {2, 62, 63, vkNtfsBootCopy},
+      {2, 63, 63, vkNtfsBoot},     {2, 0, 0, vkNtfsBoot},        {2, 0xFFFFFFFF, 1, vkNtfsBootCopy},
       {1, 6, 0, vkFat32Boot},
   };
   for (const TCase& Case : Cases) {
@@ -112,7 +136,7 @@ TEST(BootViewKindTest, TheCopiesLieAtSectorSixAndAtTheEndOfATrack) {
 }
 
 class EditorWindowTest : public sectortest::TSectorViewTest<64> {
-protected:
+ protected:
   void SetUp() override {
     TSectorViewTest::SetUp();
     Messages = MessagesEnglish;

@@ -16,7 +16,10 @@ TEST(ReduceFieldFormat, OneConversionWithoutItsWidth) {
     const char* Format;
     const char* Want;
   } kCases[] = {
-      {"%10lu", "%lu"}, {"%-8c", "%-8c"}, {"%08lx", "%lx"}, {"%hu", "%hu"},
+      {"%10lu", "%lu"},
+      {"%-8c", "%-8c"},
+      {"%08lx", "%lx"},
+      {"%hu", "%hu"},
       {"Size: %5hu sectors", "%hu"},  // the text around the conversion goes
       {"%2b", "%b"},                  // 'b' alone is the conversion
       {"%lu%lu", "%lu"},              // only the first conversion
@@ -36,7 +39,7 @@ const TFieldDesc NumberField{4, 2, 2, 5, "%5hu"};
 const TFieldDesc HexField{8, 4, 10, 8, "%08lx"};
 
 class TTemplateView : public TObjectEditor {
-public:
+ public:
   uint8_t LineData[LineBytes] = {};
   int32_t DataLine = 0;
 
@@ -62,7 +65,7 @@ public:
 };
 
 class FieldEdit : public sectortest::TSectorViewTest<2> {
-protected:
+ protected:
   TTemplateView* Template = nullptr;
 
   void SetUp() override {
@@ -110,10 +113,10 @@ TEST_F(FieldEdit, KeysOfANumberField) {
   const struct {
     const char* Name;
     const char* Keys;
-    const char* Text;     // while editing
-    uint32_t Stored;      // in the record buffer at once
-    int32_t Position;     // of the hardware cursor in the text
-    const char* Left;     // the text once the field is left
+    const char* Text;  // while editing
+    uint32_t Stored;   // in the record buffer at once
+    int32_t Position;  // of the hardware cursor in the text
+    const char* Left;  // the text once the field is left
   } kCases[] = {
       {"typing inserts", "3", "31284", 31284, 1, "31284"},
       {"a full field is typed over", "110", "11084", 11084, 3, "11084"},

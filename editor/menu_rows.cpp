@@ -52,12 +52,9 @@ const TMenuRow EditorMenuHead[EditorMenuHeadRows] = {
 
 TMenu* BuildOpenMenu() {
   static const TMenuRow Rows[] = {
-      {38, "Alt+D", 0x2008, cmdOpenDrive, nullptr},
-      {39, "Ctrl+O", 0x1804, cmdOpenImage, nullptr},
-      {40, "Ctrl+P", 0x1904, cmdPartitions, nullptr},
-      {41, nullptr, 0, cmdScanNtfs, nullptr},
-      {42, nullptr, 0, cmdScanFat, nullptr},
-      {0, nullptr, 0, 0, nullptr},
+      {38, "Alt+D", 0x2008, cmdOpenDrive, nullptr},   {39, "Ctrl+O", 0x1804, cmdOpenImage, nullptr},
+      {40, "Ctrl+P", 0x1904, cmdPartitions, nullptr}, {41, nullptr, 0, cmdScanNtfs, nullptr},
+      {42, nullptr, 0, cmdScanFat, nullptr},          {0, nullptr, 0, 0, nullptr},
       {43, "Alt+X", 0x2D08, cmdExit, nullptr},
   };
   return BuildMenu(Rows);

@@ -9,7 +9,7 @@
 
 template <TMenu* (*Build)()>
 class TBuiltMenuTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages = MessagesEnglish;
     Menu = Build();

@@ -15,7 +15,7 @@ namespace {
 
 // Appends to a text of at most Max characters; parts are cut to the room that is left.
 class TLine {
-public:
+ public:
   TLine(char* Text, int32_t Limit) : Start(Text), End(Text), Max(std::max(0, Limit)) { *End = '\0'; }
   int32_t Room() const { return Max - int32_t(End - Start); }
   void Add(const char* Text, int32_t Limit = 0x7FFFFFFF) {
@@ -35,7 +35,7 @@ public:
   }
   char* Tail() const { return End; }
 
-private:
+ private:
   char* Start;
   char* End;
   int32_t Max;
@@ -133,17 +133,10 @@ void DescribeNtfs(const TObjectRef& Ref, TLine& Line) {
 char* DescribeObject(const TObjectRef& Ref, char* Text, int32_t Max) {
   TLine Line(Text, Max);
   switch (Ref.Kind) {
-    case okSectors:
-      DescribeRange(Ref, Line);
-      break;
-    case okFatFile:
-      DescribeFat(Ref, Line);
-      break;
-    case okNtfsAttr:
-      DescribeNtfs(Ref, Line);
-      break;
-    default:
-      break;
+    case okSectors: DescribeRange(Ref, Line); break;
+    case okFatFile: DescribeFat(Ref, Line); break;
+    case okNtfsAttr: DescribeNtfs(Ref, Line); break;
+    default: break;
   }
   return Line.Tail();
 }

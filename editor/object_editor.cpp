@@ -218,9 +218,7 @@ int32_t TObjectEditor::CopyBytes(uint32_t Record, uint32_t Offset, uint32_t Coun
 
 // --- The cursor ---
 
-void TObjectEditor::CollapseBlock() {
-  BlockAnchor = BlockStart = BlockEnd = {CurrentRecord(), Ref.ByteOffset};
-}
+void TObjectEditor::CollapseBlock() { BlockAnchor = BlockStart = BlockEnd = {CurrentRecord(), Ref.ByteOffset}; }
 
 bool TObjectEditor::SetPosition(uint32_t Record, int32_t Item, int32_t Column, bool Scroll) {
   const uint32_t Old = CurrentRecord();
@@ -241,8 +239,7 @@ bool TObjectEditor::SetPosition(uint32_t Record, int32_t Item, int32_t Column, b
   MoveCursor(Record, Item, Column, Scroll);
   if (!ExtendBlock) CollapseBlock();
   if (BlockMode) ExtendBlock = 0;
-  if (TopRecord != OldTopRecord || TopLine != OldTopLine || CurrentRecord() != Old || HadBlock ||
-      !BlockEmpty()) {
+  if (TopRecord != OldTopRecord || TopLine != OldTopLine || CurrentRecord() != Old || HadBlock || !BlockEmpty()) {
     Redraw();
   } else {
     RedrawCursorRows(OldCursorLine);
@@ -306,8 +303,8 @@ void TObjectEditor::CursorMoved() {
 
 void TObjectEditor::ExtendToCursor() {
   const TObjectPos At{CurrentRecord(), Ref.ByteOffset};
-  const bool AnchorFirst = BlockAnchor.Number < At.Number ||
-                           (BlockAnchor.Number == At.Number && BlockAnchor.Offset <= At.Offset);
+  const bool AnchorFirst =
+      BlockAnchor.Number < At.Number || (BlockAnchor.Number == At.Number && BlockAnchor.Offset <= At.Offset);
   TObjectPos From = AnchorFirst ? BlockAnchor : At;
   TObjectPos To = AnchorFirst ? At : BlockAnchor;
   // A block covers whole items: from the start of the item holding its start to the start

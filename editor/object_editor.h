@@ -31,7 +31,7 @@ struct TFieldDesc {
 // The field being edited.
 struct TFieldEditState {
   int32_t Offset;
-  int32_t Size;    // 0: the line has no editable field
+  int32_t Size;  // 0: the line has no editable field
   int32_t Column;
   int32_t Width;
   int32_t TextLength;
@@ -47,7 +47,7 @@ struct TRecordDrawInfo {
   const uint8_t* Shown;   // the record buffer for the current record, else a copy read for drawing
   const uint8_t* AsRead;  // the bytes as read from the object
   int32_t ReadError;
-  uint32_t DataFirst;     // the object's own bytes inside the record
+  uint32_t DataFirst;  // the object's own bytes inside the record
   uint32_t DataEnd;
 };
 
@@ -68,7 +68,7 @@ constexpr int32_t RowAbove = INT32_MIN;
 constexpr int32_t RowBelow = INT32_MAX;
 
 class TObjectEditor : public TScrollHost {
-public:
+ public:
   uint8_t EditMode = 0;
   TColumnHeader* Header = nullptr;
   TObjectEditor* LinkedView = nullptr;  // follows this viewer's physical sector
@@ -85,13 +85,13 @@ public:
   int32_t LoadedSize = 0;
   uint8_t* RecordBuffer = nullptr;  // a sized block
   int32_t ReadError = 0;
-  uint32_t DataFirst = 0;           // the object's own bytes in the record, as ReadRecord tells
+  uint32_t DataFirst = 0;  // the object's own bytes in the record, as ReadRecord tells
   uint32_t DataEnd = 0;
   TObjectPos BlockAnchor{};
   TObjectPos BlockStart{};
-  TObjectPos BlockEnd{};            // the block is empty when it equals BlockStart
+  TObjectPos BlockEnd{};  // the block is empty when it equals BlockStart
   uint32_t TopRecord = 0;
-  int32_t TopLine = -1;             // -1: the record's header row
+  int32_t TopLine = -1;  // -1: the record's header row
   int32_t CursorLine = 0;
   int32_t CursorColumn = 0;
   TObjectRef* SourceRef = nullptr;  // the caller's reference that was taken over
@@ -216,7 +216,7 @@ public:
   // True when the record may be left (saved, given up, or nothing to save).
   bool AskSaveRecord(bool WithCancel);
 
-protected:
+ protected:
   // Steps Rows rows from (Record, Line), clamped to the object: before record 0 gives (0, -1),
   // past the end the last line of the last record.
   void StepRows(uint32_t& Record, int32_t& Line, int64_t Rows);
@@ -224,7 +224,7 @@ protected:
   // The top goes up Rows rows (down for negative) from the position, so that it lands there.
   void SetTopAbove(uint32_t Record, int32_t Line, int32_t Rows);
 
-private:
+ private:
   bool MoveCursor(uint32_t Record, int32_t Item, int32_t Column, bool Scroll);
   void CollapseBlock();
   void ExtendToCursor();
@@ -237,7 +237,7 @@ private:
 
 // The column header above an object view's rows: a message, split into rows at CR.
 class TColumnHeader : public TView {
-public:
+ public:
   int32_t Message = -1;  // -1: none
 
   bool Init(const TCellRect& Bounds, int32_t HeaderMessage);

@@ -96,7 +96,8 @@ void TObjectEditor::HandleMouse(TEventRecord& Event) {
       Double = false;
     }
     int32_t Column = 0;
-    if (IsGrid() && Point.X >= FirstItemX && ItemWidth > 0) Column = std::min((Point.X - FirstItemX) / ItemWidth, n - 1);
+    if (IsGrid() && Point.X >= FirstItemX && ItemWidth > 0)
+      Column = std::min((Point.X - FirstItemX) / ItemWidth, n - 1);
     int32_t Item;
     if (Stay) {
       Record = Here;

@@ -227,9 +227,7 @@ void TObjectEditor::HandleKey(TEventRecord& Event) {
   }
   if ((Shift & (ksCtrl | ksAlt)) != 0 && Event.Key.ScanCode != scIns) return;
   switch (Event.Key.ScanCode) {
-    case scEnter:
-      OpenItem(Event);
-      break;
+    case scEnter: OpenItem(Event); break;
     case scIns:
       if ((Shift & ksAlt) != 0) break;
       if ((Shift & ksCtrl) != 0) CopyBlock();

@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t ImageSectors = 16384;  // 8 MiB
 
 class RawSectors : public editortest::TEditorTest<ImageSectors> {
-protected:
+ protected:
   TNtfsFs* Fs = nullptr;
 
   void SetUp() override {

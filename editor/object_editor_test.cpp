@@ -16,7 +16,7 @@ using editortest::TTestEditor;
 using view_testing::MouseEvent;
 
 class ObjectEditor : public TEditorTest<4> {
-protected:
+ protected:
   void TearDown() override {
     ClearBlockBuffer();
     if (Linked != nullptr) {
@@ -65,7 +65,7 @@ const TLeaveCase LeaveCases[] = {
 };
 
 class LeavingARecord : public ObjectEditor, public ::testing::WithParamInterface<TLeaveCase> {
-protected:
+ protected:
   void Leave() {
     switch (GetParam().Way) {
       case TLeave::Key: Key(scDown); break;
@@ -136,7 +136,7 @@ struct TClickCase {
 // With the top on record 1's header row and the cursor on its first byte.
 TEST_F(ObjectEditor, ClicksPlaceTheCursor) {
   const TClickCase Cases[] = {
-      {6 + 3 * 5, 3, 0, 1, 37, 0},  // a data row: its line, the column under the point
+      {6 + 3 * 5, 3, 0, 1, 37, 0},   // a data row: its line, the column under the point
       {6 + 3 * 5, 0, 0, 0, 501, 0},  // the top record's header row: the record before's last line
       {2, 2, 0, 1, 16, 0},           // left of the first item: column 0
       {6, 1, 1, 1, 0, 1},            // a double click on the cursor opens it

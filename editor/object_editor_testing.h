@@ -19,10 +19,10 @@ namespace editortest {
 constexpr int32_t LineViewBytes = 16;
 
 class TTestEditor : public TObjectEditor {
-public:
+ public:
   bool Grid = true;
-  int32_t Fields = 3;      // edit positions of a line-view line
-  int32_t SizeOverride = 0;  // a record size other than the object's
+  int32_t Fields = 3;          // edit positions of a line-view line
+  int32_t SizeOverride = 0;    // a record size other than the object's
   uint32_t CountOverride = 0;  // a record count other than the object's
   bool RefuseLeave = false;
   int32_t LeaveQuestions = 0;
@@ -65,7 +65,7 @@ public:
 // byte and (s * 7 + i) & FFh at byte i after it.
 template <uint32_t Total>
 class TEditorTest : public disktest::TFakeDiskTest<Total> {
-protected:
+ protected:
   using Base = disktest::TFakeDiskTest<Total>;
   TView* Owner = nullptr;  // records what reaches it
   TTestEditor* View = nullptr;

@@ -20,7 +20,7 @@ namespace {
 using fattest::TFatDiskTest;
 
 class ObjectFat : public TFatDiskTest {
-protected:
+ protected:
   std::string Dir, Image;
 
   void SetUp() override {
@@ -59,12 +59,15 @@ std::vector<uint8_t> ImageBytes(const std::string& Path) {
   return Bytes;
 }
 
-bool HaveTools() { return std::system("(command -v mkfs.fat && command -v mcopy && command -v istat) >/dev/null 2>&1") == 0; }
+bool HaveTools() {
+  return std::system("(command -v mkfs.fat && command -v mcopy && command -v istat) >/dev/null 2>&1") == 0;
+}
 
 TEST_F(ObjectFat, FileUnitsEqualIcatAndTheirSectorsEqualIstat) {
   if (!HaveTools()) GTEST_SKIP() << "no dosfstools, mtools or sleuthkit";
   // A file made fragmented by deleting a file between two writes.
-  const std::string Make = "cd " + Dir + " && mkfs.fat -C -F 16 -s 2 fat.img 8192 >/dev/null && "
+  const std::string Make = "cd " + Dir +
+                           " && mkfs.fat -C -F 16 -s 2 fat.img 8192 >/dev/null && "
                            "head -c 3000 /dev/urandom > a && head -c 9000 /dev/urandom > b && "
                            "head -c 20000 /dev/urandom > c && MTOOLS_SKIP_CHECK=1 mcopy -i fat.img a b :: && "
                            "MTOOLS_SKIP_CHECK=1 mdel -i fat.img ::A && MTOOLS_SKIP_CHECK=1 mcopy -i fat.img c :: && "
@@ -96,9 +99,11 @@ TEST_F(ObjectFat, FileUnitsEqualIcatAndTheirSectorsEqualIstat) {
   EXPECT_EQ(Data, host::FileBytes(Dir + "/c"));
 
   // istat lists the file's sectors; its inode comes from fls.
-  const std::string Inode = host::CommandOutput("fls " + Image + " | awk 'tolower($3) == \"c\" {sub(\":\",\"\",$2); print $2}'");
+  const std::string Inode =
+      host::CommandOutput("fls " + Image + " | awk 'tolower($3) == \"c\" {sub(\":\",\"\",$2); print $2}'");
   ASSERT_FALSE(Inode.empty());
-  std::istringstream Istat(host::CommandOutput("istat " + Image + " " + Inode + " | sed -n '/^Sectors:/,$p' | tail -n +2"));
+  std::istringstream Istat(
+      host::CommandOutput("istat " + Image + " " + Inode + " | sed -n '/^Sectors:/,$p' | tail -n +2"));
   std::vector<uint32_t> Expected;
   for (uint32_t s; Istat >> s;) Expected.push_back(s);
   EXPECT_EQ(Sectors, Expected);
@@ -117,7 +122,8 @@ TEST_F(ObjectFat, FileUnitsEqualIcatAndTheirSectorsEqualIstat) {
 
 TEST_F(ObjectFat, FoldersReachedByClusterGetSyntheticNames) {
   if (!HaveTools()) GTEST_SKIP() << "no dosfstools, mtools or sleuthkit";
-  ASSERT_EQ(std::system(("cd " + Dir + " && mkfs.fat -C -F 32 -s 1 fat.img 70000 >/dev/null 2>&1 && "
+  ASSERT_EQ(std::system(("cd " + Dir +
+                         " && mkfs.fat -C -F 32 -s 1 fat.img 70000 >/dev/null 2>&1 && "
                          "MTOOLS_SKIP_CHECK=1 mmd -i fat.img ::SUB ::SUB/IN")
                             .c_str()),
             0);

@@ -28,7 +28,7 @@ constexpr uint32_t ImageSectors = 16384;  // 8 MiB
 constexpr int32_t BigRecord = 64;         // as ntfscp numbers the first file
 
 class ObjectNtfs : public disktest::TFakeDiskTest<ImageSectors> {
-protected:
+ protected:
   std::string Image;
   TNtfsFs* Fs = nullptr;
 
@@ -37,7 +37,8 @@ protected:
     if (!Shell("command -v mkntfs && command -v ntfscp && command -v istat")) GTEST_SKIP() << "no ntfs-3g or sleuthkit";
     Image = HostPath("v.img").string();
     // Enough files in the root for its index to need blocks of its own.
-    std::string Make = "cd " + Root.string() + " && truncate -s 8M v.img && mkntfs -F -q -Q -s 512 -c 4096 v.img && "
+    std::string Make = "cd " + Root.string() +
+                       " && truncate -s 8M v.img && mkntfs -F -q -Q -s 512 -c 4096 v.img && "
                        "head -c 70000 /dev/urandom > big && ntfscp v.img big /big.bin && echo x > s";
     for (int i = 0; i < 40; ++i) Make += " && ntfscp v.img s /file-with-a-long-name-" + std::to_string(i);
     ASSERT_TRUE(Shell(Make));
@@ -257,7 +258,8 @@ class ObjectNtfsLargeSectors : public disktest::TDiskMachine {};
 TEST_F(ObjectNtfsLargeSectors, RecordAtASectorKeepsItsOwnSize) {
   if (!Shell("command -v mkntfs && command -v ntfscp")) GTEST_SKIP() << "no ntfs-3g tools";
   const std::string Image = HostPath("s4.img").string();
-  ASSERT_TRUE(Shell("cd " + Root.string() + " && truncate -s 16M s4.img && mkntfs -F -q -Q -s 4096 -c 4096 s4.img && "
+  ASSERT_TRUE(Shell("cd " + Root.string() +
+                    " && truncate -s 16M s4.img && mkntfs -F -q -Q -s 4096 -c 4096 s4.img && "
                     "echo hello > f && ntfscp s4.img f /f.txt"));
   disktest::TFakeDevice Device(1, 4096);
   Device.Sectors = ReadAll(Image);

@@ -9,10 +9,10 @@
 #include "editor/object_ref.h"
 
 // NTFS. The reference takes File's buffers over (a copy of the file object is kept).
-bool InitNtfsAttrRef(TNtfsFile& File, int32_t ParentRecord, TAttrDesc* Attr, TAttrDesc* Partner,
-                     int32_t AttrIndex, TObjectRef& Ref);
-bool OpenNtfsAttrOfFile(TNtfsFile& File, int32_t ParentRecord, uint32_t Type, const uint16_t* Name,
-                        uint32_t NameLength, TObjectRef& Ref);
+bool InitNtfsAttrRef(TNtfsFile& File, int32_t ParentRecord, TAttrDesc* Attr, TAttrDesc* Partner, int32_t AttrIndex,
+                     TObjectRef& Ref);
+bool OpenNtfsAttrOfFile(TNtfsFile& File, int32_t ParentRecord, uint32_t Type, const uint16_t* Name, uint32_t NameLength,
+                        TObjectRef& Ref);
 bool OpenNtfsAttrByInstance(TNtfsFile& File, int32_t ParentRecord, int32_t HoldingRecord, uint16_t Instance,
                             bool PairIndex, TObjectRef& Ref);
 bool OpenNtfsAttrOfRecord(TNtfsFs& Fs, int32_t ParentRecord, int32_t Record, uint32_t Type, const uint16_t* Name,

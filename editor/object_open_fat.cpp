@@ -48,8 +48,7 @@ void SetSyntheticName(uint8_t* Entry, uint32_t Cluster) {
 
 // The entry of the folder whose first cluster is Cluster, searched in the chain of the folder
 // Parent (0 the root); -1 when it is not there.
-int32_t FindInFolder(TFatFs& Fs, int32_t Parent, int32_t Cluster, uint8_t* Entry, uint16_t* LongName,
-                     int32_t& Length) {
+int32_t FindInFolder(TFatFs& Fs, int32_t Parent, int32_t Cluster, uint8_t* Entry, uint16_t* LongName, int32_t& Length) {
   TExtentList Chain;
   ExtentsInit(Chain);
   int32_t Index = -1;
@@ -79,7 +78,8 @@ bool InitFatObjectRef(TFatFs& Fs, int32_t Cluster, uint32_t Size, bool IsFolder,
   if (Cluster == 0 && !IsFat32(Fs)) {
     f.AllocatedSectors = Fs.RootStart >= 0 && Fs.DataStart >= Fs.RootStart ? uint32_t(Fs.DataStart - Fs.RootStart) : 0;
   } else {
-    const uint64_t BySize = Fs.BytesPerCluster == 0 ? 0 : (uint64_t(Size) + Fs.BytesPerCluster - 1) / Fs.BytesPerCluster;
+    const uint64_t BySize =
+        Fs.BytesPerCluster == 0 ? 0 : (uint64_t(Size) + Fs.BytesPerCluster - 1) / Fs.BytesPerCluster;
     const uint64_t Clusters = std::max<uint64_t>(BySize, uint64_t(std::max<int64_t>(0, ExtentsTotal(f.Extents))));
     f.AllocatedSectors = uint32_t(std::min<uint64_t>(0xFFFFFFFF, Clusters * Fs.SectorsPerCluster));
   }
@@ -108,7 +108,8 @@ bool OpenFatFolder(TFatFs& Fs, int32_t Cluster, TObjectRef& Ref) {
     // The "." entry under the synthetic name, and the parent from "..".
     std::memcpy(f.Entry + 11, Head + 11, FatDirEntrySize - 11);
     const int32_t Parent = DotCluster(Head + FatDirEntrySize);
-    if (Parent == 0 || (Parent >= 2 && Parent <= Fs.HighestCluster)) f.ParentCluster = IsFat32Root(Fs, Parent) ? 0 : Parent;
+    if (Parent == 0 || (Parent >= 2 && Parent <= Fs.HighestCluster))
+      f.ParentCluster = IsFat32Root(Fs, Parent) ? 0 : Parent;
     if (f.ParentCluster >= 0) {
       uint8_t Entry[FatDirEntrySize];
       int32_t Length = 0;

@@ -21,7 +21,9 @@ uint32_t DiskSectorSize(const TDisk* Disk) {
   return Disk == nullptr || Disk->Geometry.BytesPerSector == 0 ? 512u : Disk->Geometry.BytesPerSector;
 }
 
-uint32_t CeilDiv(uint64_t Value, uint64_t Divisor) { return Divisor == 0 ? 0 : uint32_t((Value + Divisor - 1) / Divisor); }
+uint32_t CeilDiv(uint64_t Value, uint64_t Divisor) {
+  return Divisor == 0 ? 0 : uint32_t((Value + Divisor - 1) / Divisor);
+}
 
 // Clusters the attribute's allocation spans.
 uint64_t EndVcn(const TNtfsFs& Fs, const TAttrDesc& Attr) {
@@ -47,7 +49,8 @@ void SetUnits(TNtfsAttrPart& n, uint32_t d) {
     n.DiskSectors = int32_t(CeilDiv(R, d));
     return;
   }
-  const bool MftData = Attr->Type == atData && Attr->NameLength == 0 && (n.File.RecordNumber == 0 || n.File.RecordNumber == 1);
+  const bool MftData =
+      Attr->Type == atData && Attr->NameLength == 0 && (n.File.RecordNumber == 0 || n.File.RecordNumber == 1);
   const uint32_t u = MftData && Fs->BytesPerMftRecord != 0 ? Fs->BytesPerMftRecord : Fs->BytesPerSector;
   const uint64_t End = EndVcn(*Fs, *Attr);
   const uint32_t C = Fs->BytesPerCluster;
@@ -115,8 +118,8 @@ bool InitNtfsAttrRef(TNtfsFile& File, int32_t ParentRecord, TAttrDesc* Attr, TAt
   n.ParentRecord = ParentRecord;
   n.Attr = Attr;
   n.AttrIndex = Attr == nullptr ? -1 : AttrIndex;
-  n.IsFolderIndex = Attr != nullptr && Attr->Type == atIndexRoot && Partner != nullptr &&
-                    Partner->Type == atIndexAllocation;
+  n.IsFolderIndex =
+      Attr != nullptr && Attr->Type == atIndexRoot && Partner != nullptr && Partner->Type == atIndexAllocation;
   n.PartnerAttr = Partner;
   SetUnits(n, DiskSectorSize(File.Disk));
   if (Attr != nullptr && Attr->NonResident == 0) {
@@ -127,8 +130,8 @@ bool InitNtfsAttrRef(TNtfsFile& File, int32_t ParentRecord, TAttrDesc* Attr, TAt
   return true;
 }
 
-bool OpenNtfsAttrOfFile(TNtfsFile& File, int32_t ParentRecord, uint32_t Type, const uint16_t* Name,
-                        uint32_t NameLength, TObjectRef& Ref) {
+bool OpenNtfsAttrOfFile(TNtfsFile& File, int32_t ParentRecord, uint32_t Type, const uint16_t* Name, uint32_t NameLength,
+                        TObjectRef& Ref) {
   int32_t Index = -1;
   const TAttrDesc* Found = GetAttrDesc(File, Type, Name, NameLength, Index);
   if (Found == nullptr || Found->DataSize == 0) return false;

@@ -157,13 +157,8 @@ void ObjectToDiskSector(TObjectRef& Ref, TObjectPos SectorPos, TObjectPos& DiskP
       DiskPos = DevicePos(uint64_t(r.BaseSector) * d + uint64_t(r.FirstUnit) * u + p, d);
       return;
     }
-    case okFatFile:
-      DiskPos = FatPos(Ref, p, d);
-      return;
-    case okNtfsAttr:
-      DiskPos = NtfsPos(Ref, p, d);
-      return;
-    default:
-      DiskPos = None;
+    case okFatFile: DiskPos = FatPos(Ref, p, d); return;
+    case okNtfsAttr: DiskPos = NtfsPos(Ref, p, d); return;
+    default: DiskPos = None;
   }
 }

@@ -19,7 +19,9 @@ uint32_t DiskSectorSize(const TObjectRef& Ref) {
   return Ref.Disk == nullptr || Ref.Disk->Geometry.BytesPerSector == 0 ? 512u : Ref.Disk->Geometry.BytesPerSector;
 }
 
-uint32_t Load32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Load32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t Load16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 uint32_t RecordSize(const TObjectRef& Ref) {
@@ -80,8 +82,8 @@ int32_t ReadRecordBytes(TObjectRef& Ref, const TAttrDesc* Attr, uint64_t p, uint
 }
 
 // Raw mode: the sectors behind the record or the clusters behind the attribute.
-int32_t ReadRaw(TObjectRef& Ref, const TAttrDesc* Attr, uint64_t Stream, uint64_t p, uint32_t Count,
-                uint8_t* Buffer, uint32_t& Transferred) {
+int32_t ReadRaw(TObjectRef& Ref, const TAttrDesc* Attr, uint64_t Stream, uint64_t p, uint32_t Count, uint8_t* Buffer,
+                uint32_t& Transferred) {
   const uint32_t d = DiskSectorSize(Ref);
   if (Attr != nullptr && Attr->NonResident != 0) {
     TNtfsFs* Fs = Ref.Ntfs.NtfsFs;
@@ -149,8 +151,7 @@ int32_t ReadObjectSectors(TObjectRef& Ref, TObjectPos SectorPos, uint32_t Count,
   return fseNotFound;
 }
 
-int32_t ReadObjectUnit(TObjectRef& Ref, uint32_t Unit, uint8_t* Buffer, uint32_t Size, uint32_t& First,
-                       uint32_t& End) {
+int32_t ReadObjectUnit(TObjectRef& Ref, uint32_t Unit, uint8_t* Buffer, uint32_t Size, uint32_t& First, uint32_t& End) {
   First = 0;
   End = Size;
   uint32_t Transferred = 0;
@@ -178,10 +179,8 @@ int32_t ReadObjectUnit(TObjectRef& Ref, uint32_t Unit, uint8_t* Buffer, uint32_t
       }
       return Error;
     }
-    case okNtfsAttr:
-      break;
-    default:
-      return fseNotFound;
+    case okNtfsAttr: break;
+    default: return fseNotFound;
   }
   TNtfsAttrPart& n = Ref.Ntfs;
   const TAttrDesc* Attr = n.Attr;
@@ -201,7 +200,8 @@ int32_t ReadObjectUnit(TObjectRef& Ref, uint32_t Unit, uint8_t* Buffer, uint32_t
       const bool MftData = Value != nullptr && Value->Type == atData && Value->NameLength == 0 &&
                            (n.File.RecordNumber == 0 || n.File.RecordNumber == 1);
       if (MftData && Size >= 28) End = std::min(End, Load32(Buffer + 24));
-      if (Value != nullptr && Value->Type == atIndexAllocation && Size >= 30) End = std::min(End, Load16(Buffer + 28) + 24u);
+      if (Value != nullptr && Value->Type == atIndexAllocation && Size >= 30)
+        End = std::min(End, Load16(Buffer + 28) + 24u);
     }
     return Error;
   }

@@ -12,5 +12,4 @@ int32_t ReadObjectSectors(TObjectRef& Ref, TObjectPos SectorPos, uint32_t Count,
                           uint32_t& Transferred);
 // One unit for the editor into Buffer (Size bytes); First and End bound the bytes of the
 // unit that belong to the object's value.
-int32_t ReadObjectUnit(TObjectRef& Ref, uint32_t Unit, uint8_t* Buffer, uint32_t Size, uint32_t& First,
-                       uint32_t& End);
+int32_t ReadObjectUnit(TObjectRef& Ref, uint32_t Unit, uint8_t* Buffer, uint32_t Size, uint32_t& First, uint32_t& End);

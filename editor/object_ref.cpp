@@ -137,10 +137,8 @@ void FreeObjectRef(TObjectRef& Ref) {
 
 uint32_t ObjectUnitCount(const TObjectRef& Ref) {
   switch (Ref.Kind) {
-    case okSectors:
-      return Ref.Range.UnitCount;
-    case okFatFile:
-      return Ref.Fat.AllocatedSectors;
+    case okSectors: return Ref.Range.UnitCount;
+    case okFatFile: return Ref.Fat.AllocatedSectors;
     case okNtfsAttr:
       if (Ref.Ntfs.RawSectors == 0) return uint32_t(Ref.Ntfs.UnitCount);
       if (Ref.Ntfs.NtfsFs == nullptr) return uint32_t(Ref.Ntfs.DiskSectors);
@@ -150,23 +148,20 @@ uint32_t ObjectUnitCount(const TObjectRef& Ref) {
         const uint64_t Bytes = uint64_t(uint32_t(Ref.Ntfs.DiskSectors)) * Disk;
         return CeilDiv(Bytes, Volume);
       }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
 int32_t ObjectUnitSize(const TObjectRef& Ref, uint32_t Unit) {
   switch (Ref.Kind) {
-    case okSectors:
-      return Ref.Range.UnitSize;
+    case okSectors: return Ref.Range.UnitSize;
     case okFatFile:
       return Ref.Fat.FatFs != nullptr ? int32_t(Ref.Fat.FatFs->BytesPerSector) : int32_t(DiskSectorSize(Ref));
     case okNtfsAttr:
       if (Ref.Ntfs.RawSectors != 0) return int32_t(NtfsSectorSize(Ref));
       if (Ref.Ntfs.IsFolderIndex != 0 && Unit == 0) return int32_t(RecordSize(Ref));
       return Ref.Ntfs.UnitSize;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -178,8 +173,7 @@ bool ObjectHasData(const TObjectRef& Ref) {
 uint32_t ObjectSizeInSectors(const TObjectRef& Ref, bool Allocated) {
   const uint32_t d = DiskSectorSize(Ref);
   switch (Ref.Kind) {
-    case okSectors:
-      return Ref.Range.DiskSectors;
+    case okSectors: return Ref.Range.DiskSectors;
     case okFatFile: {
       const uint32_t VolumeSector = Ref.Fat.FatFs != nullptr ? Ref.Fat.FatFs->BytesPerSector : d;
       const bool Folder = (Ref.Fat.Entry[11] & 0x10) != 0;
@@ -196,8 +190,7 @@ uint32_t ObjectSizeInSectors(const TObjectRef& Ref, bool Allocated) {
       const uint64_t Sectors = (uint64_t(Size) + d - 1) / d;
       return Sectors > 0x7FFFFFFF ? 0x7FFFFFFFu : uint32_t(Sectors);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

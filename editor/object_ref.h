@@ -54,23 +54,23 @@ constexpr uint32_t NoPosition = 0xFFFFFFFF;
 // A window of sectors, of a whole disk or of a FAT or NTFS volume.
 struct TSectorRangePart {
   TDisk* RangeDisk;
-  TFatFs* RangeFatFs;      // set when the window lies in a FAT volume
-  TNtfsFs* RangeNtfsFs;    // set when the window lies in an NTFS volume
-  uint32_t BaseSector;     // disk sector of the volume start (0 for a whole disk)
-  uint32_t FirstUnit;      // first unit of the window, counted from BaseSector
-  int32_t UnitSize;        // the disk's sector size, or the volume's
+  TFatFs* RangeFatFs;    // set when the window lies in a FAT volume
+  TNtfsFs* RangeNtfsFs;  // set when the window lies in an NTFS volume
+  uint32_t BaseSector;   // disk sector of the volume start (0 for a whole disk)
+  uint32_t FirstUnit;    // first unit of the window, counted from BaseSector
+  int32_t UnitSize;      // the disk's sector size, or the volume's
   uint32_t UnitCount;
-  uint32_t DiskSectors;    // the window's length in disk sectors
+  uint32_t DiskSectors;  // the window's length in disk sectors
 };
 
 struct TFatFilePart {
   uint16_t LongName[260];  // as stored in the folder, not terminated
   int32_t LongNameLength;  // 0 when there is none
   TFatFs* FatFs;
-  uint32_t FirstCluster;   // 0: the fixed FAT12/16 root area, or the FAT32 root opened as root
-  int32_t ParentCluster;   // 0 root, -1 none found
-  TExtentList Extents;     // the cluster chain (owned)
-  uint8_t Entry[32];       // the directory entry, on-disk layout
+  uint32_t FirstCluster;      // 0: the fixed FAT12/16 root area, or the FAT32 root opened as root
+  int32_t ParentCluster;      // 0 root, -1 none found
+  TExtentList Extents;        // the cluster chain (owned)
+  uint8_t Entry[32];          // the directory entry, on-disk layout
   uint32_t AllocatedSectors;  // volume sectors allocated to the object
 };
 
@@ -85,7 +85,7 @@ struct TNtfsAttrPart {
   int32_t UnitSize;
   int32_t UnitCount;
   int32_t DiskSectors;
-  uint8_t RawSectors;      // the clusters behind the attribute, read as sectors
+  uint8_t RawSectors;  // the clusters behind the attribute, read as sectors
 };
 
 struct TObjectRef {
@@ -99,9 +99,9 @@ struct TObjectRef {
     TFatFilePart Fat;
     TNtfsAttrPart Ntfs;
   };
-  uint32_t UnitPos;        // current unit (record, index block or sector)
-  uint32_t ByteOffset;     // inside that unit
-  int32_t EntryIndex;      // item to focus inside the unit; -1 none
+  uint32_t UnitPos;     // current unit (record, index block or sector)
+  uint32_t ByteOffset;  // inside that unit
+  int32_t EntryIndex;   // item to focus inside the unit; -1 none
   uint8_t ViewKind;
 };
 static_assert(std::is_trivially_copyable_v<TObjectRef>, "references are handed on by memory copies");

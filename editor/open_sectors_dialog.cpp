@@ -28,7 +28,7 @@ struct TOpenSectorsRecord {
 };
 
 class TOpenSectorsDialog : public TDialog {
-public:
+ public:
   TDisk* Disk = nullptr;
   TValueInput* Inputs[3] = {};  // focus, first, last
   char RangeText[RangeTextMax + 1] = {};

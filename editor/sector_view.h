@@ -8,10 +8,10 @@
 #include "editor/object_editor.h"
 
 // Hint contexts of the sector view.
-constexpr uint16_t hcViewerBack = 0x4000;     // "[Esc]: back  "
-constexpr uint16_t hcNtfsDirEntry = 0x121;    // "[Enter]: dir entry  " of an NTFS attribute
-constexpr uint16_t hcFatDirEntry = 0x122;     // the same of a FAT object with a parent
-constexpr uint16_t hcRecovery = 0x8000;       // "Ctrl+U: recovery..."
+constexpr uint16_t hcViewerBack = 0x4000;   // "[Esc]: back  "
+constexpr uint16_t hcNtfsDirEntry = 0x121;  // "[Enter]: dir entry  " of an NTFS attribute
+constexpr uint16_t hcFatDirEntry = 0x122;   // the same of a FAT object with a parent
+constexpr uint16_t hcRecovery = 0x8000;     // "Ctrl+U: recovery..."
 
 // Where the parts of a line go at a width (Layout).
 struct TSectorLayout {
@@ -25,7 +25,7 @@ struct TSectorLayout {
 TSectorLayout SectorLayout(int32_t Width, bool Text);
 
 class TSectorView : public TObjectEditor {
-public:
+ public:
   int32_t HexGap = 0;
   int32_t TextColumn = 0;
 
@@ -55,7 +55,7 @@ public:
   // Switches between vkHex and vkText, keeping the top and the cursor's byte.
   void SetKind(uint8_t Kind);
 
-private:
+ private:
   void Layout();
   // Lays the view out again (Change runs in between), keeping the top line's byte; with
   // MoveCursor the cursor goes back to its byte under the new layout.

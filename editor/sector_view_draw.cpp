@@ -19,8 +19,8 @@ void PutCell(TCell* Row, int32_t Width, int32_t X, uint8_t Char, uint8_t Attr) {
 
 }  // namespace
 
-void TSectorView::DrawLine(uint32_t Record, int32_t Line, uint16_t LineAttr, const TRecordDrawInfo& Info,
-                           TCell* Row, int32_t Width) {
+void TSectorView::DrawLine(uint32_t Record, int32_t Line, uint16_t LineAttr, const TRecordDrawInfo& Info, TCell* Row,
+                           int32_t Width) {
   if (Info.Shown == nullptr || Info.Size <= 0 || Line < 0) return;
   const int32_t Shift = ItemShift();
   const int64_t Bytes = int64_t(PerLine()) << Shift;  // a line's bytes
@@ -38,7 +38,8 @@ void TSectorView::DrawLine(uint32_t Record, int32_t Line, uint16_t LineAttr, con
   const auto InData = [&](int32_t Byte) { return uint32_t(Byte) >= Info.DataFirst && uint32_t(Byte) < Info.DataEnd; };
   const auto InBlock = [&](int32_t Byte) {
     if (BlockEmpty()) return false;
-    const bool AfterStart = Record > BlockStart.Number || (Record == BlockStart.Number && uint32_t(Byte) >= BlockStart.Offset);
+    const bool AfterStart =
+        Record > BlockStart.Number || (Record == BlockStart.Number && uint32_t(Byte) >= BlockStart.Offset);
     const bool BeforeEnd = Record < BlockEnd.Number || (Record == BlockEnd.Number && uint32_t(Byte) < BlockEnd.Offset);
     return AfterStart && BeforeEnd;
   };

@@ -15,7 +15,7 @@ namespace {
 using sectortest::TSectorViewTest;
 
 class SectorView : public TSectorViewTest<64> {
-protected:
+ protected:
   void SetUp() override {
     TSectorViewTest::SetUp();
     // The geometry of a 64-sector image: one head of 63 sectors.
@@ -34,12 +34,20 @@ TEST(SectorLayout, EveryWidthThatChangesIt) {
   } kCases[] = {
       // Hex: 4n + 6 cells at most, a blank before the offset from 4n + 8, one after it
       // while a cell is left over.
-      {22, false, {4, 0, 5, 17}},  {38, false, {8, 0, 5, 29}},  {70, false, {16, 0, 5, 53}},
-      {71, false, {16, 0, 5, 53}}, {72, false, {16, 1, 6, 54}}, {78, false, {16, 1, 7, 55}},
+      {22, false, {4, 0, 5, 17}},
+      {38, false, {8, 0, 5, 29}},
+      {70, false, {16, 0, 5, 53}},
+      {71, false, {16, 0, 5, 53}},
+      {72, false, {16, 1, 6, 54}},
+      {78, false, {16, 1, 7, 55}},
       {80, false, {16, 1, 7, 55}},
       // Text: n + 6 cells at most.
-      {22, true, {16, 0, 5, 5}},   {38, true, {32, 0, 5, 5}},   {70, true, {64, 0, 5, 5}},
-      {71, true, {64, 0, 5, 5}},   {72, true, {64, 1, 6, 6}},   {78, true, {64, 1, 7, 7}},
+      {22, true, {16, 0, 5, 5}},
+      {38, true, {32, 0, 5, 5}},
+      {70, true, {64, 0, 5, 5}},
+      {71, true, {64, 0, 5, 5}},
+      {72, true, {64, 1, 6, 6}},
+      {78, true, {64, 1, 7, 7}},
       {80, true, {64, 1, 7, 7}},
   };
   for (const auto& c : kCases) {
@@ -125,8 +133,8 @@ TEST_F(SectorView, CharactersInEachEncoding) {
     const TCodePage* Page;
     uint8_t Kind;
     int32_t Item;
-    uint8_t Typed;                   // a code page 866 character
-    std::vector<uint8_t> Stored;     // at the item's byte
+    uint8_t Typed;                // a code page 866 character
+    std::vector<uint8_t> Stored;  // at the item's byte
     int32_t NextItem;
   } kCases[] = {
       {"OEM-DOS hex: not a digit", nullptr, vkHex, 10, 'G', {0x47}, 11},
@@ -268,11 +276,11 @@ TEST_F(SectorView, LineMarksDataBlockAndChangedBytes) {
   const auto AttrOfHex = [&](int32_t j) { return uint8_t(Row[7 + 3 * j] >> 8); };
   const auto AttrOfText = [&](int32_t j) { return uint8_t(Row[55 + j] >> 8); };
   EXPECT_EQ(AttrOfHex(0), 0x8F);
-  EXPECT_EQ(AttrOfHex(2), 0x8E);   // changed
+  EXPECT_EQ(AttrOfHex(2), 0x8E);  // changed
   EXPECT_EQ(uint8_t(Row[7 + 6]), '9');
-  EXPECT_EQ(AttrOfHex(4), 0x70);   // the block
+  EXPECT_EQ(AttrOfHex(4), 0x70);                      // the block
   EXPECT_EQ(uint8_t(Row[7 + 3 * 4 + 2] >> 8), 0x70);  // between two block bytes
-  EXPECT_EQ(AttrOfHex(12), 0x87);  // past the data: dimmed
+  EXPECT_EQ(AttrOfHex(12), 0x87);                     // past the data: dimmed
   EXPECT_EQ(AttrOfText(12), 0x87);
   EXPECT_EQ(AttrOfText(0), 0x8F);
   EXPECT_EQ(uint8_t(Row[55]), '.');  // code 0

@@ -43,7 +43,7 @@ inline void FeedAnswer() {
 
 template <uint32_t Total>
 class TSectorViewTest : public disktest::TFakeDiskTest<Total> {
-protected:
+ protected:
   using Base = disktest::TFakeDiskTest<Total>;
   view_testing::TProbeView* Owner = nullptr;
   TSectorView* View = nullptr;

@@ -43,10 +43,8 @@ int32_t TExtentMap::FindInsertPos(int32_t StartCluster) const {
     const int32_t Mid = Low + (High - Low) / 2;
     const int32_t s = StartAtPos(Mid);
     if (s == StartCluster) return Mid;
-    if (s < StartCluster)
-      Low = Mid + 1;
-    else
-      High = Mid;
+    if (s < StartCluster) Low = Mid + 1;
+    else High = Mid;
   }
   return Low;
 }
@@ -57,10 +55,8 @@ int32_t TExtentMap::Floor(int32_t Cluster, bool StopAtEqual) const {
     const int32_t Mid = Low + (High - Low) / 2;
     const int32_t s = StartAtPos(Mid);
     if (StopAtEqual && s == Cluster) return Mid;
-    if (Cluster < s)
-      High = Mid;
-    else
-      Low = Mid;
+    if (Cluster < s) High = Mid;
+    else Low = Mid;
   }
   return Low;
 }

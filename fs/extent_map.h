@@ -13,7 +13,7 @@
 #include "platform/base_object.h"
 
 constexpr int32_t ExtentMapCapacity = 0x60000;
-constexpr int32_t ExtentMapEntrySize = 9;        // three packed 24-bit fields
+constexpr int32_t ExtentMapEntrySize = 9;  // three packed 24-bit fields
 constexpr int32_t ExtentMapFieldLimit = 0xFFFFFF;
 constexpr int32_t emFirstFragment = 0x400000;
 constexpr int32_t emLastFragment = 0x800000;
@@ -32,7 +32,7 @@ constexpr int32_t emUsedRun = 1;
 constexpr int32_t emFreeRun = 2;
 
 class TExtentMap : public TBaseObject {
-public:
+ public:
   int32_t Count = 0;
 
   ~TExtentMap() override;
@@ -67,9 +67,9 @@ public:
   // back as the owner's entry number, OwnerStart as the owner's start.
   int32_t ChainHead(int32_t Cluster, int32_t& Hint, int32_t& OwnerStart) const;
 
-private:
-  uint32_t* Sorted = nullptr;   // entry numbers by start
-  uint8_t* Entries = nullptr;   // ExtentMapEntrySize bytes each, in insertion order
+ private:
+  uint32_t* Sorted = nullptr;  // entry numbers by start
+  uint8_t* Entries = nullptr;  // ExtentMapEntrySize bytes each, in insertion order
 
   int32_t Start(int32_t Entry) const { return GetField(Entry, emStart); }
   int32_t End(int32_t Entry) const { return GetField(Entry, emStart) + GetField(Entry, emLength); }

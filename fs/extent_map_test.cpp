@@ -27,16 +27,10 @@ struct TRunCase {
 TEST(ExtentMap, NextRunFollowsChainsAndMeasuresGaps) {
   auto Map = TwoChains();
   const TRunCase Cases[] = {
-      {101, 0, emUsedRun, 4, 105},
-      {106, 0, emUsedRun, 2, emChainEnd},
-      {150, 20, emAnyRun, 20, 0},
-      {150, 80, emAnyRun, 50, 0},
-      {50, 30, emAnyRun, 30, 0},         // below the first entry: free, not part of 100-104
-      {50, 80, emFreeRun, 50, 0},
-      {50, 10, emUsedRun, 0, -1},
-      {102, 10, emFreeRun, 0, -1},
-      {205, 0, emAnyRun, 5, emChainEnd},
-      {300, 7, emAnyRun, 7, 0},          // past the last entry
+      {101, 0, emUsedRun, 4, 105},       {106, 0, emUsedRun, 2, emChainEnd}, {150, 20, emAnyRun, 20, 0},
+      {150, 80, emAnyRun, 50, 0},        {50, 30, emAnyRun, 30, 0},  // below the first entry: free, not part of 100-104
+      {50, 80, emFreeRun, 50, 0},        {50, 10, emUsedRun, 0, -1},         {102, 10, emFreeRun, 0, -1},
+      {205, 0, emAnyRun, 5, emChainEnd}, {300, 7, emAnyRun, 7, 0},  // past the last entry
   };
   for (const TRunCase& c : Cases) {
     int32_t Cluster = c.Cluster, Hint = -1;

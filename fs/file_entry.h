@@ -15,6 +15,6 @@ struct TFileEntry {
   int64_t AccessTime;
   int64_t ModificationTime;
   int64_t Size;
-  char Name[260];       // code page 866, NUL-terminated
-  char ShortName[16];   // the 8.3 name, only when a long name is the display name
+  char Name[260];      // code page 866, NUL-terminated
+  char ShortName[16];  // the 8.3 name, only when a long name is the display name
 };

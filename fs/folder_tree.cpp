@@ -16,10 +16,8 @@ int32_t LowerBound(const TFolderTreeIndex& Tree, uint32_t Record) {
   int32_t High = Tree.Count;
   while (Low < High) {
     const int32_t Mid = Low + (High - Low) / 2;
-    if ((Tree.Keys[Tree.Order[Mid]] & ftRecordMask) < Record)
-      Low = Mid + 1;
-    else
-      High = Mid;
+    if ((Tree.Keys[Tree.Order[Mid]] & ftRecordMask) < Record) Low = Mid + 1;
+    else High = Mid;
   }
   return Low;
 }
@@ -95,8 +93,7 @@ int32_t FindTreeNode(const TFolderTreeIndex& Tree, uint32_t Record, int16_t Tag)
 // ftNoLink, and takes Link when it has none yet. Otherwise a node of Record with exactly
 // Link is the answer, and failing that a second node (key bit 28) is made. A record not yet
 // present gets a node whose key carries Flags.
-int32_t AddTreeNode(TFolderTreeIndex& Tree, uint32_t Record, TTreeLink Link, uint32_t Flags,
-                    TAddTreeResult& Result) {
+int32_t AddTreeNode(TFolderTreeIndex& Tree, uint32_t Record, TTreeLink Link, uint32_t Flags, TAddTreeResult& Result) {
   Result = {};
   Record &= ftRecordMask;
   const int32_t First = LowerBound(Tree, Record);

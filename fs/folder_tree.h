@@ -31,10 +31,10 @@ struct TTreeLinkList {
 
 struct TFolderTreeIndex {
   int32_t Count;
-  uint32_t* Keys;            // record number and flag bits, per node
-  TTreeLink* Links;          // per node
-  int32_t* Order;            // node indices sorted by record number; equal ones in adding order
-  TTreeChildList** Children;  // per node, nil until the first child
+  uint32_t* Keys;              // record number and flag bits, per node
+  TTreeLink* Links;            // per node
+  int32_t* Order;              // node indices sorted by record number; equal ones in adding order
+  TTreeChildList** Children;   // per node, nil until the first child
   TTreeLinkList** ExtraLinks;  // per node, nil until the first extra link
 };
 
@@ -51,8 +51,7 @@ struct TAddTreeResult {
 // Finds or makes the node of Record for Link (see the notes in folder_tree.cpp); Flags are
 // ORed into the key of the record's first node. -1 when memory runs out (the tree is
 // unchanged then).
-int32_t AddTreeNode(TFolderTreeIndex& Tree, uint32_t Record, TTreeLink Link, uint32_t Flags,
-                    TAddTreeResult& Result);
+int32_t AddTreeNode(TFolderTreeIndex& Tree, uint32_t Record, TTreeLink Link, uint32_t Flags, TAddTreeResult& Result);
 // Append to a node's lists; a failed allocation leaves the list as it was, unreported.
 void AddTreeChild(TFolderTreeIndex& Tree, int32_t Node, int32_t Child);
 void AddTreeLink(TFolderTreeIndex& Tree, int32_t Node, TTreeLink Link);

@@ -9,11 +9,11 @@
 #include "fs/folder_tree.h"
 #include "platform/base_object.h"
 
-struct TObjectRef;          // the editor's reference to what is shown
+struct TObjectRef;  // the editor's reference to what is shown
 struct TMenu;
 class TExtentMap;
-struct TVolumeIterator;     // a folder walk; each kind of volume defines its own
-struct TIteratorOptions;    // the recovery options a restarted walk takes
+struct TVolumeIterator;   // a folder walk; each kind of volume defines its own
+struct TIteratorOptions;  // the recovery options a restarted walk takes
 
 constexpr int32_t volBase = 0;
 constexpr int32_t volFat = 1;
@@ -39,9 +39,9 @@ constexpr int32_t crFree = 2;
 constexpr int32_t PositionTextMax = 80;
 
 class TVolume : public TBaseObject {
-public:
+ public:
   int32_t Kind = volBase;
-  int32_t LastError = 0;           // fse code of the last failed operation, 0 after success
+  int32_t LastError = 0;            // fse code of the last failed operation, 0 after success
   TObjectRef* ObjectRef = nullptr;  // the main window's pending reference; "opening" fills it
   // The volume's window of files (a files window, made by the panels on first use and owned
   // here); held by its base type since the panels sit above this layer.
@@ -74,8 +74,8 @@ public:
   virtual bool HasExtentMap();
   virtual void BuildExtentMap();
   virtual TExtentMap* GetExtentMap();
-  virtual void GetMapEntryInfo(int32_t Entry, int32_t& Fragment, int32_t& Start, int32_t& Length,
-                               int32_t& ChainOffset, int32_t& OwnerFirst, int32_t& ChainHead);
+  virtual void GetMapEntryInfo(int32_t Entry, int32_t& Fragment, int32_t& Start, int32_t& Length, int32_t& ChainOffset,
+                               int32_t& OwnerFirst, int32_t& ChainHead);
   virtual void EnableObjectCommands(TMenu* Menu, uint16_t Enable);
   virtual void EnableCommands(TMenu* Menu, uint16_t Enable);
   virtual bool GetObjectEntry(TObjectRef* Ref, TFileEntry& Entry);

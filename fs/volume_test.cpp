@@ -8,7 +8,7 @@ namespace {
 
 // A volume over sectors 100..199 that names its sectors.
 class TNamingVolume : public TVolume {
-public:
+ public:
   void GetExtent(uint32_t& First, uint32_t& Count) override {
     First = 100;
     Count = 100;

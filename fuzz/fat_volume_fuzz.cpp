@@ -27,7 +27,7 @@
 namespace {
 
 using fuzzdisk::kSectorSize;
-constexpr uint32_t kReadBytes = 16384;  // of each file, so that a huge size stays cheap
+constexpr uint32_t kReadBytes = 16384;       // of each file, so that a huge size stays cheap
 constexpr size_t kScannedBytes = 64 * 1024;  // sectors given to the scan's tests
 constexpr int32_t kScannedClusters = 16384;  // of the FAT read run by run
 
@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   Geometry.FatCopyOption = Image[0x1FC] % 3;
   Geometry.CheckFatSectors = Image[0x1FD] & 1;
   WalkVolume(*Disk, Geometry);
-  const int64_t Clusters = int64_t{Geometry.TotalSectors} / (Geometry.SectorsPerCluster != 0 ? Geometry.SectorsPerCluster : 1);
+  const int64_t Clusters =
+      int64_t{Geometry.TotalSectors} / (Geometry.SectorsPerCluster != 0 ? Geometry.SectorsPerCluster : 1);
   ScanSectors(Image, int32_t(Clusters < INT32_MAX ? Clusters + 1 : INT32_MAX));
   FreeDisk(Disk);
   return 0;

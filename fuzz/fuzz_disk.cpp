@@ -15,7 +15,7 @@ namespace fuzzdisk {
 namespace {
 
 class TMemoryDevice : public TTransferDevice {
-public:
+ public:
   std::vector<uint8_t> Bytes;
   uint32_t Transfer(uint8_t Operation, TDisk&, uint32_t Sector, uint32_t Count, void* Buffer) override {
     const uint64_t At = uint64_t{Sector} * kSectorSize, Want = uint64_t{Count} * kSectorSize;
@@ -27,7 +27,7 @@ public:
 };
 
 class TQuietReports : public TDiskReports {
-public:
+ public:
   void Status(const char*) override {}
   void Progress(const char*) override {}
 };

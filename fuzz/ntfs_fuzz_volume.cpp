@@ -177,9 +177,9 @@ namespace {
 std::vector<uint8_t> StdInfo() { return std::vector<uint8_t>(0x48, 0); }
 
 std::vector<uint8_t> SystemRecord(int32_t n) {
-  static const char16_t* const Names[16] = {u"$MFT", u"$MFTMirr", u"$LogFile", u"$Volume", u"$AttrDef", u".",
-                                            u"$Bitmap", u"$Boot", u"$BadClus", u"$Secure", u"$UpCase", u"$Extend",
-                                            u"", u"", u"", u""};
+  static const char16_t* const Names[16] = {u"$MFT",    u"$MFTMirr", u"$LogFile", u"$Volume", u"$AttrDef", u".",
+                                            u"$Bitmap", u"$Boot",    u"$BadClus", u"$Secure", u"$UpCase",  u"$Extend",
+                                            u"",        u"",         u"",         u""};
   TRecordBuilder r(n == 5 ? 3 : 1);
   r.Resident(atStandardInformation, u"", StdInfo());
   if (Names[n][0] != 0) r.Resident(atFileName, u"", FileNameValue(Names[n], 5, 3));
@@ -189,23 +189,16 @@ std::vector<uint8_t> SystemRecord(int32_t n) {
                     kMftRecords * kRecordSize / kClusterSize - 1, kMftRecords * kRecordSize);
       r.Resident(atBitmap, u"", std::vector<uint8_t>(kMftRecords / 8, 0xFF));
       break;
-    case 1:
-      r.NonResident(atData, u"", EncodeRuns({{kMirrCluster, 1}}), 0, 0, 4 * kRecordSize);
-      break;
+    case 1: r.NonResident(atData, u"", EncodeRuns({{kMirrCluster, 1}}), 0, 0, 4 * kRecordSize); break;
     case 3: {
       std::vector<uint8_t> Label;
       AppendName(Label, u"Fuzz");
       r.Resident(atVolumeName, u"", Label);
       break;
     }
-    case 5:
-      r.Resident(atIndexRoot, u"$I30", IndexRootValue(-1));
-      break;
-    case 6:
-      r.NonResident(atData, u"", EncodeRuns({{kDataCluster - 4, 1}}), 0, 0, kClusterCount / 8);
-      break;
-    default:
-      break;
+    case 5: r.Resident(atIndexRoot, u"$I30", IndexRootValue(-1)); break;
+    case 6: r.NonResident(atData, u"", EncodeRuns({{kDataCluster - 4, 1}}), 0, 0, kClusterCount / 8); break;
+    default: break;
   }
   return r.Build();
 }
@@ -231,7 +224,8 @@ TNtfsImage::TNtfsImage() {
       std::vector<uint8_t> r = n < kFirstRecord ? SystemRecord(n) : TRecordBuilder(0).Build();
       SealRecord(r.data(), kRecordSize);
       std::memcpy(b.data() + size_t(kMftCluster) * kClusterSize + size_t(n) * kRecordSize, r.data(), kRecordSize);
-      if (n < 4) std::memcpy(b.data() + size_t(kMirrCluster) * kClusterSize + size_t(n) * kRecordSize, r.data(), kRecordSize);
+      if (n < 4)
+        std::memcpy(b.data() + size_t(kMirrCluster) * kClusterSize + size_t(n) * kRecordSize, r.data(), kRecordSize);
     }
     std::memset(b.data() + size_t(kDataCluster - 4) * kClusterSize, 0xFF, kDataCluster / 8);
     return b;

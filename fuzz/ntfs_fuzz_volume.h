@@ -29,7 +29,7 @@ std::vector<uint8_t> EncodeRuns(const std::vector<std::pair<int32_t, int32_t>>& 
 
 // The attribute records of one FILE record, in the order they are added (keep them in type order).
 class TRecordBuilder {
-public:
+ public:
   explicit TRecordBuilder(uint16_t Flags = 1, int64_t BaseRecord = 0);
   TRecordBuilder& Resident(uint32_t Type, const std::u16string& Name, const std::vector<uint8_t>& Value);
   TRecordBuilder& NonResident(uint32_t Type, const std::u16string& Name, const std::vector<uint8_t>& Runs,
@@ -38,7 +38,7 @@ public:
   // The record in its fixed-up form (no update sequence applied yet).
   std::vector<uint8_t> Build() const;
 
-private:
+ private:
   void Add(std::vector<uint8_t> Attr);
   uint16_t Flags;
   int64_t Base;
@@ -58,7 +58,7 @@ void SealRecord(uint8_t* Record, uint32_t Size);
 
 // The volume's bytes: the system records in place and the free clusters zeroed.
 class TNtfsImage {
-public:
+ public:
   TNtfsImage();
   std::vector<uint8_t> Bytes;
   uint8_t* Cluster(uint32_t Lcn) { return Bytes.data() + size_t(Lcn) * kClusterSize; }

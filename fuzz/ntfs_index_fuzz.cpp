@@ -27,8 +27,8 @@ std::vector<uint8_t> FolderRecord(const std::vector<uint8_t>& Root, uint32_t Blo
       .Resident(atStandardInformation, u"", std::vector<uint8_t>(0x48, 0))
       .Resident(atFileName, u"", FileNameValue(u"folder", 5, 3))
       .Resident(atIndexRoot, u"$I30", Root)
-      .NonResident(atIndexAllocation, u"$I30", EncodeRuns({{int32_t(kDataCluster), int32_t(Blocks)}}), 0,
-                   Blocks - 1, int64_t{Blocks} * kIndexRecordSize)
+      .NonResident(atIndexAllocation, u"$I30", EncodeRuns({{int32_t(kDataCluster), int32_t(Blocks)}}), 0, Blocks - 1,
+                   int64_t{Blocks} * kIndexRecordSize)
       .Resident(atBitmap, u"$I30", Bitmap)
       .Build();
 }

@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   }
   TOpenVolume Volume(TNtfsImage().Bytes, true);
   if (Volume.Fs != nullptr)
-    for (const int64_t Vcn : {int64_t{0}, End / 2, End - 2}) Transfer(*Volume.Fs, Descs, int32_t(Vcn), uint32_t(Vcn & 0xFFF));
+    for (const int64_t Vcn : {int64_t{0}, End / 2, End - 2})
+      Transfer(*Volume.Fs, Descs, int32_t(Vcn), uint32_t(Vcn & 0xFFF));
   UnloadAttrExtents(Descs);
   return 0;
 }

@@ -26,9 +26,11 @@ std::filesystem::path Executable() { return std::filesystem::canonical("/proc/se
 TEST(MachineArgs, ArgumentsArriveInCodePage866) {
   const std::vector<std::string> args =
       StartWith({"salvage", "--headless", "-ini\xD0\xBA\xD0\xBE\xD0\xBD\xD1\x84.ini",  // "конф"
-                 "\xE2\x96\x91",                                                  // U+2591 light shade
-                 "\xE6\x97\xA5\xE2\x82\xAC",                                      // CJK and the euro sign
-                 "a\xFF" "b\xD0", "", "--", "--e"});
+                 "\xE2\x96\x91",                                                       // U+2591 light shade
+                 "\xE6\x97\xA5\xE2\x82\xAC",                                           // CJK and the euro sign
+                 "a\xFF"
+                 "b\xD0",
+                 "", "--", "--e"});
   ASSERT_EQ(args.size(), 7u);
   EXPECT_EQ(args[1], "-ini\xAA\xAE\xAD\xE4.ini");
   EXPECT_EQ(args[2], "\xB0");

@@ -94,8 +94,8 @@ struct TDiskOptions {
 
 // The hard disks and CD drives of the machine.
 struct TStorageDescription {
-  std::vector<std::string> Disks;          // images or block devices, by what the path is
-  std::vector<TDiskOptions> DiskOptions;   // by disk number; may be shorter than Disks
+  std::vector<std::string> Disks;         // images or block devices, by what the path is
+  std::vector<TDiskOptions> DiskOptions;  // by disk number; may be shorter than Disks
   std::vector<std::string> CdRoms;
   bool Writable = false;  // block devices may be written
 };
@@ -130,11 +130,11 @@ struct TExtenderDescription {
 // What the DOS serves.
 struct TDosDescription {
   std::vector<TDriveMapping> Drives;
-  bool LongNames = true;       // lfn: int 21h 71xxh served
-  uint8_t WindowsVersion = 0;  // windows: int 2Fh 1600h AL, 0 = none
-  uint16_t Handles = 20;       // handles: the DOS handle limit of the process
-  std::string DriveLetters;    // drives: letters DOS reports present ("" = from the mappings)
-  uint8_t Floppies = 0;        // floppy: 0, 1 or 2 diskette drives
+  bool LongNames = true;          // lfn: int 21h 71xxh served
+  uint8_t WindowsVersion = 0;     // windows: int 2Fh 1600h AL, 0 = none
+  uint16_t Handles = 20;          // handles: the DOS handle limit of the process
+  std::string DriveLetters;       // drives: letters DOS reports present ("" = from the mappings)
+  uint8_t Floppies = 0;           // floppy: 0, 1 or 2 diskette drives
   std::vector<TDosFault> Faults;  // dosfail
 };
 

@@ -13,7 +13,6 @@
 namespace host {
 namespace {
 
-
 // Decimal, or hexadecimal with an 'h' suffix as DOS people write it; at most 32 bits.
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
   std::string s = LowerAscii(text);
@@ -272,23 +271,23 @@ bool ParseDosFault(const std::string& text, TDosFault& fault, std::string& error
 
 bool ParseMachineText(const std::string& text, const std::string& source, const std::string& baseFolder,
                       TMachine& machine, std::string& error) {
-  return ParseTextLines(text, source, [&](const std::string& t, int, std::string& detail) {
-    const size_t eq = t.find('=');
-    if (eq == std::string::npos) return detail = "expected key=value, got \"" + t + "\"", false;
-    const std::string key = LowerAscii(TrimBlanks(t.substr(0, eq)));
-    const std::string value = TrimBlanks(t.substr(eq + 1));
-    std::string why;
-    switch (ApplySetting(key, value, true, false, baseFolder, machine, why)) {
-      case TApply::Done:
-        break;
-      case TApply::UnknownKey:
-        return detail = "unknown key \"" + key + "\"", false;
-      case TApply::BadValue:
-      case TApply::ValueNotAllowed:
-        return detail = "bad value \"" + value + "\" for " + key + ": " + why, false;
-    }
-    return true;
-  }, error);
+  return ParseTextLines(
+      text, source,
+      [&](const std::string& t, int, std::string& detail) {
+        const size_t eq = t.find('=');
+        if (eq == std::string::npos) return detail = "expected key=value, got \"" + t + "\"", false;
+        const std::string key = LowerAscii(TrimBlanks(t.substr(0, eq)));
+        const std::string value = TrimBlanks(t.substr(eq + 1));
+        std::string why;
+        switch (ApplySetting(key, value, true, false, baseFolder, machine, why)) {
+          case TApply::Done: break;
+          case TApply::UnknownKey: return detail = "unknown key \"" + key + "\"", false;
+          case TApply::BadValue:
+          case TApply::ValueNotAllowed: return detail = "bad value \"" + value + "\" for " + key + ": " + why, false;
+        }
+        return true;
+      },
+      error);
 }
 
 bool LoadMachineFile(const std::string& path, TMachine& machine, std::string& error) {
@@ -301,8 +300,7 @@ bool LoadMachineFile(const std::string& path, TMachine& machine, std::string& er
   return ParseMachineText(text.str(), path, base, machine, error);
 }
 
-bool ParseHostOptions(int argc, char** argv, TMachine& machine, std::vector<char*>& programArgs,
-                      std::string& error) {
+bool ParseHostOptions(int argc, char** argv, TMachine& machine, std::vector<char*>& programArgs, std::string& error) {
   programArgs.clear();
   int end = argc;  // index of "--", the end of the host options
   for (int i = 1; i < argc; ++i) {
@@ -332,14 +330,11 @@ bool ParseHostOptions(int argc, char** argv, TMachine& machine, std::vector<char
     const std::string value = hasValue ? arg.substr(eq + 1) : std::string();
     std::string detail;
     switch (ApplySetting(key, value, hasValue, true, std::string(), machine, detail)) {
-      case TApply::Done:
-        break;
+      case TApply::Done: break;
       case TApply::UnknownKey:
         return error = "unknown host option \"" + arg + "\" (host options: " + kOptionList + ")", false;
-      case TApply::ValueNotAllowed:
-        return error = "host option --" + key + " takes no value", false;
-      case TApply::BadValue:
-        return error = "bad host option \"" + arg + "\": " + detail, false;
+      case TApply::ValueNotAllowed: return error = "host option --" + key + " takes no value", false;
+      case TApply::BadValue: return error = "bad host option \"" + arg + "\": " + detail, false;
     }
   }
   return true;

@@ -12,8 +12,7 @@ namespace host {
 // options: what follows goes to the program unchanged. A --machine file is read before the
 // other options are applied, so the command line wins over it. False with Error set on an
 // unknown option or a bad value.
-bool ParseHostOptions(int argc, char** argv, TMachine& machine, std::vector<char*>& programArgs,
-                      std::string& error);
+bool ParseHostOptions(int argc, char** argv, TMachine& machine, std::vector<char*>& programArgs, std::string& error);
 
 // The machine-file format: one key=value per line, blanks around both ignored, lines whose
 // first non-blank is '#' and empty lines skipped. Keys: lfn, windows, mouse, tb, dosfree,

@@ -27,9 +27,9 @@ TParsed Parse(std::vector<std::string> words) {
 }
 
 TEST(HostOptions, HostOptionsAreTakenOutAndProgramOptionsKeptInOrder) {
-  const TParsed p = Parse({"salvage", "/b", "--disk=a.img", "-x", "--drive=d:/tmp", "--disk=/dev/sdb",
-                           "--writable", "file", "--headless", "--script=s.txt", "--dump=out.txt", "--size=132x43",
-                           "--cdrom=cd.iso", "--clock=virtual", "last"});
+  const TParsed p = Parse({"salvage", "/b", "--disk=a.img", "-x", "--drive=d:/tmp", "--disk=/dev/sdb", "--writable",
+                           "file", "--headless", "--script=s.txt", "--dump=out.txt", "--size=132x43", "--cdrom=cd.iso",
+                           "--clock=virtual", "last"});
   ASSERT_TRUE(p.Ok) << p.Error;
   EXPECT_EQ(p.Args, (std::vector<std::string>{"salvage", "/b", "-x", "file", "last"}));
   EXPECT_EQ(p.Machine.Storage.Disks, (std::vector<std::string>{"a.img", "/dev/sdb"}));
@@ -84,27 +84,28 @@ TEST(HostOptions, BadOptionsAreErrorsThatNameThem) {
 TEST(HostOptions, MachineTextSetsTheProfile) {
   TMachine m;
   std::string error;
-  ASSERT_TRUE(ParseMachineText("# a test machine\n"
-                               "\n"
-                               "lfn = off\n"
-                               "windows=4\n"
-                               "mouse=nocallback\n"
-                               "tb=2K\n"
-                               "dosfree=80000h\n"
-                               "handles=20\n"
-                               "drives=acd\n"
-                               "floppy=1\n"
-                               "video=mono\n"
-                               "fail=0300h@5\n"
-                               "fail=0100h@1+:7\n"
-                               "clock=virtual\n"
-                               "ticks=1000\n"
-                               "disk=images/hd.img\n"
-                               "disk=/abs.img\n"
-                               "cdrom=cd.iso\n"
-                               "drive=E:data\n"
-                               "size=80x50\n",
-                               "m.txt", "/base/", m, error))
+  ASSERT_TRUE(
+      ParseMachineText("# a test machine\n"
+                       "\n"
+                       "lfn = off\n"
+                       "windows=4\n"
+                       "mouse=nocallback\n"
+                       "tb=2K\n"
+                       "dosfree=80000h\n"
+                       "handles=20\n"
+                       "drives=acd\n"
+                       "floppy=1\n"
+                       "video=mono\n"
+                       "fail=0300h@5\n"
+                       "fail=0100h@1+:7\n"
+                       "clock=virtual\n"
+                       "ticks=1000\n"
+                       "disk=images/hd.img\n"
+                       "disk=/abs.img\n"
+                       "cdrom=cd.iso\n"
+                       "drive=E:data\n"
+                       "size=80x50\n",
+                       "m.txt", "/base/", m, error))
       << error;
   EXPECT_FALSE(m.Dos.LongNames);
   EXPECT_EQ(m.Dos.WindowsVersion, 4);

@@ -16,7 +16,8 @@ std::string ScreenSizeLimits() {
 
 TScreenSize FitScreenSize(uint16_t columns, uint16_t rows) {
   TScreenSize size = {std::min(columns, kMaxColumns), std::min(rows, kMaxRows)};
-  if (size.Columns > 0 && uint32_t(size.Columns) * size.Rows > kMaxCells) size.Rows = uint16_t(kMaxCells / size.Columns);
+  if (size.Columns > 0 && uint32_t(size.Columns) * size.Rows > kMaxCells)
+    size.Rows = uint16_t(kMaxCells / size.Columns);
   return size;
 }
 

@@ -106,8 +106,7 @@ int32_t FindFoundItemPosition(const TPartitionInfo& Info, uint32_t Start) {
   return Limit;
 }
 
-int32_t MatchBootToItem(TPartitionInfo& Info, int32_t Kind, uint8_t Class, bool IsBoot, uint32_t Start,
-                        uint32_t Size) {
+int32_t MatchBootToItem(TPartitionInfo& Info, int32_t Kind, uint8_t Class, bool IsBoot, uint32_t Start, uint32_t Size) {
   if (Kind == pkTableHolder) return MatchTableToItem(Info, Start);
   if (Kind != pkFound) return -1;
   for (int32_t i = 0; i < Info.ItemCount; i++) {

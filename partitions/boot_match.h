@@ -14,8 +14,7 @@ int32_t FindFoundItemPosition(const TPartitionInfo& Info, uint32_t Start);
 // The item at Start that a boot sector (IsBoot) or a boot-sector copy of Class and Size
 // belongs to, with its states brought up to date; -1 when none fits. Kind pkTableHolder looks
 // for a table item there instead and marks it read.
-int32_t MatchBootToItem(TPartitionInfo& Info, int32_t Kind, uint8_t Class, bool IsBoot, uint32_t Start,
-                        uint32_t Size);
+int32_t MatchBootToItem(TPartitionInfo& Info, int32_t Kind, uint8_t Class, bool IsBoot, uint32_t Start, uint32_t Size);
 
 // A found volume, table or CD track (kinds pkFound, pkTableHolder, pkCdTrack): an item that
 // already shows it (the same parameter copy, or a boot sector or copy that fits), or a new one

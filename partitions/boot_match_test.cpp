@@ -46,16 +46,15 @@ TEST(FoundItemPosition, FollowsTheStartsButStaysBeforeTheNextPrimary) {
     uint32_t Start;
     int32_t Position;
   } Cases[] = {
-      {0, 1},       // behind item 0
-      {10, 1},      // before the first primary
-      {500, 2},     // inside p1: before the extended entry
-      {2030, 3},    // inside the extended partition, before its first logical
-      {4000, 5},    // behind the gap's start: the end of the order
-      {10000, 5},   // at the disk's end
-      {20000, 5},   // beyond it
+      {0, 1},      // behind item 0
+      {10, 1},     // before the first primary
+      {500, 2},    // inside p1: before the extended entry
+      {2030, 3},   // inside the extended partition, before its first logical
+      {4000, 5},   // behind the gap's start: the end of the order
+      {10000, 5},  // at the disk's end
+      {20000, 5},  // beyond it
   };
-  for (const auto& c : Cases)
-    EXPECT_EQ(FindFoundItemPosition(*b.Info, c.Start), c.Position) << "start " << c.Start;
+  for (const auto& c : Cases) EXPECT_EQ(FindFoundItemPosition(*b.Info, c.Start), c.Position) << "start " << c.Start;
 }
 
 TEST(FoundItemPosition, StartZeroGoesBehindEveryItemAtZero) {
@@ -106,8 +105,8 @@ const TMatchCase MatchCases[] = {
      1000, false},
     {"CopyOfAnotherSize", 0x0C, bsFound, bsNone, pcFat32, 1000, false, pcFat32, 900, 2, bsFound, bsMismatch, pcFat32,
      1000, false},
-    {"CopyBeforeAnyBootByType", 0x0C, bsNone, bsNone, pcNone, 0, false, pcFat32, 1000, 1, bsNone, bsFound, pcFat32, 1000,
-     false},
+    {"CopyBeforeAnyBootByType", 0x0C, bsNone, bsNone, pcNone, 0, false, pcFat32, 1000, 1, bsNone, bsFound, pcFat32,
+     1000, false},
     {"CopyNotFittingTheType", 0x07, bsNone, bsNone, pcNone, 0, false, pcFat32, 1000, 2, bsNone, bsMismatch, pcNtfs, 0,
      false},
     {"SecondCopyOfAnotherSize", 0x07, bsNone, bsFound, pcNtfs, 1000, false, pcNtfs, 500, 2, bsNone, bsFound, pcNtfs,

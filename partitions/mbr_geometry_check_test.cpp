@@ -14,7 +14,7 @@
 namespace {
 
 class MbrGeometryCheck : public disktest::TFakeDiskTest<100> {
-protected:
+ protected:
   void SetUp() override {
     TFakeDiskTest::SetUp();
     Messages = MessagesEnglish;

@@ -25,8 +25,7 @@ TEST(MbrGeometry, FitsGeometryByStartAndEnd) {
       {"the end decides", 63, 32067, 255, 63, true, false, [](uint8_t* e) { e[5] = 17; }},
       {"an end field of 0 leaves the start's answer", 63, 32067, 255, 63, true, true,
        [](uint8_t* e) { e[6] = uint8_t(e[6] & 0xC0); }},
-      {"no start field and no end", 63, 32067, 255, 63, false, false,
-       [](uint8_t* e) { e[2] = uint8_t(e[2] & 0xC0); }},
+      {"no start field and no end", 63, 32067, 255, 63, false, false, [](uint8_t* e) { e[2] = uint8_t(e[2] & 0xC0); }},
       {"an end past 7FFFFFFFh is not looked at", 63, 0x7FFFFFF0, 255, 63, true, true, [](uint8_t* e) { e[5] = 3; }},
       {"no heads", 63, 32067, 0, 63, true, false, nullptr},
   };
@@ -119,9 +118,9 @@ TEST_F(MbrDetect, TheExtendedEntryHoldingARange) {
     uint32_t First, Count;
     int32_t Slot;
   } Cases[] = {
-      {32130, 160650, 1}, {32193, 80262, 1}, {192779, 1, 1}, {192779, 2, -1}, {32129, 10, -1},
-      {100, 10, -1},  // inside the primary only
-      {200500, 500, 2}, {200500, 501, -1},
+      {32130, 160650, 1}, {32193, 80262, 1}, {192779, 1, 1},
+      {192779, 2, -1},    {32129, 10, -1},   {100, 10, -1},  // inside the primary only
+      {200500, 500, 2},   {200500, 501, -1},
   };
   for (const auto& c : Cases) {
     uint8_t Entry16[16] = {};

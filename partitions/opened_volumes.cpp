@@ -74,8 +74,7 @@ void ReadVolumeLabel(TDisk& Disk, uint8_t Kind, const void* Parameters, char (&L
   bool Read = false;
   if (Kind == ovFat || Kind == ovFat32)
     Read = ReadFatVolumeLabel(Disk, *static_cast<const TFatGeometry*>(Parameters), Label);
-  else if (Kind == ovNtfs)
-    Read = ReadNtfsVolumeLabel(Disk, *static_cast<const TNtfsBootParams*>(Parameters), Label);
+  else if (Kind == ovNtfs) Read = ReadNtfsVolumeLabel(Disk, *static_cast<const TNtfsBootParams*>(Parameters), Label);
   if (!Read) Label[0] = 0;
   Label[kPartitionLabelSize - 1] = 0;
 }
@@ -86,8 +85,8 @@ void OpenedVolumeLabel(const TOpenedVolume& Volume, char (&Label)[kPartitionLabe
   FormatText(Label, "vol%08lx", Args, kPartitionLabelSize - 1);
 }
 
-bool RegisterOpenedVolume(TDisk& Disk, TPartitionInfo& Info, uint8_t Kind, bool BootSeen, bool CopySeen,
-                          uint32_t Start, uint32_t Count, const void* Parameters, int32_t Size) {
+bool RegisterOpenedVolume(TDisk& Disk, TPartitionInfo& Info, uint8_t Kind, bool BootSeen, bool CopySeen, uint32_t Start,
+                          uint32_t Count, const void* Parameters, int32_t Size) {
   if (Kind == 0) {
     Info.FocusItem = -1;
     Info.FocusOpenedVolume = -1;

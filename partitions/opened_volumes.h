@@ -11,8 +11,8 @@
 // copy of Size bytes of Parameters (nil: none), reusing an entry with equal parameters, and
 // makes it the focus; with 64 entries the last one is dropped. Kind 0 clears the focus (a
 // volume was closed). False for kind 0 and when the copy cannot be had (nothing recorded).
-bool RegisterOpenedVolume(TDisk& Disk, TPartitionInfo& Info, uint8_t Kind, bool BootSeen, bool CopySeen,
-                          uint32_t Start, uint32_t Count, const void* Parameters, int32_t Size);
+bool RegisterOpenedVolume(TDisk& Disk, TPartitionInfo& Info, uint8_t Kind, bool BootSeen, bool CopySeen, uint32_t Start,
+                          uint32_t Count, const void* Parameters, int32_t Size);
 
 // The first opened volume of Kind whose parameters equal Parameters; -1 (also for nil).
 int32_t FindOpenedVolume(const TPartitionInfo& Info, uint8_t Kind, const void* Parameters);
@@ -29,4 +29,3 @@ void ReadVolumeLabel(TDisk& Disk, uint8_t Kind, const void* Parameters, char (&L
 // The label of an opened volume that shows no label of its own: "vol" and the volume's start
 // sector in hex, so that it stays the same from run to run.
 void OpenedVolumeLabel(const TOpenedVolume& Volume, char (&Label)[kPartitionLabelSize]);
-

@@ -11,14 +11,16 @@ namespace {
 constexpr uint32_t kCdSectorBytes = 2048;
 constexpr uint32_t kFirstDescriptor = 16;  // the volume descriptors start 16 sectors into a track
 constexpr uint32_t kLastDescriptor = 32;
-constexpr uint32_t kShortestTrack = 18;    // a track without descriptors is never shorter
+constexpr uint32_t kShortestTrack = 18;  // a track without descriptors is never shorter
 constexpr int32_t kMaxTracks = 128;
 
 constexpr uint8_t kPrimaryDescriptor = 1;
 constexpr uint8_t kSupplementaryDescriptor = 2;
 constexpr uint8_t kTerminator = 0xFF;
 
-uint32_t Load32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Load32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 bool IsDescriptor(const uint8_t* Buffer) { return std::memcmp(Buffer + 1, "CD001", 5) == 0; }
 

@@ -32,7 +32,7 @@ struct TTrackExpect {
 
 struct TCdCase {
   const char* Name;
-  uint32_t Sectors;  // of the disc as the drive reports it
+  uint32_t Sectors;              // of the disc as the drive reports it
   std::vector<uint32_t> Starts;  // of the tracks, then the lead-out
   std::vector<TDescriptor> Descriptors;
   std::vector<uint32_t> Unreadable;
@@ -52,7 +52,12 @@ std::string Joliet(const std::u16string& Units) {
 }
 
 const TCdCase CdCases[] = {
-    {"PrimaryDescriptor", 300, {0, 300}, {{16, 1, Padded("CDLABEL"), 250}, {17, 0xFF, "", 0}}, {}, {{0, 250, "CDLABEL"}}},
+    {"PrimaryDescriptor",
+     300,
+     {0, 300},
+     {{16, 1, Padded("CDLABEL"), 250}, {17, 0xFF, "", 0}},
+     {},
+     {{0, 250, "CDLABEL"}}},
     {"PrimaryBeforeJoliet",
      300,
      {0, 300},

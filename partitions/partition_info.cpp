@@ -50,10 +50,19 @@ bool IsExtendedType(uint8_t Type) { return Type == 0x05 || Type == 0x0F; }
 
 uint8_t PartitionTypeClass(uint8_t Type) {
   switch (Type) {
-    case 0x00: case 0x05: case 0x0F: return pcNone;
-    case 0x01: case 0x04: case 0x06: case 0x0E: return pcFat;
-    case 0x0B: case 0x0C: case 0x1B: case 0x1C: return pcFat32;
-    case 0x07: case 0x17: return pcNtfs;
+    case 0x00:
+    case 0x05:
+    case 0x0F: return pcNone;
+    case 0x01:
+    case 0x04:
+    case 0x06:
+    case 0x0E: return pcFat;
+    case 0x0B:
+    case 0x0C:
+    case 0x1B:
+    case 0x1C: return pcFat32;
+    case 0x07:
+    case 0x17: return pcNtfs;
     default: return pcOther;
   }
 }

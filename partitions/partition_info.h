@@ -39,9 +39,9 @@ constexpr int32_t tsRead = 2;
 
 // Search levels.
 constexpr int32_t slTablesOnly = 0;
-constexpr int32_t slBootSectors = 1;   // boot sectors and copies of the listed partitions looked for
-constexpr int32_t slDeepSearch = 2;    // also around every item and inside every gap
-constexpr int32_t slSavedTables = 3;   // the tables come from a saved configuration file
+constexpr int32_t slBootSectors = 1;  // boot sectors and copies of the listed partitions looked for
+constexpr int32_t slDeepSearch = 2;   // also around every item and inside every gap
+constexpr int32_t slSavedTables = 3;  // the tables come from a saved configuration file
 
 // Row types.
 constexpr uint8_t rtItem = 0;
@@ -63,33 +63,33 @@ constexpr uint8_t ovNtfs = 3;
 // pkExtended, item 0 of a partitioned disk) only, the volume fields for all other kinds.
 struct TPartitionItem {
   int32_t Kind;
-  uint32_t Start;         // absolute first sector
-  int32_t Level;          // tree depth
-  int32_t Parent;         // the MBR-level item it belongs to (an MBR entry: itself); -1
-  int32_t TableItem;      // the item whose table holds the entry; -1
-  int32_t Slot;           // 0-3 in that table; -1
-  uint8_t BootIndicator;  // entry byte 0
-  uint8_t Type;           // entry byte 4
-  uint32_t RelativeStart; // the entry's start field as stored
-  uint32_t SectorCount;   // the entry's count; item 0: the disk's sectors; CD track: its length
-  uint8_t EntryError;     // the entry breaks a limit of its table
-  uint8_t StartError;     // starts outside its container or inside the previous item
-  uint8_t EndError;       // reaches beyond its container or into the next item
+  uint32_t Start;          // absolute first sector
+  int32_t Level;           // tree depth
+  int32_t Parent;          // the MBR-level item it belongs to (an MBR entry: itself); -1
+  int32_t TableItem;       // the item whose table holds the entry; -1
+  int32_t Slot;            // 0-3 in that table; -1
+  uint8_t BootIndicator;   // entry byte 0
+  uint8_t Type;            // entry byte 4
+  uint32_t RelativeStart;  // the entry's start field as stored
+  uint32_t SectorCount;    // the entry's count; item 0: the disk's sectors; CD track: its length
+  uint8_t EntryError;      // the entry breaks a limit of its table
+  uint8_t StartError;      // starts outside its container or inside the previous item
+  uint8_t EndError;        // reaches beyond its container or into the next item
   // Table kinds.
-  int32_t SlotItems[4];   // item made from each slot, -1
-  uint8_t ErrorMask;      // bit s: start error of slot s; bit 4+s: end error of slot s
-  uint8_t TableErrors;    // some entry has an error, or did not fit into the list
+  int32_t SlotItems[4];  // item made from each slot, -1
+  uint8_t ErrorMask;     // bit s: start error of slot s; bit 4+s: end error of slot s
+  uint8_t TableErrors;   // some entry has an error, or did not fit into the list
   uint8_t TableUnreadable;
   int32_t TableState;
   // Other kinds.
   uint8_t Class;
-  uint32_t VolumeSize;    // sectors as the boot sector says; a gap: its length; 0 none
+  uint32_t VolumeSize;  // sectors as the boot sector says; a gap: its length; 0 none
   int32_t BootState;
   int32_t CopyState;
   char Label[kPartitionLabelSize];
   char CopyLabel[kPartitionLabelSize];
-  char DriveLetter;       // 'A'..'Z', 0 none
-  void* Parameters;       // the parameter copy of the TOpenedVolume shown, nil
+  char DriveLetter;  // 'A'..'Z', 0 none
+  void* Parameters;  // the parameter copy of the TOpenedVolume shown, nil
 };
 
 // One line of the Partitions list.
@@ -101,12 +101,12 @@ struct TPartitionRow {
 
 // A volume the user opened on this disk.
 struct TOpenedVolume {
-  uint8_t FsKind;       // ovFat, ovFat32, ovNtfs
-  uint8_t BootSeen;     // its boot sector was seen by the last search
+  uint8_t FsKind;    // ovFat, ovFat32, ovNtfs
+  uint8_t BootSeen;  // its boot sector was seen by the last search
   uint8_t CopySeen;
   uint32_t Start;
   uint32_t Count;
-  void* Parameters;     // sized block: a TFatGeometry or TNtfsBootParams copy; nil possible
+  void* Parameters;  // sized block: a TFatGeometry or TNtfsBootParams copy; nil possible
 };
 
 struct TSavedTable;
@@ -120,20 +120,20 @@ struct TPartitionInfo {
   TPartitionItem Items[kMaxPartitionItems];  // creation order; an index holds until the next scan
   uint8_t Order[kMaxPartitionItems];         // tree order: each item followed by its subtree
   TPartitionRow Rows[kMaxPartitionRows];
-  TPartitionItem MbrSlots[4];                // the MBR entries as read (then a copy of their items)
-  int32_t MainExtended;                      // item index, -1
+  TPartitionItem MbrSlots[4];  // the MBR entries as read (then a copy of their items)
+  int32_t MainExtended;        // item index, -1
   int32_t SavedTableCount;
-  TSavedTable* SavedTables;                  // sized block
+  TSavedTable* SavedTables;  // sized block
   uint8_t ConfigurationSaved;
-  int32_t Source;                            // search level reached
-  int32_t RequestedLevel;                    // -1 until the first scan decides it
+  int32_t Source;          // search level reached
+  int32_t RequestedLevel;  // -1 until the first scan decides it
   uint8_t ShowTables;
   int32_t DetailedRows;
   int32_t RowCount;
   TOpenedVolume OpenedVolumes[kMaxOpenedVolumes];
   int32_t OpenedCount;
-  int32_t FocusOpenedVolume;                 // -1
-  int32_t FocusItem;                         // -1
+  int32_t FocusOpenedVolume;  // -1
+  int32_t FocusItem;          // -1
   TNtfsScanState* NtfsScan;
   TFatScanState* FatScan;
 };

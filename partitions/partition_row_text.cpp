@@ -55,8 +55,10 @@ void PutKindColumns(const TPartitionItem& X, int32_t Row, uint8_t t, char* Line)
   } else if (X.Kind == pkUnallocated || X.Kind == pkSurplus) {
     Put(Line, c + 17, Msg(X.Kind == pkUnallocated ? 127 : 128), 17);
   } else {
-    const char* Label = t == rtItem ? (X.Label[0] != 0 ? X.Label : X.CopyLabel)
-                        : t == rtBoot ? X.Label : t == rtBootCopy ? X.CopyLabel : "";
+    const char* Label = t == rtItem       ? (X.Label[0] != 0 ? X.Label : X.CopyLabel)
+                        : t == rtBoot     ? X.Label
+                        : t == rtBootCopy ? X.CopyLabel
+                                          : "";
     c += Put(Line, c, Label, 12);
     const bool Listed = X.Kind == pkPrimary || X.Kind == pkLogical;
     if (Listed) {
@@ -66,7 +68,10 @@ void PutKindColumns(const TPartitionItem& X, int32_t Row, uint8_t t, char* Line)
     }
     c += 5;
     const char* Part = t == rtBoot || t == rtBootCopy ? ""
-                       : X.Kind == pkFound ? Msg(126) : X.Kind == pkPrimary ? Msg(130) : Listed ? Msg(131) : "";
+                       : X.Kind == pkFound            ? Msg(126)
+                       : X.Kind == pkPrimary          ? Msg(130)
+                       : Listed                       ? Msg(131)
+                                                      : "";
     c += Put(Line, c, Part, 5, true) + 1;
     const char* Name = PartitionClassName(X.Class);
     const int32_t NameLength = int32_t(std::strlen(Name));
@@ -84,8 +89,7 @@ void PutMarks(const TPartitionItem& X, int32_t Row, uint8_t t, char* Line) {
   if (X.TableItem != -1 && (t == rtItem || t == rtEntry)) Line[44] = 'E';
   if (IsTableKind(X.Kind))
     Line[45] = X.TableState == tsUnreadable ? 'x' : X.TableState == tsRead && ItemOrBoot ? 'T' : '.';
-  else
-    Line[45] = X.BootState == bsMismatch ? 'x' : X.BootState == bsFound && ItemOrBoot ? 'B' : '.';
+  else Line[45] = X.BootState == bsMismatch ? 'x' : X.BootState == bsFound && ItemOrBoot ? 'B' : '.';
   if (X.Class == pcFat32 || X.Class == pcNtfs)
     Line[46] = X.CopyState == bsMismatch ? 'x' : X.CopyState == bsFound && (t == rtItem || t == rtBootCopy) ? 'C' : '.';
 }
@@ -107,9 +111,9 @@ void PutTree(const TPartitionInfo& Info, const TPartitionRow* Rows, int32_t RowC
   } else if (X.Kind == pkUnallocated) {
     Mark = '[';
   } else {
-    const bool Failed = X.Kind == pkTableHolder ? X.TableState == tsUnreadable
-                                                : !IsTableKind(X.Kind) && X.BootState == bsMismatch &&
-                                                      X.CopyState == bsMismatch;
+    const bool Failed = X.Kind == pkTableHolder
+                            ? X.TableState == tsUnreadable
+                            : !IsTableKind(X.Kind) && X.BootState == bsMismatch && X.CopyState == bsMismatch;
     Mark = Failed ? 'x' : ' ';
   }
   if (D > 0 && (X.Kind == pkUnallocated || X.Kind == pkSurplus))

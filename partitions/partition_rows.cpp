@@ -43,7 +43,8 @@ void BuildPartitionRows(TPartitionInfo& Info) {
   if (Info.OpenedCount > 0 && Info.FocusItem == -1 && Info.FocusOpenedVolume >= 0) {
     for (int32_t k = 0; k < Info.OpenedCount; k++) {
       const TOpenedVolume& V = Info.OpenedVolumes[k];
-      const int32_t Item = AddFoundItem(Info, pkFound, V.FsKind, V.BootSeen, V.CopySeen, V.Start, V.Count, V.Parameters);
+      const int32_t Item =
+          AddFoundItem(Info, pkFound, V.FsKind, V.BootSeen, V.CopySeen, V.Start, V.Count, V.Parameters);
       if (Item < 0) break;
       if (k == Info.FocusOpenedVolume) Info.FocusItem = Item;
     }

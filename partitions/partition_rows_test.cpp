@@ -32,7 +32,8 @@ class PartitionRows : public parttest::TPartitionDiskTest {
     Strings Out;
     for (int32_t r = 0; r < Info->RowCount; r++) {
       const TPartitionRow& R = Info->Rows[r];
-      Out.push_back(std::to_string(Info->Items[R.Item].Start) + ":" + "IEBC"[R.RowType] + ":" + std::to_string(R.Indent));
+      Out.push_back(std::to_string(Info->Items[R.Item].Start) + ":" + "IEBC"[R.RowType] + ":" +
+                    std::to_string(R.Indent));
     }
     return Out;
   }
@@ -51,9 +52,8 @@ TEST_F(PartitionRows, WhatIsListedByLevelAndFlags) {
   EXPECT_EQ(Rows(1, true), (Strings{"0:I:0", "63:I:1", "32130:I:1", "32193:I:2", "112517:I:2", "112518:I:3",
                                     "176715:I:2", "192780:I:1", "262080:I:1"}));
   // Detailed: each table entry's row, then its boot sector's; gaps show as items.
-  EXPECT_EQ(Rows(1, false, 1), (Strings{"0:B:0", "63:E:1", "63:B:1", "32130:E:1", "32130:B:1", "32193:E:2",
-                                        "32193:B:2", "112518:E:2", "112518:B:2", "176715:I:2", "192780:I:1",
-                                        "262080:I:1"}));
+  EXPECT_EQ(Rows(1, false, 1), (Strings{"0:B:0", "63:E:1", "63:B:1", "32130:E:1", "32130:B:1", "32193:E:2", "32193:B:2",
+                                        "112518:E:2", "112518:B:2", "176715:I:2", "192780:I:1", "262080:I:1"}));
 }
 
 TEST_F(PartitionRows, FoundVolumesOfASecondChainShowFromTheDeepLevel) {
@@ -95,7 +95,7 @@ TEST_F(PartitionRows, RowTextColumns) {
       {4, 18, "            (05)"},
       {5, 48, "\xB3\xB3\xC0"},  // the last logical, drawn at depth 3
       {6, 18, "unallocated"},
-      {6, 48, "\xB3\xD4["},     // a gap of the extended partition
+      {6, 48, "\xB3\xD4["},  // a gap of the extended partition
       {8, 18, "surplus sectors"},
       {8, 48, "\xD4 "},
   };

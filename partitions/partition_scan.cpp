@@ -79,8 +79,7 @@ int32_t FindVolumeAtSector(TDisk& Disk, uint32_t Sector) {
   RescanWhenWritten(Info);
   for (int32_t i = 0; i < Info.ItemCount; i++) {
     const TPartitionItem& X = Info.Items[i];
-    if ((X.Kind == pkPrimary || X.Kind == pkLogical) && X.Start <= Sector && Sector - X.Start < X.SectorCount)
-      return i;
+    if ((X.Kind == pkPrimary || X.Kind == pkLogical) && X.Start <= Sector && Sector - X.Start < X.SectorCount) return i;
   }
   return -1;
 }

@@ -43,7 +43,7 @@ bool HasClass(const TPartitionItem& X, uint8_t Class) {
 int32_t NoteFoundVolume(TPartitionInfo& Info, int32_t Item, uint8_t Kind, bool IsBoot, const void* Parameters) {
   NoteOpenedVolumeSeen(Info, Kind, IsBoot, Parameters, Item);
   TPartitionItem& X = Info.Items[Item];
-  char (&Label)[kPartitionLabelSize] = IsBoot ? X.Label : X.CopyLabel;
+  char(&Label)[kPartitionLabelSize] = IsBoot ? X.Label : X.CopyLabel;
   if (Label[0] == 0) ReadVolumeLabel(*Info.Disk, Kind, Parameters, Label);
   return Item;
 }

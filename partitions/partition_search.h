@@ -11,10 +11,10 @@
 #include "partitions/partition_info.h"
 
 // What ProbeSector looks for.
-constexpr uint32_t pfTable = 1;            // a partition table at the sector
-constexpr uint32_t pfBoot = 2;             // a boot sector at the sector
-constexpr uint32_t pfFat32Copy = 4;        // a FAT32 boot-sector copy six sectors behind it
-constexpr uint32_t pfNtfsCopyBefore = 8;   // an NTFS boot-sector copy in the sector before it
+constexpr uint32_t pfTable = 1;           // a partition table at the sector
+constexpr uint32_t pfBoot = 2;            // a boot sector at the sector
+constexpr uint32_t pfFat32Copy = 4;       // a FAT32 boot-sector copy six sectors behind it
+constexpr uint32_t pfNtfsCopyBefore = 8;  // an NTFS boot-sector copy in the sector before it
 
 // Looks for boot sectors and copies of the listed items (level 1), also around every item and
 // inside every gap (level 2); nothing for levels 0 and 3, nothing when the source is already

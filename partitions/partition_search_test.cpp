@@ -99,7 +99,8 @@ TEST_F(Search, NtfsBootSectorWhoseSizeDoesNotFitASectorNumberIsNoNtfsVolume) {
   Put(300, Boot);
   TPartitionInfo& Info = Scan();
   ProbeSector(Info, 300, pfBoot);
-  for (int32_t i = 0; i < Info.ItemCount; i++) EXPECT_NE(Info.Items[i].Class, pcNtfs) << "size " << Info.Items[i].VolumeSize;
+  for (int32_t i = 0; i < Info.ItemCount; i++)
+    EXPECT_NE(Info.Items[i].Class, pcNtfs) << "size " << Info.Items[i].VolumeSize;
 }
 
 TEST_F(Search, OnlyAFat32BootSectorSixSectorsOnIsACopy) {

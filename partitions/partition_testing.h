@@ -129,7 +129,6 @@ class TPartitionDiskTest : public disktest::TDiskMachine {
     disktest::TDiskMachine::TearDown();
   }
 
-
  public:
   uint8_t* At(uint32_t SectorNumber) { return Device.Sectors[SectorNumber].data(); }
   void Put(uint32_t SectorNumber, const Sector& Bytes) { Device.Sectors[SectorNumber] = Bytes; }
@@ -168,8 +167,8 @@ class TPartitionDiskTest : public disktest::TDiskMachine {
 
   // The items in tree order as "Kind start count level", errors as S, E, N (entry) behind.
   std::vector<std::string> Items() const {
-    static const char* const Kinds[] = {"Disk", "Primary", "Extended", "Logical", "Table", "Gap", "Surplus", "Found",
-                                        "Cd"};
+    static const char* const Kinds[] = {"Disk", "Primary", "Extended", "Logical", "Table",
+                                        "Gap",  "Surplus", "Found",    "Cd"};
     const TPartitionInfo& Info = *Disk->Partitions;
     std::vector<std::string> Out;
     for (int32_t p = 0; p < Info.ItemCount; p++) {

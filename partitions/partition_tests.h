@@ -6,9 +6,9 @@
 
 struct TDisk;
 
-constexpr uint32_t kTableOffset = 446;        // the four 16-byte entries
+constexpr uint32_t kTableOffset = 446;  // the four 16-byte entries
 constexpr uint32_t kTableEntrySize = 16;
-constexpr uint32_t kTableBytes = 66;          // the entries and the signature
+constexpr uint32_t kTableBytes = 66;  // the entries and the signature
 
 // The 16-bit value at 510 is AA55h.
 bool HasBootSignature(const uint8_t* Sector);

@@ -94,12 +94,14 @@ TEST(PartitionTests, LbaAlignedTables) {
   constexpr uint32_t Disk = 262144;
   const TCase Cases[] = {
       {"1 MiB aligned under 255/63", [](Sector&) {}, true},
-      {"under 16/63", [](Sector& s) {
+      {"under 16/63",
+       [](Sector& s) {
          std::memset(&s[446], 0, 64);
          parttest::PutEntry(s.data(), 0, 0x06, 2048, 40960, 0, 0, 16);
-       }, true},
-      {"entries of both translations", [](Sector& s) { parttest::PutEntry(s.data(), 2, 0x07, 147456, 81920, 0, 0, 16); },
-       false},
+       },
+       true},
+      {"entries of both translations",
+       [](Sector& s) { parttest::PutEntry(s.data(), 2, 0x07, 147456, 81920, 0, 0, 16); }, false},
       {"past the disk end", [](Sector& s) { parttest::PutEntry(s.data(), 2, 0x07, 250000, 20000); }, false},
       {"start beyond the disk", [](Sector& s) { parttest::PutEntry(s.data(), 2, 0x07, Disk, 1); }, false},
       {"a start field off by one", [](Sector& s) { s[446 + 2]++; }, false},
@@ -136,7 +138,7 @@ TEST_F(BootKindTest, KindOfTheSector) {
   Sector Plain = parttest::FatBoot();
   Plain[38] = 0;  // an old parameter block: no extended signature
   Sector Big = parttest::FatBoot(70000);
-  Big[38] = 0;    // ... but the 16-bit total is 0
+  Big[38] = 0;  // ... but the 16-bit total is 0
   Put(1, parttest::FatBoot());
   Put(2, parttest::Fat32Boot());
   Put(3, parttest::NtfsBoot());

@@ -182,8 +182,8 @@ void WalkEntry(TPartitionInfo& Info, int32_t s, uint8_t* Table) {
     SetEntryErrors(Record, false, true);
     NoteSlotErrors(Info.Items[0], s, false, true);
   }
-  const int32_t Ext = AddTableEntryItem(Info, 0, s, Record.BootIndicator, Record.Type, Record.RelativeStart,
-                                        Record.SectorCount);
+  const int32_t Ext =
+      AddTableEntryItem(Info, 0, s, Record.BootIndicator, Record.Type, Record.RelativeStart, Record.SectorCount);
   if (Ext < 0) return;
   Info.Items[Ext].StartError = Record.StartError;
   Info.Items[Ext].EndError = Record.EndError;

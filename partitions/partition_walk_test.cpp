@@ -32,7 +32,7 @@ TEST_F(PartitionWalk, TrackAlignedChainUnderEitherGeometry) {
     Open(kDisk, psUnknown, c.Heads);
     TPartitionInfo& Info = Scan();
     EXPECT_EQ(Disk->PartitionState, psPresent);
-    Strings Want = {"Table 0 262144 L0",     "Primary 63 32067 L1",    "Extended 32130 160650 L1",
+    Strings Want = {"Table 0 262144 L0",      "Primary 63 32067 L1",   "Extended 32130 160650 L1",
                     "Logical 32193 80262 L2", "Table 112517 64198 L2", "Logical 112518 64197 L3"};
     Want.insert(Want.end(), c.Tail.begin(), c.Tail.end());
     EXPECT_EQ(Items(), Want) << c.Heads << " heads";
@@ -114,45 +114,68 @@ class PartitionWalkCases : public PartitionWalk {
 TEST_F(PartitionWalkCases, LimitsGapsAndOverlaps) {
   // 100000 sectors: 99 cylinders of 16 x 63 = 99792, surplus 208.
   const TWalkCase Cases[] = {
-      {"an empty table", 100000, psUnknown, [](PartitionWalk& t) { parttest::Sign(t.At(0)); },
+      {"an empty table",
+       100000,
+       psUnknown,
+       [](PartitionWalk& t) { parttest::Sign(t.At(0)); },
        {"Disk 0 100000 L0", "Gap 1 99791 L1", "Surplus 99792 208 L1"}},
-      {"a start in the first track leaves no gap", 100000, psPresent,
+      {"a start in the first track leaves no gap",
+       100000,
+       psPresent,
        [](PartitionWalk& t) { t.Entry(0, 0, 0x06, 63, 99729); },
        {"Table 0 100000 L0", "Primary 63 99729 L1", "Surplus 99792 208 L1"}},
-      {"a start at 2048 leaves one", 100000, psPresent, [](PartitionWalk& t) { t.Entry(0, 0, 0x06, 2048, 97744); },
+      {"a start at 2048 leaves one",
+       100000,
+       psPresent,
+       [](PartitionWalk& t) { t.Entry(0, 0, 0x06, 2048, 97744); },
        {"Table 0 100000 L0", "Gap 1 2047 L1", "Primary 2048 97744 L1", "Surplus 99792 208 L1"}},
-      {"a partition starting past the end", 100000, psPresent,
+      {"a partition starting past the end",
+       100000,
+       psPresent,
        [](PartitionWalk& t) { t.Entry(0, 0, 0x06, 200000, 10); },
        // The gap ends with the disk's cylinders; the entry carries the errors.
        {"Table 0 100000 L0", "Gap 1 99791 L1", "Surplus 99792 208 L1", "Primary 200000 10 L1 SEN"}},
-      {"one running past the end", 100000, psPresent, [](PartitionWalk& t) { t.Entry(0, 0, 0x06, 63, 100000); },
+      {"one running past the end",
+       100000,
+       psPresent,
+       [](PartitionWalk& t) { t.Entry(0, 0, 0x06, 63, 100000); },
        {"Table 0 100000 L0", "Primary 63 100000 L1 EN", "Surplus 99792 208 L1"}},
-      {"overlapping primaries", 100000, psPresent,
+      {"overlapping primaries",
+       100000,
+       psPresent,
        [](PartitionWalk& t) {
          t.Entry(0, 0, 0x06, 63, 50000);
          t.Entry(0, 1, 0x06, 40000, 59792);
        },
        {"Table 0 100000 L0", "Primary 63 50000 L1 E", "Primary 40000 59792 L1 S", "Surplus 99792 208 L1"}},
-      {"a logical past its extended partition", 100000, psPresent,
+      {"a logical past its extended partition",
+       100000,
+       psPresent,
        [](PartitionWalk& t) {
          t.Entry(0, 0, 0x05, 1008, 98784);
          t.Entry(1008, 0, 0x06, 63, 98784, 1008);
        },
        {"Table 0 100000 L0", "Gap 1 1007 L1", "Extended 1008 98784 L1", "Logical 1071 98784 L2 EN",
         "Surplus 99792 208 L1"}},
-      {"a link past the disk is not followed", 100000, psPresent,
+      {"a link past the disk is not followed",
+       100000,
+       psPresent,
        [](PartitionWalk& t) {
          t.Entry(0, 0, 0x05, 1008, 98784);
          t.Entry(1008, 0, 0x06, 63, 1000, 1008);
          t.Entry(1008, 1, 0x05, 150000, 100, 1008);
        },
-       {"Table 0 100000 L0", "Gap 1 1007 L1", "Extended 1008 98784 L1", "Logical 1071 1000 L2",
-        "Gap 2071 97721 L2", "Table 151008 100 L2 SEN", "Surplus 99792 208 L1"}},
-      {"an extended entry past the disk", 100000, psPresent,
+       {"Table 0 100000 L0", "Gap 1 1007 L1", "Extended 1008 98784 L1", "Logical 1071 1000 L2", "Gap 2071 97721 L2",
+        "Table 151008 100 L2 SEN", "Surplus 99792 208 L1"}},
+      {"an extended entry past the disk",
+       100000,
+       psPresent,
        [](PartitionWalk& t) { t.Entry(0, 0, 0x05, 150000, 100); },
        {"Table 0 100000 L0", "Gap 1 99791 L1", "Surplus 99792 208 L1", "Table 150000 100 L1 SEN"}},
       // A count that runs past 32 bits must not make the next partition's start look free.
-      {"a count past 32 bits", 262144, psPresent,
+      {"a count past 32 bits",
+       262144,
+       psPresent,
        [](PartitionWalk& t) {
          t.Entry(0, 0, 0x06, 63, 0xFFFFFFF0u);
          t.Entry(0, 1, 0x06, 100000, 1000);
@@ -160,7 +183,9 @@ TEST_F(PartitionWalkCases, LimitsGapsAndOverlaps) {
        {"Table 0 262144 L0", "Primary 63 4294967280 L1 EN", "Primary 100000 1000 L1 S", "Gap 101000 161080 L1",
         "Surplus 262080 64 L1"}},
       // A logical whose start passes 32 bits lies beyond every disk, not at sector 100.
-      {"a logical start past 32 bits", 262144, psPresent,
+      {"a logical start past 32 bits",
+       262144,
+       psPresent,
        [](PartitionWalk& t) {
          t.Entry(0, 0, 0x05, 32130, 0xFFFFFF00u);
          t.Entry(32130, 0, 0x06, uint32_t(0x100000000ull - 32130 + 100), 50, 32130);

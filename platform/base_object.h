@@ -7,7 +7,7 @@
 // since most of them own blocks or other objects. A type whose construction can fail gives
 // itself a `bool Init(...)` and is made with NewObject.
 class TBaseObject {
-public:
+ public:
   TBaseObject() = default;
   virtual ~TBaseObject() = default;
   TBaseObject(const TBaseObject&) = delete;

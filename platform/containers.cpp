@@ -138,10 +138,8 @@ bool TSortedRecordCollection::SearchRange(const void* Key, void* Context, int32_
       Index = Mid;
       return true;
     }
-    if (C > 0)
-      Low = Mid + 1;
-    else
-      High = Mid;
+    if (C > 0) Low = Mid + 1;
+    else High = Mid;
   }
   Index = High;
   return false;

@@ -11,7 +11,7 @@
 // Limit records of ItemSize bytes end to end in Items (a sized block, nullptr while Limit
 // is 0); the first Count are in use.
 class TRecordVector : public TBaseObject {
-public:
+ public:
   int32_t ItemSize = 0;
   int32_t Delta = 0;  // records added to the capacity when an insertion finds it full
   int32_t Count = 0;
@@ -38,7 +38,7 @@ public:
   // nullptr outside 0..Count-1.
   void* ItemAt(int32_t Index) const;
 
-private:
+ private:
   bool MakeRoom();
 };
 
@@ -46,7 +46,7 @@ private:
 // A type that overrides FreeItem frees its items in its own destructor too (by calling
 // FreeAllItems there): a base destructor no longer reaches the override.
 class TRecordCollection : public TBaseObject {
-public:
+ public:
   TRecordVector Records;
 
   ~TRecordCollection() override;
@@ -68,7 +68,7 @@ public:
 
 // A collection kept in key order by CompareKeys.
 class TSortedRecordCollection : public TRecordCollection {
-public:
+ public:
   bool Duplicates = false;  // false: an equal key is not inserted twice
 
   // Negative, 0 or positive as Key sorts before, with or after ItemKey; -1 in the base.
@@ -89,14 +89,14 @@ public:
   // a key, ItemBuffer one record; both are the caller's.
   void Resort(void* KeyBuffer, void* ItemBuffer, int32_t KeySize);
 
-protected:
+ protected:
   bool SearchRange(const void* Key, void* Context, int32_t Low, int32_t High, int32_t& Index) const;
 };
 
 // Items are pointers to sized blocks of RecordSize bytes, allocated on insertion and freed
 // with the item; the key of an item is its whole record.
 class TOwnedRecordCollection : public TSortedRecordCollection {
-public:
+ public:
   int32_t RecordSize = 0;
 
   ~TOwnedRecordCollection() override;

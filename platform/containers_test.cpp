@@ -30,7 +30,7 @@ int CompareFirstU32(const void* Key, const void* ItemKey, bool Descending) {
 
 // Records of 8 bytes keyed by their first 32 bits; Descending flips the order for Resort.
 class TPairCollection : public TSortedRecordCollection {
-public:
+ public:
   bool Descending = false;
   int CompareKeys(const void* Key, void*, const void* ItemKey) const override {
     return CompareFirstU32(Key, ItemKey, Descending);
@@ -40,7 +40,7 @@ public:
 };
 
 class TPairOwner : public TOwnedRecordCollection {
-public:
+ public:
   bool Descending = false;
   int CompareKeys(const void* Key, void*, const void* ItemKey) const override {
     return CompareFirstU32(Key, ItemKey, Descending);
@@ -65,7 +65,7 @@ uint32_t U32At(const TRecordVector& V, int32_t Index) {
 }
 
 class Containers : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override {
     EXPECT_EQ(Heap.BlocksHeld, 0) << "blocks left behind";
     EXPECT_EQ(Heap.BytesHeld, 0);
@@ -376,7 +376,7 @@ TEST_F(Containers, OwnedIndexOfItemComparesThePointerWhole) {
 
 TEST_F(Containers, CollectionFreesItemsLastToFirst) {
   class TRecorder : public TPairCollection {
-  public:
+   public:
     std::vector<uint32_t>* Freed = nullptr;
     void FreeItem(void* Record) override {
       uint32_t K;

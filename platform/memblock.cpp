@@ -10,9 +10,7 @@ constexpr size_t SizeFieldOffset = BlockHeaderSize - sizeof(int32_t);
 TBlockHeap DefaultHeap;
 TBlockHeap* CurrentHeap = &DefaultHeap;
 
-uint8_t* BaseOf(const void* Data) {
-  return const_cast<uint8_t*>(static_cast<const uint8_t*>(Data)) - BlockHeaderSize;
-}
+uint8_t* BaseOf(const void* Data) { return const_cast<uint8_t*>(static_cast<const uint8_t*>(Data)) - BlockHeaderSize; }
 
 void StoreSize(uint8_t* Base, int32_t Size) { std::memcpy(Base + SizeFieldOffset, &Size, sizeof Size); }
 

@@ -55,7 +55,7 @@ bool ResizeBlock(T*& Data, int32_t NewSize) {
 // Where block memory comes from. The default heap is the C heap; tests and fault runs
 // install their own to count requests or to make chosen requests fail.
 class TBlockHeap {
-public:
+ public:
   virtual ~TBlockHeap() = default;
   virtual void* Allocate(size_t Bytes);
   // As realloc: on failure nullptr, and Block is untouched.
@@ -69,11 +69,11 @@ TBlockHeap* SetBlockHeap(TBlockHeap* Heap);
 
 // A heap that counts what passes through it and fails chosen requests.
 class TCountingBlockHeap : public TBlockHeap {
-public:
-  int32_t Requests = 0;     // allocations and reallocations asked for
-  size_t LastRequest = 0;   // bytes of the latest of them
+ public:
+  int32_t Requests = 0;    // allocations and reallocations asked for
+  size_t LastRequest = 0;  // bytes of the latest of them
   int32_t BlocksHeld = 0;
-  int64_t BytesHeld = 0;    // requested bytes not yet given back
+  int64_t BytesHeld = 0;  // requested bytes not yet given back
 
   // The Nth request from now fails (1: the next one); with Persist every later one fails
   // too. 0 stops failing.
@@ -83,7 +83,7 @@ public:
   void* Reallocate(void* Block, size_t OldBytes, size_t NewBytes) override;
   void Release(void* Block, size_t Bytes) override;
 
-private:
+ private:
   bool CountRequest(size_t Bytes);  // false when this request is to fail
   int32_t FailCountdown = 0;
   bool FailPersist = false;
@@ -92,12 +92,12 @@ private:
 
 // Installs a heap for the lifetime of the scope.
 class TBlockHeapScope {
-public:
+ public:
   explicit TBlockHeapScope(TBlockHeap& Heap) : Previous(SetBlockHeap(&Heap)) {}
   ~TBlockHeapScope() { SetBlockHeap(Previous); }
   TBlockHeapScope(const TBlockHeapScope&) = delete;
   TBlockHeapScope& operator=(const TBlockHeapScope&) = delete;
 
-private:
+ private:
   TBlockHeap* Previous;
 };

@@ -9,7 +9,7 @@ namespace {
 
 // Hands out memory full of 0xAA, so that uninitialised or half-copied data shows.
 class TDirtyHeap : public TCountingBlockHeap {
-public:
+ public:
   void* Allocate(size_t Bytes) override {
     void* Block = TCountingBlockHeap::Allocate(Bytes);
     if (Block != nullptr) std::memset(Block, 0xAA, Bytes);
@@ -18,7 +18,7 @@ public:
 };
 
 class MemBlock : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override {
     EXPECT_EQ(Heap.BlocksHeld, 0);
     EXPECT_EQ(Heap.BytesHeld, 0);  // every block gave back exactly what it took

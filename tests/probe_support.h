@@ -43,9 +43,9 @@ inline std::vector<char*> DriverHostArgs(int argc, char** argv) {
   static char EndOfHostOptions[] = "--";
   std::vector<char*> Args(argv, argv + argc);
   size_t First = 1;
-  while (First < Args.size() && std::strncmp(Args[First], "--", 2) == 0 && std::strcmp(Args[First], "--") != 0)
-    First++;
-  if (First < Args.size() && std::strcmp(Args[First], "--") != 0) Args.insert(Args.begin() + long(First), EndOfHostOptions);
+  while (First < Args.size() && std::strncmp(Args[First], "--", 2) == 0 && std::strcmp(Args[First], "--") != 0) First++;
+  if (First < Args.size() && std::strcmp(Args[First], "--") != 0)
+    Args.insert(Args.begin() + long(First), EndOfHostOptions);
   return Args;
 }
 

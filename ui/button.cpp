@@ -126,7 +126,6 @@ void TButton::HandleEvent(TEventRecord& Event) {
         SetDefaultLook(Event.Message.Command == cmdButtonUp);
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }

@@ -19,7 +19,7 @@ constexpr uint8_t ButtonHotAttr = 0xF4;
 constexpr uint8_t ButtonDisabledAttr = 0xF7;
 
 class TButton : public TView {
-public:
+ public:
   bool IsDefaultLook = false;  // drawn as the default button; Enter presses it
   uint16_t Command = 0;
   uint8_t ButtonFlags = 0;
@@ -40,7 +40,7 @@ public:
   // takes the look, cmdButtonUp when it gives it back) before the look changes.
   void SetDefaultLook(bool Look);
 
-private:
+ private:
   // The extent less the right column, and less the bottom row when taller than one row.
   bool OnFace(const TEventRecord& Event) const;
   void ShowPressed(bool Down);

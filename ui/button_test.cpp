@@ -20,7 +20,7 @@ using view_testing::Rect;
 constexpr uint16_t cmdTest = 0x1234;
 
 class ButtonTest : public controls_testing::ControlTest {
-protected:
+ protected:
   TButton* AddButton(const TCellRect& Bounds, const char* Text, uint8_t Flags = 0, uint16_t Command = cmdTest) {
     return Add(NewObject<TButton>(Bounds, Text, Command, Flags));
   }

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // A 32-bit mask has no bit for item 32 and later.
 constexpr int32_t MaskBits = 32;
 
@@ -166,8 +165,7 @@ void TChoiceGroup::HandleEvent(TEventRecord& Event) {
       MarkHandled(Event);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -30,14 +30,14 @@ constexpr int32_t ChoiceTemplateWidth = 4;
 uint32_t ChoiceRowsMask(int32_t Rows);
 
 class TChoiceGroup : public TView {
-public:
+ public:
   uint8_t Kind = cgRadioButtons;
-  uint32_t EnableMask = 0;     // bit i: item i can be chosen
-  int32_t Focused = 0;         // focused item (row), -1 none
+  uint32_t EnableMask = 0;      // bit i: item i can be chosen
+  int32_t Focused = 0;          // focused item (row), -1 none
   const char* Items = nullptr;  // multi-string with &-letters; not owned
   uint32_t Value = 0;
   const char* Template = nullptr;
-  uint8_t Mark = 0;            // put into the template's second character when marked
+  uint8_t Mark = 0;  // put into the template's second character when marked
 
   bool Init(const TCellRect& Bounds, uint8_t GroupKind, const char* GroupItems, const char* GroupTemplate,
             uint8_t GroupMark);
@@ -63,7 +63,7 @@ public:
   bool ItemEnabled(int32_t Index) const;
   int32_t ItemCount() const;
 
-private:
+ private:
   int32_t Rows();
   // Up (Step -1) or Down (+1) to the next enabled item, wrapping; false when none but the
   // focused one.

@@ -16,11 +16,10 @@ using controls_testing::QueuedCommands;
 using view_testing::MouseEvent;
 using view_testing::Rect;
 
-
 const char* const FourItems = "&Alpha\0&Beta\0&Gamma\0&Delta\0";
 
 class ChoiceGroupTest : public controls_testing::ControlTest {
-protected:
+ protected:
   TChoiceGroup* AddGroup(uint8_t Kind, const char* Items, int32_t Rows, int32_t Y = 2) {
     const bool Check = Kind == cgCheckBoxes;
     return Add(NewObject<TChoiceGroup>(Rect(4, Y, 30, Y + Rows), Kind, Items,
@@ -47,8 +46,8 @@ TEST_F(ChoiceGroupTest, GroupTallerThanTheMask) {
   std::string Items;
   for (int I = 0; I < 40; ++I) Items += "Item" + std::to_string(I) + '\0';
   Items += '\0';
-  TChoiceGroup* Group = Add(NewObject<TChoiceGroup>(Rect(0, 0, 20, 40), cgCheckBoxes, Items.c_str(),
-                                                    CheckBoxTemplate, CheckBoxMark));
+  TChoiceGroup* Group =
+      Add(NewObject<TChoiceGroup>(Rect(0, 0, 20, 40), cgCheckBoxes, Items.c_str(), CheckBoxTemplate, CheckBoxMark));
   EXPECT_EQ(Group->EnableMask, 0xFFFFFFFFu);
   EXPECT_TRUE(Group->ItemEnabled(31));
   EXPECT_FALSE(Group->ItemEnabled(32));
@@ -94,7 +93,8 @@ TEST_F(ChoiceGroupTest, PressQueuesChoiceChangedEveryTime) {
   Group->Press(2);
   Group->Press(2);  // the chosen one again
   EXPECT_EQ(Group->Value, 2u);
-  EXPECT_EQ(QueuedCommands(), (std::vector<uint32_t>{Entry(ekCommand, cmdChoiceChanged), Entry(ekCommand, cmdChoiceChanged)}));
+  EXPECT_EQ(QueuedCommands(),
+            (std::vector<uint32_t>{Entry(ekCommand, cmdChoiceChanged), Entry(ekCommand, cmdChoiceChanged)}));
   EXPECT_EQ(EventQueue[0].Message.Info, uintptr_t(Group));
 }
 

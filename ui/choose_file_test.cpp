@@ -19,7 +19,7 @@ using file_dialog_testing::TStep;
 using file_dialog_testing::Typed;
 
 class ChooseFileTest : public file_dialog_testing::FolderTreeTest {
-protected:
+ protected:
   void SetUp() override {
     FolderTreeTest::SetUp();
     MakeFile("DIR/a.img");

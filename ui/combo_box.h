@@ -14,7 +14,7 @@ constexpr uint8_t ComboFocusedAttr = 0x0F;
 constexpr uint8_t ComboArrowChar = 0x19;
 
 class TComboBox : public TView {
-public:
+ public:
   const char* Items = nullptr;  // not owned
   int32_t Selected = 0;
   // The items come in pairs; only the first of each is shown, the second is the owner's.
@@ -36,6 +36,6 @@ public:
   // The box for the combo box at Screen (screen coordinates); nullptr when it cannot be made.
   virtual TDropDownWindow* CreateDropDown(const TCellRect& Screen);
 
-private:
+ private:
   void RunDropDown();
 };

@@ -17,7 +17,6 @@ using controls_testing::Key;
 using view_testing::MouseEvent;
 using view_testing::Rect;
 
-
 TEST(DropDownBounds, BelowOrAboveAndAtMostHalfTheScreen) {
   struct TCase {
     const char* Name;
@@ -42,7 +41,7 @@ TEST(DropDownBounds, BelowOrAboveAndAtMostHalfTheScreen) {
 }
 
 class ComboBoxTest : public controls_testing::ControlTest {
-protected:
+ protected:
   TComboBox* AddCombo(const char* Items, int32_t Row = 3, bool Pairs = false) {
     TComboBox* Combo = Add(NewObject<TComboBox>(Rect(10, Row, 30, Row + 1), Items, Pairs));
     Form->SetCurrent(Combo);

@@ -22,7 +22,8 @@ inline TEventRecord Key(TKeyCode Code, uint8_t Char = 0) {
 // Kind << 16 | Command of each queued event, oldest first.
 inline std::vector<uint32_t> QueuedCommands() {
   std::vector<uint32_t> Commands;
-  for (int I = 0; I < EventQueueCount; ++I) Commands.push_back(EventQueue[I].Kind << 16 | EventQueue[I].Message.Command);
+  for (int I = 0; I < EventQueueCount; ++I)
+    Commands.push_back(EventQueue[I].Kind << 16 | EventQueue[I].Message.Command);
   return Commands;
 }
 
@@ -48,7 +49,7 @@ inline void Feed(std::vector<TEventRecord> Events) {
 
 // The desktop with a form over the whole screen for the controls under test.
 class ControlTest : public view_testing::DesktopTest {
-protected:
+ protected:
   void SetUp() override {
     DesktopTest::SetUp();
     Form = view_testing::TProbeView::MakeSelectable(view_testing::Rect(0, 0, 80, 25), ' ', 0x70);

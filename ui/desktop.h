@@ -8,7 +8,7 @@
 #include "ui/view.h"
 
 class TDesktop : public TView {
-public:
+ public:
   // Fills its visible part with background 8.
   void Draw(TDrawRegion& Region) override;
   // The change of width and height also moves WorkRect's right and bottom edges.

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Records up to this size are copied on the stack when OK is checked.
 constexpr int32_t LocalRecordSize = 256;
 

@@ -16,7 +16,7 @@ class TButton;
 class TStaticText;
 
 class TDialog : public TWindow {
-public:
+ public:
   void* DataRecord = nullptr;  // where the controls' values come from and go to
   // A control could not be made or inserted: the record's layout would not be the caller's,
   // so the dialog moves no data and is not run.

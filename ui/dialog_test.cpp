@@ -24,11 +24,10 @@ using controls_testing::Feed;
 using controls_testing::Key;
 using view_testing::Rect;
 
-
 // A control with a share of a given size: it stores its tag into every byte of its share
 // and records what it was loaded with.
 class TShareStub : public TView {
-public:
+ public:
   int32_t Bytes = 0;
   uint8_t Tag = 0;
   std::vector<uint8_t> Loaded;
@@ -48,7 +47,7 @@ public:
 };
 
 class DialogTest : public view_testing::DesktopTest {
-protected:
+ protected:
   void TearDown() override {
     delete Dialog;
     DesktopTest::TearDown();
@@ -121,7 +120,8 @@ TEST_F(DialogTest, ShareSizePerControlType) {
       {"combo box", InsertComboBox(Dialog, Rect(1, 5, 20, 6), "x\0y\0"), 4},
       {"value input of 2 bytes", InsertValueInput(Dialog, Rect(1, 7, 10, 8), 2, 0, "%hu"), 2},
       {"value input of 8 bytes", InsertValueInput(Dialog, Rect(1, 8, 10, 9), 8, 0, "%Iu"), 8},
-      {"hex bytes input: count, pointer", InsertHexBytesInput(Dialog, Rect(1, 9, 20, 10), 8), int32_t(4 + sizeof(void*))},
+      {"hex bytes input: count, pointer", InsertHexBytesInput(Dialog, Rect(1, 9, 20, 10), 8),
+       int32_t(4 + sizeof(void*))},
       {"list box: pointer, index", Dialog->InsertControl(List), int32_t(sizeof(void*) + 4)},
   };
   int32_t Total = 0;

@@ -12,7 +12,7 @@
 
 // A list box over a TFileEntryList, shown by long name.
 class TFileListBox : public TListBox {
-public:
+ public:
   void GetText(char* Text, int32_t Index, int32_t MaxLength, uint32_t& Colour) override;
 
   TFileEntryList* Entries() const { return static_cast<TFileEntryList*>(Collection); }
@@ -22,7 +22,7 @@ public:
 };
 
 class TDirListBox : public TFileListBox {
-public:
+ public:
   // Two item columns of half the width each, a horizontal scroll bar.
   bool Init(const TCellRect& Bounds);
 

@@ -16,7 +16,7 @@ using file_dialog_testing::Oem;
 using view_testing::Rect;
 
 class DirListTest : public file_dialog_testing::FolderTreeTest {
-protected:
+ protected:
   void SetUp() override {
     FolderTreeTest::SetUp();
     Form = view_testing::TProbeView::MakeSelectable(Rect(0, 0, 80, 25), ' ', 0x70);
@@ -54,8 +54,7 @@ TEST_F(DirListTest, ItemTexts) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "[..]",
                          "[abcdefghijklmnopq...]",  // a folder of 30: 17 characters, "..." and the brackets
-                         "[Zed]",
-                         "abcdefghijklmnopqrst.x",
+                         "[Zed]", "abcdefghijklmnopqrst.x",
                          "abcdefghijklmnopqrs...",  // 23 characters: cut as well
                          "abcdefghijklmnopqrs...",  // a file of 30: 19 characters and "...", in lower case
                          "b.ima",
@@ -77,8 +76,8 @@ TEST_F(DirListTest, ReadFolderAddsTheWayUp) {
   const TCase Cases[] = {
       {"C:\\DIR\\", "*.img", {"[..]", "[SUB]", "a.img"}},
       {"C:\\DIR\\", "*.txt;*.img", {"[..]", "[SUB]", "a.img", "b.txt"}},
-      {"C:\\", "*.*", {"[..]", "[DIR]"}},        // a root gives no "..": it is added
-      {"C:\\NOSUCH\\", "*.*", {"[..]"}},         // nor does a folder that cannot be searched
+      {"C:\\", "*.*", {"[..]", "[DIR]"}},  // a root gives no "..": it is added
+      {"C:\\NOSUCH\\", "*.*", {"[..]"}},   // nor does a folder that cannot be searched
       {"D:\\", "*.*", {"[..]"}},
   };
   for (const TCase& Case : Cases) {
@@ -121,9 +120,10 @@ TEST_F(DirListTest, FocusAndPicksAreDeliveredToTheOwner) {
   Event = view_testing::MouseEvent(ekMouseDown, At.X, At.Y);
   Event.Mouse.Double = 1;
   List->HandleEvent(Event);
-  EXPECT_EQ(Form->Handled, (std::vector<uint32_t>{Entry(ekCommand, cmdFileListFocus), Entry(ekCommand, cmdFileListFocus),
-                                                 Entry(ekCommand, cmdFileListPick), Entry(ekCommand, cmdFileListFocus),
-                                                 Entry(ekCommand, cmdFileListPick)}));
+  EXPECT_EQ(Form->Handled,
+            (std::vector<uint32_t>{Entry(ekCommand, cmdFileListFocus), Entry(ekCommand, cmdFileListFocus),
+                                   Entry(ekCommand, cmdFileListPick), Entry(ekCommand, cmdFileListFocus),
+                                   Entry(ekCommand, cmdFileListPick)}));
   EXPECT_STREQ(List->FocusedEntry()->LongName, "b.img");
 }
 

@@ -86,14 +86,38 @@ TEST_F(Routing, KeysPassPreviewThenTheFocusedChainThenTheLatePhase) {
     std::vector<uint32_t> Preview, Focused, Late;
     bool Handled;
   } Cases[] = {
-      {"preview consumes: the focused view never sees it", ekKeyPreview, 0, 0,
-       {Logged(ekKeyPreview, scF2)}, {}, {}, true},
-      {"the focused view consumes: no late phase", 0, ekKeyDown, 0,
-       {Logged(ekKeyPreview, scF2)}, {Logged(ekKeyDown, scF2)}, {}, true},
-      {"ignored by the focused view: a sibling asking for late keys gets it", 0, 0, ekKeyLate,
-       {Logged(ekKeyPreview, scF2)}, {Logged(ekKeyDown, scF2)}, {Logged(ekKeyLate, scF2)}, true},
-      {"nobody uses it: it comes back to the top", 0, 0, 0,
-       {Logged(ekKeyPreview, scF2)}, {Logged(ekKeyDown, scF2)}, {Logged(ekKeyLate, scF2)}, false},
+      {"preview consumes: the focused view never sees it",
+       ekKeyPreview,
+       0,
+       0,
+       {Logged(ekKeyPreview, scF2)},
+       {},
+       {},
+       true},
+      {"the focused view consumes: no late phase",
+       0,
+       ekKeyDown,
+       0,
+       {Logged(ekKeyPreview, scF2)},
+       {Logged(ekKeyDown, scF2)},
+       {},
+       true},
+      {"ignored by the focused view: a sibling asking for late keys gets it",
+       0,
+       0,
+       ekKeyLate,
+       {Logged(ekKeyPreview, scF2)},
+       {Logged(ekKeyDown, scF2)},
+       {Logged(ekKeyLate, scF2)},
+       true},
+      {"nobody uses it: it comes back to the top",
+       0,
+       0,
+       0,
+       {Logged(ekKeyPreview, scF2)},
+       {Logged(ekKeyDown, scF2)},
+       {Logged(ekKeyLate, scF2)},
+       false},
   };
   for (const TCase& Case : Cases) {
     TProbeView* Window = TProbeView::MakeSelectable(Rect(0, 0, 40, 10));
@@ -179,7 +203,7 @@ TEST_F(Routing, NotificationsReachTheExposedChildrenUntilOneClearsIt) {
 
 // Answers every command with Info 42.
 class TAnswerView : public TProbeView {
-public:
+ public:
   void HandleEvent(TEventRecord& Event) override {
     TProbeView::HandleEvent(Event);
     Event.Kind = ekNone;
@@ -234,7 +258,7 @@ TEST_F(Routing, TheDesktopsWorkRectFollowsItsSize) {
 // Disposes of itself on Esc or on an ekEndModal meant for it; has a child that asks for
 // late keys, so that routing still walks its children after its handler returned.
 class TSelfDisposing : public TProbeView {
-public:
+ public:
   void HandleEvent(TEventRecord& Event) override {
     TProbeView::HandleEvent(Event);
     const bool Esc = Event.Kind == ekKeyDown && Event.Key.ScanCode == scEsc;

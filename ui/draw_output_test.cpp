@@ -19,7 +19,7 @@ namespace {
 // A view at the screen's top-left whose Draw first fills its extent with 'x' in 40h, then
 // runs the test's painting.
 class TPaintView : public TView {
-public:
+ public:
   std::function<void(TDrawRegion&)> Paint;
   TCellPoint CursorSeen{};
   void Draw(TDrawRegion& Region) override {
@@ -32,7 +32,7 @@ public:
 };
 
 class Output : public view_testing::DesktopTest {
-protected:
+ protected:
   TPaintView* Paint(std::function<void(TDrawRegion&)> Painting, const TCellRect& Bounds = Rect(0, 0, 20, 5)) {
     TPaintView* View = NewObject<TPaintView>(Bounds);
     View->Paint = std::move(Painting);
@@ -59,11 +59,12 @@ TEST_F(Output, WriteTextFillsCentresOrKeepsTheBackground) {
     std::string Chars;  // columns 0..11 of row 0, the text's rect being 1..11
     std::string Attrs;
   } Cases[] = {
-      {"plain: the rest of the rect is filled", 0x1E, "abc", 0, "xabc       x",
-       "40 1E 1E 1E 1E 1E 1E 1E 1E 1E 1E 40 "},
+      {"plain: the rest of the rect is filled", 0x1E, "abc", 0, "xabc       x", "40 1E 1E 1E 1E 1E 1E 1E 1E 1E 1E 40 "},
       {"a length cuts the text", 0x1E, "abcdef", 2, "xab        x", "40 1E 1E 1E 1E 1E 1E 1E 1E 1E 1E 40 "},
-      {"centred: the margins are left alone", 0x1E, "\x03" "ab", 0, "xxxxxabxxxxx",
-       "40 40 40 40 40 1E 1E 40 40 40 40 40 "},
+      {"centred: the margins are left alone", 0x1E,
+       "\x03"
+       "ab",
+       0, "xxxxxabxxxxx", "40 40 40 40 40 1E 1E 40 40 40 40 40 "},
       {"transparent: no fill, each cell keeps its background", KeepBackgroundAttr | 0x0E, "abc", 0, "xabcxxxxxxxx",
        "40 4E 4E 4E 40 40 40 40 40 40 40 40 "},
       {"too long: cut at the rect", 0x1E, "abcdefghijklmnop", 0, "xabcdefghijx",
@@ -86,7 +87,9 @@ TEST_F(Output, HotTextsMarkTheirLetterAndCentreByTheirShownWidth) {
   Paint([](TDrawRegion& Region) {
     Region.Colour = MakeRegionColour(0x70, 0x74);
     Region.WriteHotText(Rect(0, 0, 8, 1), "&Open");
-    Region.WriteHotText(Rect(0, 1, 10, 2), "\x03" "&No");
+    Region.WriteHotText(Rect(0, 1, 10, 2),
+                        "\x03"
+                        "&No");
   });
   EXPECT_EQ(RowText(0, 0, 9), "Open    x");
   EXPECT_EQ(Attrs(0, 0, 4), "74 70 70 70 ");
@@ -114,13 +117,25 @@ TEST_F(Output, BoxesCarryACentredTitleCutToTheWidthLessFour) {
     const char* Title;
     std::vector<std::string> Rows;  // columns 0..9 of rows 0..3
   } Cases[] = {
-      {"width 5: one title character", Rect(0, 0, 5, 3), 1, "Long",
+      {"width 5: one title character",
+       Rect(0, 0, 5, 3),
+       1,
+       "Long",
        {"\xC9 L \xBBxxxxx", "\xBAxxx\xBAxxxxx", "\xC8\xCD\xCD\xCD\xBCxxxxx", "xxxxxxxxxx"}},
-      {"margin: blanks outside the sides", Rect(0, 0, 8, 3), 2, nullptr,
+      {"margin: blanks outside the sides",
+       Rect(0, 0, 8, 3),
+       2,
+       nullptr,
        {" \xC9\xCD\xCD\xCD\xCD\xBB xx", " \xBAxxxx\xBA xx", " \xC8\xCD\xCD\xCD\xCD\xBC xx", "xxxxxxxxxx"}},
-      {"width 4: no title", Rect(0, 0, 4, 2), 1, "T",
+      {"width 4: no title",
+       Rect(0, 0, 4, 2),
+       1,
+       "T",
        {"\xC9\xCD\xCD\xBBxxxxxx", "\xC8\xCD\xCD\xBCxxxxxx", "xxxxxxxxxx", "xxxxxxxxxx"}},
-      {"a title in a wide box", Rect(0, 0, 10, 2), 1, "Ab",
+      {"a title in a wide box",
+       Rect(0, 0, 10, 2),
+       1,
+       "Ab",
        {"\xC9\xCD\xCD Ab \xCD\xCD\xBB", "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC", "xxxxxxxxxx", "xxxxxxxxxx"}},
   };
   for (const TCase& Case : Cases) {
@@ -157,15 +172,19 @@ TEST_F(Output, RaisedButtonsCastTheirOwnShadowAndPressedOnesShiftRight) {
 }
 
 TEST_F(Output, TitleBarsShowTheirStateAndMenuBarsTheirItems) {
-  TMenu* Menu = CreateMenu(CreateMenuItem("&File", nullptr, 0, 1, 0,
-                                          CreateMenuSeparator(CreateMenuItem(
-                                              "&Edit", nullptr, 0, 2, 0, CreateMenuItem("&Tools", nullptr, 0, 3, 0, nullptr)))));
+  TMenu* Menu =
+      CreateMenu(CreateMenuItem("&File", nullptr, 0, 1, 0,
+                                CreateMenuSeparator(CreateMenuItem(
+                                    "&Edit", nullptr, 0, 2, 0, CreateMenuItem("&Tools", nullptr, 0, 3, 0, nullptr)))));
   ASSERT_NE(Menu, nullptr);
   SetMenuLastUsed(Menu, FindMenuItem(Menu, 2, false));
   Paint(
       [&](TDrawRegion& Region) {
         Region.DrawTitleBar(Rect(0, 0, 20, 1), "Title", woClosable | woMaximizable, true);
-        Region.DrawTitleBar(Rect(0, 1, 20, 2), "\x03" "Mid", 0, false);
+        Region.DrawTitleBar(Rect(0, 1, 20, 2),
+                            "\x03"
+                            "Mid",
+                            0, false);
         Region.DrawMenuBar(Rect(0, 2, 16, 3), *Menu);
       },
       Rect(0, 0, 30, 5));

@@ -74,17 +74,17 @@ struct TRegionMark {
 };
 
 class TDrawRegion : public TBaseObject {
-public:
+ public:
   uint32_t Colour = DefaultRegionColour;
   int32_t CoveredCount = 0;
   TCellRect Covered[MaxCoveredRects];  // screen rectangles not to paint
   int32_t VisibleCount = 0;
   TCellRect Visible[MaxVisibleRects];  // disjoint screen rectangles that may be painted
   int32_t ShadowCount = 0;
-  TCellRect Shadows[MaxShadowRects];   // screen rectangles of shadows cast by views in front
-  TCellPoint Origin{};                 // screen cell of the painting view's (0, 0)
-  TCellRect Clip{};                    // screen rectangle being painted
-  TCellPoint CursorPos{};              // screen cell of the painting view's text cursor
+  TCellRect Shadows[MaxShadowRects];  // screen rectangles of shadows cast by views in front
+  TCellPoint Origin{};                // screen cell of the painting view's (0, 0)
+  TCellRect Clip{};                   // screen rectangle being painted
+  TCellPoint CursorPos{};             // screen cell of the painting view's text cursor
   bool CursorWanted = false;
   int32_t CoveredFloor = 0;  // entries below it belong to an outer Mark
 

@@ -23,9 +23,7 @@ inline TCellRect MovedRect(TCellRect R, int32_t DX, int32_t DY) {
   return R;
 }
 
-inline int64_t RectArea(const TCellRect& R) {
-  return R.Empty() ? 0 : int64_t(R.B.X - R.A.X) * int64_t(R.B.Y - R.A.Y);
-}
+inline int64_t RectArea(const TCellRect& R) { return R.Empty() ? 0 : int64_t(R.B.X - R.A.X) * int64_t(R.B.Y - R.A.Y); }
 
 // The pieces of R outside Cut: the strip above, the strip below, then the left and right
 // strips between them. Returns how many (0 to 4) were stored.

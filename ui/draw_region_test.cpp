@@ -101,7 +101,10 @@ TEST(VisibleList, SplitsTheClipLessTheCoveredAreaIntoDisjointRectangles) {
        {Rect(3, 1, 6, 3)},
        {Rect(0, 0, 10, 1), Rect(0, 1, 3, 3), Rect(6, 1, 10, 3), Rect(0, 3, 10, 5)},
        Rect(0, 0, 10, 5)},
-      {"left half covered: Clip shrinks", Rect(0, 0, 10, 4), {Rect(0, 0, 5, 4)}, {Rect(5, 0, 10, 4)},
+      {"left half covered: Clip shrinks",
+       Rect(0, 0, 10, 4),
+       {Rect(0, 0, 5, 4)},
+       {Rect(5, 0, 10, 4)},
        Rect(5, 0, 10, 4)},
       {"all covered", Rect(2, 2, 6, 6), {Rect(0, 0, 4, 9), Rect(4, 0, 9, 9)}, {}, Rect(0, 0, 0, 0)},
       {"a staircase",
@@ -109,8 +112,11 @@ TEST(VisibleList, SplitsTheClipLessTheCoveredAreaIntoDisjointRectangles) {
        {Rect(0, 0, 2, 1), Rect(0, 1, 4, 2)},
        {Rect(2, 0, 6, 1), Rect(4, 1, 6, 2), Rect(0, 2, 6, 3)},
        Rect(0, 0, 6, 3)},
-      {"a run must match exactly to extend", Rect(0, 0, 6, 3), {Rect(5, 1, 6, 2)},
-       {Rect(0, 0, 6, 1), Rect(0, 1, 5, 2), Rect(0, 2, 6, 3)}, Rect(0, 0, 6, 3)},
+      {"a run must match exactly to extend",
+       Rect(0, 0, 6, 3),
+       {Rect(5, 1, 6, 2)},
+       {Rect(0, 0, 6, 1), Rect(0, 1, 5, 2), Rect(0, 2, 6, 3)},
+       Rect(0, 0, 6, 3)},
   };
   for (const TCase& Case : Cases) {
     auto Region = RegionOver(Case.Clip);

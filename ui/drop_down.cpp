@@ -9,7 +9,6 @@
 
 namespace {
 
-
 int32_t PairStep(bool TwoColumns) { return TwoColumns ? 2 : 1; }
 
 }  // namespace

@@ -12,7 +12,7 @@
 // The items of a multi-string, one column of full width. With TwoColumns the items come in
 // pairs of which only the first is shown.
 class TDropDownList : public TListView {
-public:
+ public:
   const char* Items = nullptr;  // not owned
   bool TwoColumns = false;
 
@@ -25,7 +25,7 @@ public:
 };
 
 class TDropDownWindow : public TWindow {
-public:
+ public:
   TDropDownList* List = nullptr;
 
   // Combo: the combo box's rectangle on screen. The box is as wide; as high as its items and

@@ -266,8 +266,7 @@ void TFileDialog::HandleEvent(TEventRecord& Event) {
       if (DirList->FocusedEntry() == nullptr) return;
       PickFocusedEntry();
       break;
-    default:
-      return;
+    default: return;
   }
   MarkHandled(Event);
 }

@@ -30,7 +30,7 @@ extern char FileDialogResult[PathBufferSize];
 extern bool FileDialogFound;
 
 class TFileDialog : public TDialog {
-public:
+ public:
   uint32_t Mode = 0;
   char Folder[PathBufferSize] = {};      // shown, ending in a backslash; "" for the drives
   char FolderText[PathBufferSize] = {};  // the folder label's text: at most 48 characters of Folder
@@ -56,7 +56,7 @@ public:
   // lists it and runs the modal loop.
   uint32_t Execute() override;
 
-private:
+ private:
   // cmdOk: the name input's text resolved; true when the event is used up here (an empty
   // name, a folder, a mask, a refused path), false when a file is to be accepted.
   bool ResolveTypedName();

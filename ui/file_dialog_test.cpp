@@ -28,7 +28,7 @@ using file_dialog_testing::Typed;
 const char* const ImageFilters = "*.ima;*.img;*.bin\0*.ima;*.img;*.bin\0all files (*.*)\0*.*\0";
 
 class FileDialogTest : public file_dialog_testing::FolderTreeTest {
-protected:
+ protected:
   void SetUp() override {
     FolderTreeTest::SetUp();
     MakeFile("DIR/a.img", "a");
@@ -86,7 +86,7 @@ std::vector<TStep> ToEntry(int Index) {
 }
 
 TEST_F(FileDialogTest, ListsTheFolderInOrderWithTheMaskAndPicksAFile) {
-  const std::vector<std::string> Expected = {"[..]",  "[alpha]", "[SUB]", "[Zed]", "a.img",
+  const std::vector<std::string> Expected = {"[..]",  "[alpha]", "[SUB]",  "[Zed]",       "a.img",
                                              "b.ima", "c.bin",   "_x.img", Oem("веб.img")};
   EXPECT_TRUE(Run(fdMustExist, "C:\\DIR\\",
                   Steps({{Then([&] {
@@ -101,8 +101,7 @@ TEST_F(FileDialogTest, ListsTheFolderInOrderWithTheMaskAndPicksAFile) {
                             EXPECT_EQ(Running()->OpenButton->Command, cmdAcceptEntry);
                             EXPECT_STREQ(Running()->OpenButton->Text, "&Open");
                           }),
-                          Press(kcDown),
-                          Then([] {
+                          Press(kcDown), Then([] {
                             EXPECT_EQ(InputText(), "a.img");
                             EXPECT_EQ(Running()->OpenButton->Command, cmdOk);
                           }),
@@ -123,10 +122,10 @@ TEST_F(FileDialogTest, AMissingFileIsReportedAndTheDialogStays) {
 }
 
 TEST_F(FileDialogTest, SavingOverAFileAsksWithNoAsTheDefault) {
-  EXPECT_TRUE(Run(fdSave | fdConfirmOverwrite, "C:\\DIR\\a.img",
-                  {Press(kcEnter), ExpectShown("\"C:\\DIR\\a.img\""), ExpectShown("File exists already."),
-                   ExpectShown("Overwite?"), Press(kcEnter), Then([] { EXPECT_NE(Running(), nullptr); }),
-                   Press(kcEnter), Press(kcY)}));
+  EXPECT_TRUE(Run(
+      fdSave | fdConfirmOverwrite, "C:\\DIR\\a.img",
+      {Press(kcEnter), ExpectShown("\"C:\\DIR\\a.img\""), ExpectShown("File exists already."), ExpectShown("Overwite?"),
+       Press(kcEnter), Then([] { EXPECT_NE(Running(), nullptr); }), Press(kcEnter), Press(kcY)}));
   EXPECT_EQ(Result, "C:\\DIR\\a.img");
   EXPECT_TRUE(FileDialogFound);
 
@@ -146,8 +145,8 @@ TEST_F(FileDialogTest, TypedNamesAndFolders) {
       {"\\DIR\\c.bin", nullptr, "\\DIR\\c.bin"},
       {"SUB\\", "C:\\DIR\\SUB\\", nullptr},
       {"D:\\DATA\\", "D:\\DATA\\", nullptr},
-      {"D:", "D:\\", nullptr},                   // a drive opens its root
-      {"Zed", "C:\\DIR\\Zed\\", nullptr},        // an existing folder without its backslash
+      {"D:", "D:\\", nullptr},             // a drive opens its root
+      {"Zed", "C:\\DIR\\Zed\\", nullptr},  // an existing folder without its backslash
       {"alpha\\..\\SUB", "C:\\DIR\\alpha\\..\\SUB\\", nullptr},
       {"nosuch\\", "C:\\DIR\\nosuch\\", nullptr},  // shows only the way up
   };
@@ -208,52 +207,53 @@ TEST_F(FileDialogTest, TheFileTypeChangesTheMask) {
 }
 
 TEST_F(FileDialogTest, TheDefaultButtonFollowsTheList) {
-  EXPECT_FALSE(Run(fdSave, "C:\\DIR\\",
-                   Steps({{Then([] {
-                            EXPECT_EQ(Running()->OpenButton->Command, cmdOk);
-                            EXPECT_STREQ(Running()->OpenButton->Text, "&Save");
-                          })},
-                          ToEntry(4),
-                          {Then([] {
-                             EXPECT_EQ(InputText(), "a.img");
-                             EXPECT_STREQ(Running()->OpenButton->Text, "&Save");
-                           }),
-                           Press(kcUp),  // a folder: the name from the list goes
-                           Then([] {
-                             EXPECT_EQ(InputText(), "");
-                             EXPECT_EQ(Running()->OpenButton->Command, cmdAcceptEntry);
-                             EXPECT_STREQ(Running()->OpenButton->Text, "&Open");
-                           }),
-                           Press(kcTab), Then([] { EXPECT_EQ(Running()->OpenButton->Command, cmdOk); }),
-                           Press(kcEsc)}})));
+  EXPECT_FALSE(
+      Run(fdSave, "C:\\DIR\\",
+          Steps({{Then([] {
+                   EXPECT_EQ(Running()->OpenButton->Command, cmdOk);
+                   EXPECT_STREQ(Running()->OpenButton->Text, "&Save");
+                 })},
+                 ToEntry(4),
+                 {Then([] {
+                    EXPECT_EQ(InputText(), "a.img");
+                    EXPECT_STREQ(Running()->OpenButton->Text, "&Save");
+                  }),
+                  Press(kcUp),  // a folder: the name from the list goes
+                  Then([] {
+                    EXPECT_EQ(InputText(), "");
+                    EXPECT_EQ(Running()->OpenButton->Command, cmdAcceptEntry);
+                    EXPECT_STREQ(Running()->OpenButton->Text, "&Open");
+                  }),
+                  Press(kcTab), Then([] { EXPECT_EQ(Running()->OpenButton->Command, cmdOk); }), Press(kcEsc)}})));
 }
 
 // A typed pattern changes the mask; it is never a file to open or to overwrite.
 TEST_F(FileDialogTest, WildcardsChangeTheMask) {
-  EXPECT_FALSE(Run(fdSave | fdConfirmOverwrite, "C:\\DIR\\",
-                   Steps({Typed("*.bin"),
-                          {Press(kcEnter), Then([&] {
-                             ASSERT_NE(Running(), nullptr) << "a box came up:\n" << ScreenText();
-                             EXPECT_STREQ(Running()->Mask, "*.bin");
-                             EXPECT_EQ(InputText(), "*.bin");
-                             EXPECT_EQ(Listed(), (std::vector<std::string>{"[..]", "[alpha]", "[SUB]", "[Zed]", "c.bin"}));
-                           })},
-                          {Press(kcEnd)},
-                          std::vector<TStep>(5, Press(kcBackspace)),
-                          Typed("SUB\\?.img"),
-                          {Press(kcEnter), Then([&] {
-                             ASSERT_NE(Running(), nullptr) << "a box came up:\n" << ScreenText();
-                             EXPECT_EQ(Folder(), "C:\\DIR\\SUB\\");
-                             EXPECT_STREQ(Running()->Mask, "?.img");
-                             EXPECT_EQ(Listed(), (std::vector<std::string>{"[..]", "s.img"}));
-                           }),
-                           Press(kcEsc)}})));
+  EXPECT_FALSE(
+      Run(fdSave | fdConfirmOverwrite, "C:\\DIR\\",
+          Steps({Typed("*.bin"),
+                 {Press(kcEnter), Then([&] {
+                    ASSERT_NE(Running(), nullptr) << "a box came up:\n" << ScreenText();
+                    EXPECT_STREQ(Running()->Mask, "*.bin");
+                    EXPECT_EQ(InputText(), "*.bin");
+                    EXPECT_EQ(Listed(), (std::vector<std::string>{"[..]", "[alpha]", "[SUB]", "[Zed]", "c.bin"}));
+                  })},
+                 {Press(kcEnd)},
+                 std::vector<TStep>(5, Press(kcBackspace)),
+                 Typed("SUB\\?.img"),
+                 {Press(kcEnter), Then([&] {
+                    ASSERT_NE(Running(), nullptr) << "a box came up:\n" << ScreenText();
+                    EXPECT_EQ(Folder(), "C:\\DIR\\SUB\\");
+                    EXPECT_STREQ(Running()->Mask, "?.img");
+                    EXPECT_EQ(Listed(), (std::vector<std::string>{"[..]", "s.img"}));
+                  }),
+                  Press(kcEsc)}})));
   EXPECT_STREQ(FileDialogResult, "C:\\DIR\\SUB\\");
 }
 
 // C:\ + 120 + \ + 120 + \ is a folder of 245 characters: a name of 15 more would need 260.
 class LongPathTest : public FileDialogTest {
-protected:
+ protected:
   void SetUp() override {
     FileDialogTest::SetUp();
     MakeFile(A + "/" + B + "/" + std::string(10, 'f') + ".img");  // 259 with the folder

@@ -104,7 +104,7 @@ inline std::vector<std::string> ListTexts(TDirListBox& List) {
 
 // The desktop with C: and D: on the test's own host folders (English texts).
 class FolderTreeTest : public view_testing::DesktopTest {
-protected:
+ protected:
   std::filesystem::path Root;
 
   virtual bool LongNames() const { return true; }

@@ -13,10 +13,10 @@ constexpr uint16_t esLongName = 0;
 constexpr uint16_t esExtension = 1;
 constexpr uint16_t esWriteTime = 2;
 constexpr uint16_t esSize = 3;
-constexpr uint16_t esInsertion = 4;    // a new record goes after all others
+constexpr uint16_t esInsertion = 4;        // a new record goes after all others
 constexpr uint16_t esFoldersFirst = 0x10;  // not with esSize, which orders folders among equal sizes
 constexpr uint16_t esDescending = 0x40;
-constexpr uint16_t esShortNames = 0x80;    // name and extension keys compare the short names
+constexpr uint16_t esShortNames = 0x80;  // name and extension keys compare the short names
 // What both dialogs list by: folders first, then by name.
 constexpr uint16_t esDialogOrder = esFoldersFirst | esLongName;
 
@@ -28,7 +28,7 @@ bool IsFolderEntry(const TFindRecord& Entry);
 bool IsParentEntry(const TFindRecord& Entry);
 
 class TFileEntryList : public TOwnedRecordCollection {
-public:
+ public:
   uint16_t SortMode = 0;
 
   // Empty, room for one record, growing by 100.

@@ -56,10 +56,25 @@ std::vector<std::string> Names(const TFileEntryList& List) {
 
 TEST(FileEntryList, DialogOrderIsTheRuleWrittenOut) {
   const std::vector<TName> Entries = {
-      {"..", true},      {"Zed", true},     {"alpha", true},     {"_lib", true},     {"a.img"},
-      {"B.IMA"},         {"c.bin"},         {"notes.txt"},       {"_x.img"},         {Oem("веб.img")},
-      {Oem("Веб.img")},  {"Disk.img"},      {"disk.img"},        {"[x].img"},        {"~1.img"},
-      {"abcdefghijklmnopqrstuvwxyz1234.img"}, {"ZZ"},            {"zz", true},       {"a"},
+      {"..", true},
+      {"Zed", true},
+      {"alpha", true},
+      {"_lib", true},
+      {"a.img"},
+      {"B.IMA"},
+      {"c.bin"},
+      {"notes.txt"},
+      {"_x.img"},
+      {Oem("веб.img")},
+      {Oem("Веб.img")},
+      {"Disk.img"},
+      {"disk.img"},
+      {"[x].img"},
+      {"~1.img"},
+      {"abcdefghijklmnopqrstuvwxyz1234.img"},
+      {"ZZ"},
+      {"zz", true},
+      {"a"},
   };
   std::vector<TName> Expected = Entries;
   std::sort(Expected.begin(), Expected.end(), ListedBefore);
@@ -81,8 +96,8 @@ TEST(FileEntryList, DialogOrderIsTheRuleWrittenOut) {
 
 TEST(FileEntryList, OtherKeys) {
   const std::vector<TFindRecord> Entries = {
-      Record("b.txt", false, 10, 0x30000000, "B.TXT"),  Record("a.dat", false, 30, 0x10000000, "Z.DAT"),
-      Record("C", true, 0, 0x20000000, "C"),            Record("d.bin", false, 0, 0x40000000, "D.BIN"),
+      Record("b.txt", false, 10, 0x30000000, "B.TXT"), Record("a.dat", false, 30, 0x10000000, "Z.DAT"),
+      Record("C", true, 0, 0x20000000, "C"),           Record("d.bin", false, 0, 0x40000000, "D.BIN"),
       Record("..", true, 0, 0x50000000, ".."),
   };
   struct TCase {
@@ -135,7 +150,7 @@ TEST(FileEntryList, FindNameAndFreeAll) {
 // --- Reading folders through DOS ---
 
 class FolderEntriesTest : public file_dialog_testing::FolderTreeTest {
-protected:
+ protected:
   void SetUp() override {
     FolderTreeTest::SetUp();
     MakeFolder("DIR/Zed");
@@ -151,9 +166,17 @@ TEST_F(FolderEntriesTest, FolderInTheDialogOrderWithTheMaskAppliedToFiles) {
   auto* List = NewObject<TFileEntryList>(esDialogOrder);
   ASSERT_NE(List, nullptr);
   EXPECT_TRUE(List->AddFolderEntries("C:\\DIR\\", "*.ima;*.img,*.bin", true));
-  std::vector<TName> Expected = {{"..", true},  {"Zed", true},  {"alpha", true},   {"a.img"},
-                                 {"B.IMA"},     {"c.bin"},      {"_x.img"},        {Oem("веб.img")},
-                                 {"Disk.img"},  {"disk.img"},   {"abcdefghijklmnopqrstuvwxyz1234.img"}};
+  std::vector<TName> Expected = {{"..", true},
+                                 {"Zed", true},
+                                 {"alpha", true},
+                                 {"a.img"},
+                                 {"B.IMA"},
+                                 {"c.bin"},
+                                 {"_x.img"},
+                                 {Oem("веб.img")},
+                                 {"Disk.img"},
+                                 {"disk.img"},
+                                 {"abcdefghijklmnopqrstuvwxyz1234.img"}};
   std::sort(Expected.begin(), Expected.end(), ListedBefore);
   std::vector<std::string> ExpectedNames;
   for (const TName& N : Expected) ExpectedNames.push_back(N.Name);
@@ -201,7 +224,7 @@ TEST_F(FolderEntriesTest, APatternThatWouldNotFitIsNotSearched) {
 }
 
 class ShortNameEntriesTest : public FolderEntriesTest {
-protected:
+ protected:
   bool LongNames() const override { return false; }
 };
 

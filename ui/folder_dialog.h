@@ -9,7 +9,7 @@
 class TFolderTree;
 
 class TFolderDialog : public TDialog {
-public:
+ public:
   TFolderTree* Tree = nullptr;
 
   // 48 x 16: the prompt's first line (Prompt may be nullptr), the tree, OK and Cancel.
@@ -32,7 +32,7 @@ public:
   // An empty path starts at the current folder; then the modal loop.
   uint32_t Execute() override;
 
-private:
+ private:
   // The focused row's folder into Folder; false when it would not fit or nothing is focused.
   bool FocusedFolder(char* Folder);
 };

@@ -21,7 +21,7 @@ using file_dialog_testing::TStep;
 using view_testing::Rect;
 
 class FolderDialogTest : public file_dialog_testing::FolderTreeTest {
-protected:
+ protected:
   void SetUp() override {
     FolderTreeTest::SetUp();
     MakeFolderTree();
@@ -94,7 +94,9 @@ TEST_F(FolderDialogTest, WhatOkGives) {
       {"an ancestor", {Press(kcUp), Press(kcCtrlEnter)}, "C:\\DIR\\"},
       {"a drive", {Press(kcHome), Press(kcDown), Press(kcCtrlEnter)}, "C:\\"},
       {"Drives", {Press(kcHome), Press(kcTab), Press(kcEnter)}, ""},
-      {"a drive of the list", {Press(kcHome), Press(kcEnter), Press(kcDown), Press(kcDown), Press(kcCtrlEnter)}, "D:\\"},
+      {"a drive of the list",
+       {Press(kcHome), Press(kcEnter), Press(kcDown), Press(kcDown), Press(kcCtrlEnter)},
+       "D:\\"},
   };
   for (const TCase& Case : Cases) {
     EXPECT_TRUE(Run("C:\\DIR\\SUB\\", Case.Keys)) << Case.Name;

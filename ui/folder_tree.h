@@ -14,12 +14,12 @@
 class TFileEntryList;
 
 class TFolderTree : public TTreeView {
-public:
+ public:
   // Nodes: the address of Root stands for "Drives"; an address inside Path for the component
   // that begins there; any other node is a record of Children.
   uint8_t Root = 0;
-  char Path[PathBufferSize] = {};  // each component followed by a backslash (C:\DIR\SUB\), or ""
-  int32_t DeepOffset = 0;  // where the deepest component begins, the one whose subfolders are listed
+  char Path[PathBufferSize] = {};      // each component followed by a backslash (C:\DIR\SUB\), or ""
+  int32_t DeepOffset = 0;              // where the deepest component begins, the one whose subfolders are listed
   TFileEntryList* Children = nullptr;  // nullptr until read
 
   // One column, an empty path, no children.
@@ -52,6 +52,6 @@ public:
   // Where the component at Offset ends: at its backslash, or at the end of Path.
   int32_t ComponentEnd(int32_t Offset) const;
 
-private:
+ private:
   void DropChildren();
 };

@@ -20,7 +20,7 @@ using file_dialog_testing::Then;
 using view_testing::Rect;
 
 class FolderTreeViewTest : public file_dialog_testing::FolderTreeTest {
-protected:
+ protected:
   void SetUp() override {
     FolderTreeTest::SetUp();
     MakeFolderTree();
@@ -80,17 +80,19 @@ TEST_F(FolderTreeViewTest, AStartFolderShowsItsPathCollapsed) {
 TEST_F(FolderTreeViewTest, TogglingWalksDownAndUp) {
   Tree->SetPath("C:\\DIR\\SUB\\");
   Toggle(3);  // the deepest component: its subfolders are read
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"Drives [+]", "  C: [+]", "    DIR [+]", ">      SUB [-]", "        x [+]",
-                                              "        y [+]"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Drives [+]", "  C: [+]", "    DIR [+]", ">      SUB [-]",
+                                              "        x [+]", "        y [+]"}));
   Toggle(4);  // down into x, which has none
   EXPECT_STREQ(Tree->Path, "C:\\DIR\\SUB\\x\\");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"Drives [+]", "  C: [+]", "    DIR [+]", "      SUB [+]", ">        x [-]"}));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"Drives [+]", "  C: [+]", "    DIR [+]", "      SUB [+]", ">        x [-]"}));
   Toggle(4, kcSpace);  // the deepest with its list read: one level up
   EXPECT_STREQ(Tree->Path, "C:\\DIR\\SUB\\");
   EXPECT_EQ(Tree->DeepOffset, 7);
   Toggle(2);  // back to an ancestor: the path is cut there and its subfolders listed
   EXPECT_STREQ(Tree->Path, "C:\\DIR\\");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"Drives [+]", "  C: [+]", ">    DIR [-]", "      B [+]", "      SUB [+]"}));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"Drives [+]", "  C: [+]", ">    DIR [-]", "      B [+]", "      SUB [+]"}));
   Toggle(0);  // the drives
   EXPECT_STREQ(Tree->Path, "");
   EXPECT_EQ(Rows(), (std::vector<std::string>{">Drives [-]", "  C: [+]", "  D: [+]"}));

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
 bool IsHexDigit(uint8_t Char) {

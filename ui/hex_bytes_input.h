@@ -19,14 +19,14 @@ constexpr int32_t heOnByte = 2;   // the cursor is on an existing byte
 uint8_t HexDigitValue(char Char);
 
 class THexBytesInput : public TView {
-public:
+ public:
   int32_t MaxBytes = 0;
   int32_t CursorIndex = 0;  // the byte under the cursor
   int32_t Nibble = 0;       // 0 on the high digit, 1 on the low digit
   int32_t EditState = hePastEnd;
   uint8_t* Bytes = nullptr;  // sized block of MaxBytes + 1 bytes
   int32_t Count = 0;
-  int32_t FirstShown = 0;    // first byte shown
+  int32_t FirstShown = 0;  // first byte shown
   bool Modified = false;
 
   // False for a negative MaxBytes or when the block cannot be had.
@@ -44,7 +44,7 @@ public:
   // vsDisabled without a repaint; true.
   bool SetEnabled(bool Enable);
 
-private:
+ private:
   bool HandleKey(const TEventRecord& Event, bool& Edited);
   void TypeDigit(uint8_t Digit);
   void DeleteByte(int32_t Index);

@@ -15,7 +15,6 @@ using controls_testing::Entry;
 using controls_testing::Key;
 using view_testing::Rect;
 
-
 // A share: the count, then the pointer to the caller's buffer.
 struct THexShare {
   uint8_t Bytes[HexBytesDataSize];
@@ -31,7 +30,7 @@ struct THexShare {
 };
 
 class HexBytesInputTest : public controls_testing::ControlTest {
-protected:
+ protected:
   THexBytesInput* AddInput(int32_t MaxBytes, std::vector<uint8_t> Bytes = {}, int32_t Width = 30) {
     THexBytesInput* Input = Add(NewObject<THexBytesInput>(Rect(10, 3, 10 + Width, 4), MaxBytes));
     THexShare Share;
@@ -89,8 +88,13 @@ TEST_F(HexBytesInputTest, Editing) {
   };
   const TCase Cases[] = {
       {"typing appends", 4, {}, "ABC", "ABC0", 1, 1},
-      {"Home, a digit inserts a byte and the full string drops its last", 4, {0x11, 0x22, 0x33, 0x44}, "^5", "50112233",
-       0, 1},
+      {"Home, a digit inserts a byte and the full string drops its last",
+       4,
+       {0x11, 0x22, 0x33, 0x44},
+       "^5",
+       "50112233",
+       0,
+       1},
       {"the second digit completes it", 4, {0x11, 0x22, 0x33, 0x44}, "^56", "56112233", 1, 0},
       {"at the last byte the cursor stays on its low digit", 2, {}, "1234", "1234", 1, 1},
       {"and further digits replace it", 2, {}, "12345", "1235", 1, 1},
@@ -122,8 +126,8 @@ TEST_F(HexBytesInputTest, EditsAreReportedAndOtherKeysLeftAlone) {
   EXPECT_TRUE(Input->Modified);
   EXPECT_EQ(Delivered(), std::vector<uint32_t>{Entry(ekCommand, cmdInputChanged)});
   EXPECT_FALSE(Send(Input, Key(0x2200, 'g')));
-  EXPECT_FALSE(Send(Input, Key(0x4800)));              // Up: the window's
-  EXPECT_FALSE(Send(Input, Key(0x1E08, 'a')));          // with Alt
+  EXPECT_FALSE(Send(Input, Key(0x4800)));       // Up: the window's
+  EXPECT_FALSE(Send(Input, Key(0x1E08, 'a')));  // with Alt
   Input->SetEnabled(false);
   EXPECT_FALSE(Send(Input, Key(0x1E00, 'a')));
 }

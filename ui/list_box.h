@@ -12,7 +12,7 @@
 constexpr int32_t ListBoxDataSize = int32_t(sizeof(TRecordCollection*) + sizeof(int32_t));
 
 class TListBox : public TListView {
-public:
+ public:
   TRecordCollection* Collection = nullptr;
 
   // As TListView::Init; no collection, no items.

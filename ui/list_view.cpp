@@ -303,8 +303,7 @@ bool TListView::HandleKey(TEventRecord& Event) {
   int64_t Target = -2;  // -2: the focus stays
   switch (Event.KeyCode()) {
     case kcEnter:
-    case kcCtrlEnter:
-      return Focused < 0 || ItemEnter(true);
+    case kcCtrlEnter: return Focused < 0 || ItemEnter(true);
     case kcHome: Target = 0; break;
     case kcEnd: Target = Last; break;
     case kcUp:
@@ -339,8 +338,7 @@ bool TListView::HandleKey(TEventRecord& Event) {
         SyncBars();
       }
       break;
-    default:
-      return false;
+    default: return false;
   }
   if (Target != -2) FocusItemNotify(int32_t(Target), true);
   return true;

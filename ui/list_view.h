@@ -24,7 +24,7 @@ constexpr int32_t MaxItemText = 255;
 // frame, a title row) is covered, and the region is put back afterwards. Client is the view's
 // client area and Area the part of it the region shows, both in the view's coordinates.
 class TClientOnly {
-public:
+ public:
   TClientOnly(TView& Painted, TDrawRegion& Painting);
   ~TClientOnly();
   TClientOnly(const TClientOnly&) = delete;
@@ -33,14 +33,14 @@ public:
   TCellRect Client;
   TCellRect Area;
 
-private:
+ private:
   TDrawRegion& Region;
   TRegionMark Saved;
   bool Changed = false;
 };
 
 class TListView : public TScrollView {
-public:
+ public:
   int32_t Focused = -1;  // -1: none
   int32_t Columns = 1;
   int32_t ItemCount = 0;
@@ -96,7 +96,7 @@ public:
   // The layout has the items side by side in columns (no vertical bar).
   bool SideBySide() const { return VBar == nullptr; }
 
-private:
+ private:
   // The width divided by: a zero width (an empty client area at Init) must not divide.
   int32_t ColumnStep() const { return ColumnWidth > 0 ? ColumnWidth : 1; }
   void Layout(const TCellRect& Client, bool FromBounds);

@@ -15,7 +15,7 @@ using view_testing::Rect;
 
 // Items "I<index>"; records the item hooks.
 class TNumberList : public TListView {
-public:
+ public:
   int32_t Enters = 0, MouseDowns = 0, DoubleClicks = 0, MouseUps = 0;
   bool LastOverFocused = false;
   bool UseEnter = false;
@@ -107,19 +107,18 @@ TEST(ListLayoutTest, ItemRectangles) {
     TCellRect Expected;
   };
   const TCase Cases[] = {
-      {Side, 0, 0, 23, Rect(20, 3, 30, 4)},  {Side, 10, 0, 23, Rect(10, 3, 20, 4)},
-      {Side, 10, 0, 5, Rect(0, 0, 0, 0)},    {Side, 0, 0, 40, Rect(0, 0, 0, 0)},
-      {Side, 0, 0, -1, Rect(0, 0, 0, 0)},    {Rows, 0, 3, 5, Rect(0, 2, 20, 3)},
-      {Rows, 0, 3, 2, Rect(0, 0, 0, 0)},     {Rows, 0, 3, 13, Rect(0, 0, 0, 0)},
+      {Side, 0, 0, 23, Rect(20, 3, 30, 4)}, {Side, 10, 0, 23, Rect(10, 3, 20, 4)}, {Side, 10, 0, 5, Rect(0, 0, 0, 0)},
+      {Side, 0, 0, 40, Rect(0, 0, 0, 0)},   {Side, 0, 0, -1, Rect(0, 0, 0, 0)},    {Rows, 0, 3, 5, Rect(0, 2, 20, 3)},
+      {Rows, 0, 3, 2, Rect(0, 0, 0, 0)},    {Rows, 0, 3, 13, Rect(0, 0, 0, 0)},
   };
   for (const TCase& Case : Cases) {
     Case.List->ScrollX = Case.ScrollX;
     Case.List->ScrollY = Case.ScrollY;
     TCellRect Got;
     Case.List->GetItemRect(Case.Index, Got);
-    EXPECT_TRUE(Got.Equals(Case.Expected)) << "item " << Case.Index << " scrolled " << Case.ScrollX << ","
-                                           << Case.ScrollY << ": " << Got.A.X << "," << Got.A.Y << " - " << Got.B.X
-                                           << "," << Got.B.Y;
+    EXPECT_TRUE(Got.Equals(Case.Expected))
+        << "item " << Case.Index << " scrolled " << Case.ScrollX << "," << Case.ScrollY << ": " << Got.A.X << ","
+        << Got.A.Y << " - " << Got.B.X << "," << Got.B.Y;
   }
   delete Side;
   delete Rows;
@@ -138,7 +137,7 @@ TEST(ListRangeTest, ShrinkingPastTheFocusDropsIt) {
 
 // Lists on the desktop inside an owner that counts cmdListFocusChanged.
 class ListViewTest : public view_testing::DesktopTest {
-protected:
+ protected:
   void SetUp() override {
     DesktopTest::SetUp();
     Owner = view_testing::TProbeView::MakeSelectable(Rect(0, 0, 60, 20));
@@ -232,9 +231,9 @@ TEST_F(ListViewTest, ScrollToFocusedKeepsARowOfContext) {
     int32_t Height, Top, Focus, NewTop;
   };
   const TCase Cases[] = {
-      {10, 0, 8, 0},   {10, 0, 9, 1},   {10, 0, 50, 42}, {10, 5, 5, 4},   {10, 50, 10, 9},
-      {10, 0, 0, 0},   {10, 0, 99, 90}, {10, 90, 99, 90}, {10, 88, 98, 90},
-      {1, 0, 5, 5},    {1, 5, 5, 5},    {2, 5, 5, 4},    {2, 4, 5, 5},
+      {10, 0, 8, 0}, {10, 0, 9, 1},   {10, 0, 50, 42},  {10, 5, 5, 4},    {10, 50, 10, 9},
+      {10, 0, 0, 0}, {10, 0, 99, 90}, {10, 90, 99, 90}, {10, 88, 98, 90}, {1, 0, 5, 5},
+      {1, 5, 5, 5},  {2, 5, 5, 4},    {2, 4, 5, 5},
   };
   for (const TCase& Case : Cases) {
     TNumberList* List = AddList(Rect(0, 0, 21, Case.Height), 0, hbVertical, 100);
@@ -327,7 +326,7 @@ TEST_F(ListViewTest, PressesFocusAndOnlyASecondPressIsADoubleClick) {
 TEST_F(ListViewTest, TrackingFollowsThePointerAndScrollsOnRepeats) {
   TNumberList* List = AddList(Rect(0, 0, 21, 10), 0, hbVertical, 100);
   Queue(ekMouseMove, 3, 5);
-  Queue(ekMouseMove, 3, 10);   // just below the list: the next item
+  Queue(ekMouseMove, 3, 10);  // just below the list: the next item
   Queue(ekMouseRepeat, 3, 10);
   Queue(ekMouseUp, 3, 10);
   Press(List, 3, 2);

@@ -266,8 +266,7 @@ int32_t MenuBarItemWidth(const TMenuItem* Item) {
   return Item == nullptr || Item->Name == nullptr ? 0 : HotTextWidth(Item->Name) + 2;
 }
 
-void GetMenuItemRect(const TMenu* Menu, const TMenuItem* Item, const TCellRect& Rect, TCellRect& ItemRect,
-                     bool IsBar) {
+void GetMenuItemRect(const TMenu* Menu, const TMenuItem* Item, const TCellRect& Rect, TCellRect& ItemRect, bool IsBar) {
   ItemRect = {};
   if (Menu == nullptr || Item == nullptr) return;
   if (IsBar) {

@@ -107,5 +107,4 @@ int32_t MenuBarItemWidth(const TMenuItem* Item);
 // The item's rectangle inside Rect: in a box, Rect less 2 columns and 1 row on each side and
 // one row per item (separators included); in a bar, the items side by side from Rect's left
 // edge. Empty when the item is not in the menu.
-void GetMenuItemRect(const TMenu* Menu, const TMenuItem* Item, const TCellRect& Rect, TCellRect& ItemRect,
-                     bool IsBar);
+void GetMenuItemRect(const TMenu* Menu, const TMenuItem* Item, const TCellRect& Rect, TCellRect& ItemRect, bool IsBar);

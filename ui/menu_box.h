@@ -21,7 +21,7 @@ constexpr int32_t MaxMenuLevel = 10;
 // One level of a running menu. For a bar the view stands for a window's menu bar and is
 // never inserted: its items are repainted by the window.
 class TMenuView : public TView {
-public:
+ public:
   TMenu* Menu = nullptr;
   bool Bar = false;
   TView* Window = nullptr;  // the window whose menu bar this level is, if any
@@ -37,7 +37,7 @@ public:
 // A box: a double-line frame with a margin, one row per item, and a shadow. Bounds.A is its
 // top-left corner; the size comes from the items (MenuBoxSize).
 class TMenuPopup : public TMenuView {
-public:
+ public:
   bool Init(const TCellRect& Bounds, TMenu* ShownMenu);
   void Draw(TDrawRegion& Region) override;
   void GetItemRect(const TMenuItem* Item, TCellRect& Rect) override;

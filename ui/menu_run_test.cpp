@@ -24,7 +24,7 @@ constexpr uint8_t DoubleTopLeft = 0xC9;
 // The boxes: File at (0,1)-(17,8), Edit at (5,1)-(23,5), Recent at (15,4)-(27,9), More at
 // (25,6)-(38,9).
 class MenuRun : public view_testing::DesktopTest {
-protected:
+ protected:
   void SetUp() override {
     DesktopTest::SetUp();
     Window = NewObject<TBarWindow>(Rect(0, 0, 80, 25), "Main", 0);
@@ -88,7 +88,8 @@ TEST_F(MenuRun, KeysOpenBoxesBesideEachOtherAndEnterChooses) {
         EXPECT_EQ(RowText(6, 1, 16), "\xBA Exit  Alt+X \xBA");
         EXPECT_EQ(AttrAt(17, 3), 0x08) << "the shadow";
       }),
-      Key(kcDown), Key(kcDown),
+      Key(kcDown),
+      Key(kcDown),
       Check([this] {
         EXPECT_EQ(FindMenuLastUsed(File), ItemAt(File, 3)) << "the separator is skipped";
         EXPECT_EQ(MenuHint, 13) << "the highlighted item's hint";
@@ -121,7 +122,8 @@ TEST_F(MenuRun, TheChosenItemBecomesTheDefaultAndTheReopenedBarShowsIt) {
       }),
       Key(kcDown),
       Check([this] { EXPECT_EQ(FindMenuLastUsed(Edit), ItemAt(Edit, 1)) << "Paste again"; }),
-      Key(kcEsc), Key(kcEsc),
+      Key(kcEsc),
+      Key(kcEsc),
   });
   EXPECT_TRUE(Window->RunMenuBarFrom(FindMenuDefault(Bar)));
   EXPECT_TRUE(ScriptDone());
@@ -129,16 +131,24 @@ TEST_F(MenuRun, TheChosenItemBecomesTheDefaultAndTheReopenedBarShowsIt) {
 
 TEST_F(MenuRun, EscClosesOneLevelAtATime) {
   const uint32_t Command = RunFromFile({
-      Key(kcDown), Key(kcUp), Key(kcUp), Key(kcRight), Key(kcUp), Key(kcRight),
+      Key(kcDown),
+      Key(kcUp),
+      Key(kcUp),
+      Key(kcRight),
+      Key(kcUp),
+      Key(kcRight),
       Check([this] {
         EXPECT_EQ(OpenBoxes(), 3);
         EXPECT_EQ(MenuDepth, 3);
         EXPECT_TRUE(BoxAt(25, 6));
       }),
-      Key(kcEsc), ExpectBoxes(2, "More closed"),
+      Key(kcEsc),
+      ExpectBoxes(2, "More closed"),
       Check([this] { EXPECT_EQ(CharAt(30, 7), ' ') << "its place is painted again"; }),
-      Key(kcEsc), ExpectBoxes(1, "Recent closed"),
-      Key(kcEsc), ExpectBoxes(0, "File closed"),
+      Key(kcEsc),
+      ExpectBoxes(1, "Recent closed"),
+      Key(kcEsc),
+      ExpectBoxes(0, "File closed"),
       Key(kcEsc),
   });
   EXPECT_EQ(Command, 0u);
@@ -146,14 +156,20 @@ TEST_F(MenuRun, EscClosesOneLevelAtATime) {
 
 TEST_F(MenuRun, RightOnACommandMovesToTheNextBarMenuAndLeftClosesOnlyTheSubmenu) {
   const uint32_t Command = RunFromFile({
-      Key(kcDown), Key(kcRight),
+      Key(kcDown),
+      Key(kcRight),
       Check([this] {
         EXPECT_EQ(FindMenuLastUsed(Bar), ItemAt(Bar, 1));
         EXPECT_TRUE(BoxAt(5, 1)) << "Edit's box, one column left of its item";
         EXPECT_EQ(OpenBoxes(), 1);
       }),
-      Key(kcLeft), Key(kcUp), Key(kcUp), Key(kcRight), ExpectBoxes(2, "Recent open"),
-      Key(kcLeft), ExpectBoxes(1, "Left from the submenu box closes only it"),
+      Key(kcLeft),
+      Key(kcUp),
+      Key(kcUp),
+      Key(kcRight),
+      ExpectBoxes(2, "Recent open"),
+      Key(kcLeft),
+      ExpectBoxes(1, "Left from the submenu box closes only it"),
       Check([this] { EXPECT_TRUE(BoxAt(0, 1)); }),
       Key(kcLeft),
       Check([this] {
@@ -166,13 +182,11 @@ TEST_F(MenuRun, RightOnACommandMovesToTheNextBarMenuAndLeftClosesOnlyTheSubmenu)
 }
 
 TEST_F(MenuRun, ADisabledItemIsDrawnDimmedAndStillChosen) {
-  EXPECT_EQ(RunFromFile({Key(kcRight), Key(kcDown),
-                         Check([this] {
+  EXPECT_EQ(RunFromFile({Key(kcRight), Key(kcDown), Check([this] {
                            EXPECT_EQ(FindMenuLastUsed(Edit), ItemAt(Edit, 0)) << "the default, though disabled";
                            EXPECT_EQ(AttrAt(8, 2), 0x08) << "highlighted and dimmed";
                          }),
-                         Key(kcDown),
-                         Check([this] {
+                         Key(kcDown), Check([this] {
                            EXPECT_EQ(AttrAt(8, 2), 0x78) << "dimmed text and hot letter";
                            EXPECT_EQ(AttrAt(8, 3), 0x0C) << "Paste's hot letter, highlighted";
                          }),
@@ -187,15 +201,15 @@ TEST_F(MenuRun, HotLettersAndHotKeysWhileTheMenuIsOpen) {
   EXPECT_EQ(RunFromFile({Key(kcDown), Key(0x1F04), Key(kcEsc), Key(kcEsc)}), 0u)
       << "with Ctrl a letter is no hot letter";
   // A letter of a submenu item highlights it and opens its box; Alt+letter reaches the bar.
-  EXPECT_EQ(RunFromFile({Key(kcDown), Key(0x1300, 'r'), ExpectBoxes(2, "Recent by its letter"),
-                         Check([this] { EXPECT_EQ(FindMenuLastUsed(File), ItemAt(File, 3)); }), Key(0x1208),
-                         Check([this] {
-                           EXPECT_EQ(FindMenuLastUsed(Bar), ItemAt(Bar, 1));
-                           EXPECT_EQ(OpenBoxes(), 1);
-                           EXPECT_TRUE(BoxAt(5, 1));
-                         }),
-                         Key(0x1900, 'p')}),
-            cmPaste);
+  EXPECT_EQ(
+      RunFromFile({Key(kcDown), Key(0x1300, 'r'), ExpectBoxes(2, "Recent by its letter"),
+                   Check([this] { EXPECT_EQ(FindMenuLastUsed(File), ItemAt(File, 3)); }), Key(0x1208), Check([this] {
+                     EXPECT_EQ(FindMenuLastUsed(Bar), ItemAt(Bar, 1));
+                     EXPECT_EQ(OpenBoxes(), 1);
+                     EXPECT_TRUE(BoxAt(5, 1));
+                   }),
+                   Key(0x1900, 'p')}),
+      cmPaste);
 }
 
 TEST_F(MenuRun, AnEndModalOrTheBreakKindEndsTheMenuWithNothing) {
@@ -208,29 +222,39 @@ TEST_F(MenuRun, AnEndModalOrTheBreakKindEndsTheMenuWithNothing) {
 
 TEST_F(MenuRun, APressOnTheBarOpensAtOnceAndAReleaseInTheBoxChooses) {
   TEventRecord Press = view_testing::MouseEvent(ekMouseDown, 8, 0);
-  const uint32_t Command = Run({
-                                   Check([this] {
-                                     EXPECT_EQ(OpenBoxes(), 1) << "the press opened Edit's box";
-                                     EXPECT_EQ(FindMenuLastUsed(Edit), nullptr) << "nothing highlighted in it";
-                                   }),
-                                   Mouse(ekMouseUp, 8, 0),
-                                   ExpectBoxes(1, "the first release keeps the menu"),
-                                   Mouse(ekMouseMove, 9, 3),
-                                   Mouse(ekMouseUp, 9, 3),
-                               },
-                               Press);
+  const uint32_t Command = Run(
+      {
+          Check([this] {
+            EXPECT_EQ(OpenBoxes(), 1) << "the press opened Edit's box";
+            EXPECT_EQ(FindMenuLastUsed(Edit), nullptr) << "nothing highlighted in it";
+          }),
+          Mouse(ekMouseUp, 8, 0),
+          ExpectBoxes(1, "the first release keeps the menu"),
+          Mouse(ekMouseMove, 9, 3),
+          Mouse(ekMouseUp, 9, 3),
+      },
+      Press);
   EXPECT_EQ(Command, cmPaste);
 }
 
 TEST_F(MenuRun, APointerRestingOnASubmenuItemOpensItAfterEightTicks) {
   const uint32_t Command = RunFromFile({
-      Key(kcDown), Mouse(ekMouseMove, 5, 5), Ticks(7), ExpectBoxes(1, "after 7 ticks"),
-      Mouse(ekMouseMove, 6, 5), Ticks(1), ExpectBoxes(2, "8 ticks after the first move onto it"),
+      Key(kcDown),
+      Mouse(ekMouseMove, 5, 5),
+      Ticks(7),
+      ExpectBoxes(1, "after 7 ticks"),
+      Mouse(ekMouseMove, 6, 5),
+      Ticks(1),
+      ExpectBoxes(2, "8 ticks after the first move onto it"),
       Check([this] { EXPECT_EQ(FindMenuLastUsed(Recent), nullptr) << "opened by the mouse: nothing highlighted"; }),
-      Mouse(ekMouseMove, 5, 2), Ticks(8), ExpectBoxes(1, "a command item of the same box closes it"),
-      Mouse(ekMouseMove, 9, 0), ExpectBoxes(1, "moving along the bar opens at once"),
+      Mouse(ekMouseMove, 5, 2),
+      Ticks(8),
+      ExpectBoxes(1, "a command item of the same box closes it"),
+      Mouse(ekMouseMove, 9, 0),
+      ExpectBoxes(1, "moving along the bar opens at once"),
       Check([this] { EXPECT_TRUE(BoxAt(5, 1)); }),
-      Key(kcEsc), Key(kcEsc),
+      Key(kcEsc),
+      Key(kcEsc),
   });
   EXPECT_EQ(Command, 0u);
 }
@@ -256,7 +280,7 @@ TEST_F(MenuRun, AReleaseOnTheBarWithNoBoxOpenEndsTheMenu) {
 // --- Many levels and the screen's edges ---
 
 class TNested {
-public:
+ public:
   // A chain of Count boxes, each with one submenu item leading to the next.
   explicit TNested(int32_t Count) {
     TMenu* Menu = CreateMenu(CreateMenuItem("&End", nullptr, 0, 0x77, 0, nullptr));

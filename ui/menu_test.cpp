@@ -25,11 +25,13 @@ std::string Names(const TMenuItem* Items) {
 TEST(MenuBuilding, EntriesWithoutNameOrCommandAreLeftOutWithoutBreakingTheList) {
   TMenuItem* Items = CreateMenuItem(
       "&A", nullptr, 0, 1, 0,
-      CreateMenuItem("", nullptr, 0, 2, 0,
-                     CreateMenuItem(nullptr, nullptr, 0, 3, 0,
-                                    CreateMenuItem("&Zero", nullptr, 0, 0, 0,
-                                                   CreateSubmenuItem("", 0, CreateMenu(CreateMenuItem("x", nullptr, 0, 9, 0, nullptr)),
-                                                                     CreateMenuItem("&B", "", 0, 4, 0, nullptr))))));
+      CreateMenuItem(
+          "", nullptr, 0, 2, 0,
+          CreateMenuItem(
+              nullptr, nullptr, 0, 3, 0,
+              CreateMenuItem("&Zero", nullptr, 0, 0, 0,
+                             CreateSubmenuItem("", 0, CreateMenu(CreateMenuItem("x", nullptr, 0, 9, 0, nullptr)),
+                                               CreateMenuItem("&B", "", 0, 4, 0, nullptr))))));
   EXPECT_EQ(Names(Items), "&A &B ");
   EXPECT_EQ(Items->Next->Shortcut, nullptr) << "an empty shortcut is none";
   TMenu* Menu = CreateMenu(Items);
@@ -63,16 +65,19 @@ TEST(MenuBuilding, AFailedAllocationDisposesWhatWasHandedOver) {
     const char* Name;
     void* (*Build)(TMenuItem* Next, TMenu* Sub);
   } Cases[] = {
-      {"command item", [](TMenuItem* Next, TMenu* Sub) -> void* {
+      {"command item",
+       [](TMenuItem* Next, TMenu* Sub) -> void* {
          DisposeMenu(Sub);
          return CreateMenuItem("&X", nullptr, 0, 1, 0, Next);
        }},
-      {"separator", [](TMenuItem* Next, TMenu* Sub) -> void* {
+      {"separator",
+       [](TMenuItem* Next, TMenu* Sub) -> void* {
          DisposeMenu(Sub);
          return CreateMenuSeparator(Next);
        }},
       {"submenu item", [](TMenuItem* Next, TMenu* Sub) -> void* { return CreateSubmenuItem("&S", 0, Sub, Next); }},
-      {"menu", [](TMenuItem* Next, TMenu* Sub) -> void* {
+      {"menu",
+       [](TMenuItem* Next, TMenu* Sub) -> void* {
          DisposeMenu(Sub);
          return CreateMenu(Next);
        }},
@@ -103,7 +108,7 @@ TEST(MenuBuilding, DisposingAMenuFreesItsSubmenus) {
 // --- Queries ---
 
 class SampleMenu : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Bar = MakeSampleBar();
     ASSERT_NE(Bar, nullptr);
@@ -127,8 +132,8 @@ TEST_F(SampleMenu, FindMenuItemByCommand) {
     bool WithSubmenus;
     const char* Expected;  // nullptr: not found
   } Cases[] = {
-      {cmOpen, false, nullptr}, {cmOpen, true, "&Open"},     {cmDeepest, true, "&Deepest"},
-      {cmExit, true, "E&xit"},  {0, true, nullptr},          {0x99, true, nullptr},
+      {cmOpen, false, nullptr}, {cmOpen, true, "&Open"}, {cmDeepest, true, "&Deepest"},
+      {cmExit, true, "E&xit"},  {0, true, nullptr},      {0x99, true, nullptr},
   };
   for (const TCase& Case : Cases) {
     const TMenuItem* Item = FindMenuItem(Bar, Case.Command, Case.WithSubmenus);
@@ -154,21 +159,21 @@ TEST_F(SampleMenu, TheFirstCommandWithAHotKeyWinsDepthFirst) {
 }
 
 TEST_F(SampleMenu, ItemsByHotLetter) {
-  TMenu* Letters = CreateMenu(CreateMenuItem(
-      "&&Plain", nullptr, 0, 1, 0,
-      CreateMenuItem("Keys", "Ctrl+&K", 0, 2, 0,
-                     CreateMenuItem("\x94\xA0\xA9\xAB", nullptr, 0, 3, 0,
-                                    CreateMenuItem("&\x94\xA0\xA9\xAB", nullptr, 0, 4, 0, nullptr)))));
+  TMenu* Letters = CreateMenu(
+      CreateMenuItem("&&Plain", nullptr, 0, 1, 0,
+                     CreateMenuItem("Keys", "Ctrl+&K", 0, 2, 0,
+                                    CreateMenuItem("\x94\xA0\xA9\xAB", nullptr, 0, 3, 0,
+                                                   CreateMenuItem("&\x94\xA0\xA9\xAB", nullptr, 0, 4, 0, nullptr)))));
   ASSERT_NE(Letters, nullptr);
   struct TCase {
     const TMenu* Menu;
     uint8_t Scan;
     uint32_t Command;  // of the item found; 0: none
   } Cases[] = {
-      {Bar, 0x21, 0},        // F: File, a submenu item (command 0)
-      {File, 0x2D, cmExit},  // x of E&xit
-      {File, 0x13, 0},       // R: Recent
-      {File, 0x20, 0x100},   // D of Deepest is inside a submenu: not found
+      {Bar, 0x21, 0},          // F: File, a submenu item (command 0)
+      {File, 0x2D, cmExit},    // x of E&xit
+      {File, 0x13, 0},         // R: Recent
+      {File, 0x20, 0x100},     // D of Deepest is inside a submenu: not found
       {Letters, 0x19, 0x100},  // "&&" is a plain '&', no hot letter
       {Letters, 0x25, 2},      // K of the shortcut text
       {Letters, 0x1E, 4},      // the Russian letter on the A key
@@ -232,10 +237,12 @@ TEST_F(SampleMenu, ARangeOfCommandsIsDimmedInAllSubmenus) {
 }
 
 TEST_F(SampleMenu, ARangeFrom63hTo74hDimsEveryCommandInIt) {
-  TMenu* Sub = CreateMenu(CreateMenuItem("&In", nullptr, 0, 0x70, 0, CreateMenuItem("&Out", nullptr, 0, 0x75, 0, nullptr)));
+  TMenu* Sub =
+      CreateMenu(CreateMenuItem("&In", nullptr, 0, 0x70, 0, CreateMenuItem("&Out", nullptr, 0, 0x75, 0, nullptr)));
   TMenu* Menu = CreateMenu(CreateMenuItem(
       "&Low", nullptr, 0, 0x63, 0,
-      CreateMenuItem("&Below", nullptr, 0, 0x62, 0, CreateSubmenuItem("&Sub", 0, Sub, CreateMenuItem("&High", nullptr, 0, 0x74, 0, nullptr)))));
+      CreateMenuItem("&Below", nullptr, 0, 0x62, 0,
+                     CreateSubmenuItem("&Sub", 0, Sub, CreateMenuItem("&High", nullptr, 0, 0x74, 0, nullptr)))));
   ASSERT_NE(Menu, nullptr);
   EXPECT_TRUE(EnableMenuCommandRange(Menu, 0x63, 0x74, false));
   std::string Dimmed;
@@ -251,7 +258,8 @@ TEST_F(SampleMenu, CheckMenuCommandMarksTheFirstItemAtEachLevel) {
   // top-level one are checked, the second top-level one is not reached.
   TMenu* Sub = CreateMenu(CreateMenuItem("&In", nullptr, 0, 0x40, 0, nullptr));
   TMenu* Menu = CreateMenu(CreateSubmenuItem(
-      "&Sub", 0, Sub, CreateMenuItem("&One", nullptr, 0, 0x40, 0, CreateMenuItem("&Two", nullptr, 0, 0x40, 0, nullptr))));
+      "&Sub", 0, Sub,
+      CreateMenuItem("&One", nullptr, 0, 0x40, 0, CreateMenuItem("&Two", nullptr, 0, 0x40, 0, nullptr))));
   ASSERT_NE(Menu, nullptr);
   EXPECT_TRUE(CheckMenuCommand(Menu, 0x40, true));
   EXPECT_NE(ItemAt(Sub, 0)->Flags & miChecked, 0);
@@ -307,19 +315,17 @@ TEST_F(SampleMenu, ItemRectanglesInABoxAndInABar) {
     bool IsBar;
     TCellRect Expected;
   } Cases[] = {
-      {File, 0, false, {{12, 6}, {28, 7}}},  // inside 2 columns and 1 row
-      {File, 2, false, {{12, 8}, {28, 9}}},  // the separator takes its row
-      {File, 4, false, {{12, 10}, {28, 11}}},
-      {Bar, 0, true, {{10, 5}, {16, 12}}},  // " File ", as high as the bar
-      {Bar, 1, true, {{16, 5}, {22, 12}}},
-      {Bar, 2, true, {{22, 5}, {28, 12}}},
+      {File, 0, false, {{12, 6}, {28, 7}}},                                         // inside 2 columns and 1 row
+      {File, 2, false, {{12, 8}, {28, 9}}},                                         // the separator takes its row
+      {File, 4, false, {{12, 10}, {28, 11}}}, {Bar, 0, true, {{10, 5}, {16, 12}}},  // " File ", as high as the bar
+      {Bar, 1, true, {{16, 5}, {22, 12}}},    {Bar, 2, true, {{22, 5}, {28, 12}}},
   };
   const TCellRect Area = {{10, 5}, {30, 12}};
   for (const TCase& Case : Cases) {
     TCellRect Rect;
     GetMenuItemRect(Case.Menu, ItemAt(Case.Menu, Case.Index), Area, Rect, Case.IsBar);
-    EXPECT_TRUE(Rect.Equals(Case.Expected)) << Case.Index << (Case.IsBar ? " bar" : " box") << ": " << Rect.A.X
-                                            << "," << Rect.A.Y << " " << Rect.B.X << "," << Rect.B.Y;
+    EXPECT_TRUE(Rect.Equals(Case.Expected)) << Case.Index << (Case.IsBar ? " bar" : " box") << ": " << Rect.A.X << ","
+                                            << Rect.A.Y << " " << Rect.B.X << "," << Rect.B.Y;
   }
   TCellRect Rect;
   GetMenuItemRect(File, ItemAt(Edit, 0), Area, Rect, false);

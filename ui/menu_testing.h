@@ -28,22 +28,21 @@ constexpr uint32_t cmText = 0x8D;
 constexpr uint32_t cmBoth = 0x8E;
 constexpr uint32_t cmWrap = 0x8F;  // after the run's separator
 
-
 //  File: Open F3, Save F2, ---, Recent > (First, Second, More > (Deepest)), Exit Alt+X
 //  Edit: Copy (disabled), Paste
 //  View: Hex (checked), Text, Both, ---, Wrap
 inline TMenu* MakeSampleBar() {
   TMenu* More = CreateMenu(CreateMenuItem("&Deepest", nullptr, 0, cmDeepest, 0, nullptr));
-  TMenu* Recent = CreateMenu(CreateMenuItem("&First", nullptr, 0, cmFirst, 0,
-                                            CreateMenuItem("&Second", nullptr, 0, cmSecond, 0,
-                                                           CreateSubmenuItem("&More", 0, More, nullptr))));
+  TMenu* Recent = CreateMenu(
+      CreateMenuItem("&First", nullptr, 0, cmFirst, 0,
+                     CreateMenuItem("&Second", nullptr, 0, cmSecond, 0, CreateSubmenuItem("&More", 0, More, nullptr))));
   TMenu* File = CreateMenu(CreateMenuItem(
       "&Open", "F3", kcF3, cmOpen, 11,
       CreateMenuItem("&Save", "F2", kcF2, cmSave, 12,
                      CreateMenuSeparator(CreateSubmenuItem(
                          "&Recent", 13, Recent, CreateMenuItem("E&xit", "Alt+X", kcAltX, cmExit, 14, nullptr))))));
-  TMenu* Edit = CreateMenu(CreateMenuItem("&Copy", "Ctrl+C", kcCtrlC, cmCopy, 0,
-                                          CreateMenuItem("&Paste", nullptr, 0, cmPaste, 0, nullptr)));
+  TMenu* Edit = CreateMenu(
+      CreateMenuItem("&Copy", "Ctrl+C", kcCtrlC, cmCopy, 0, CreateMenuItem("&Paste", nullptr, 0, cmPaste, 0, nullptr)));
   TMenu* View = CreateMenu(CreateMenuItem(
       "&Hex", nullptr, 0, cmHex, 0,
       CreateMenuItem("&Text", nullptr, 0, cmText, 0,
@@ -59,7 +58,7 @@ inline TMenu* MakeSampleBar() {
 
 // A window with the sample bar.
 class TBarWindow : public TWindow {
-public:
+ public:
   TMenu* InitMenuBar() override { return MakeSampleBar(); }
 };
 

@@ -56,5 +56,5 @@ uint32_t MessageBox(TView* Owner, const char* Format, const TFormatArgs* Args, u
 TDialog* BuildChoiceMessageBox(const char* Text, const char* Choices, uint32_t Mask);
 // Shows the text with the choices, *Choice chosen; OK stores the chosen index into *Choice,
 // Cancel leaves it. Returns cmdOk or cmdCancel. Owner is not used.
-uint32_t ChoiceMessageBox(TView* Owner, const char* Format, const TFormatArgs* Args, const char* Choices,
-                          uint32_t Mask, uint32_t* Choice);
+uint32_t ChoiceMessageBox(TView* Owner, const char* Format, const TFormatArgs* Args, const char* Choices, uint32_t Mask,
+                          uint32_t* Choice);

@@ -41,7 +41,7 @@ std::vector<TButton*> Buttons(TDialog& Dialog) {
 }
 
 class MessageBoxTest : public view_testing::DesktopTest {
-protected:
+ protected:
   void SetUp() override {
     DesktopTest::SetUp();
     ButtonCaptions = MessagesEnglish[27];

@@ -22,7 +22,7 @@ using controls_testing::QueuedCommands;
 using view_testing::Rect;
 
 class ProgressTest : public view_testing::DesktopTest {
-protected:
+ protected:
   void SetUp() override {
     DesktopTest::SetUp();
     Messages = MessagesEnglish;

@@ -99,26 +99,20 @@ TCellRect TScrollBar::PartRect(const TTrack& Track, int32_t Offset, int32_t Part
   const int32_t ThumbStart = T + Offset;
   switch (Part) {
     case bpFirstArrowCells:
-    case bpFirstArrow:
-      return L == 0 ? Span(Track, 0, Track.Length / 2) : Span(Track, 0, T);
+    case bpFirstArrow: return L == 0 ? Span(Track, 0, Track.Length / 2) : Span(Track, 0, T);
     case bpSecondArrowCells:
     case bpSecondArrow:
       return L == 0 ? Span(Track, Track.Length / 2, Track.Length) : Span(Track, Track.Length - T, Track.Length);
     case bpTrackBeforeCells:
-    case bpTrackBefore:
-      return TL > 0 ? Span(Track, T, ThumbStart) : TCellRect{};
+    case bpTrackBefore: return TL > 0 ? Span(Track, T, ThumbStart) : TCellRect{};
     case bpTrackAfterCells:
-    case bpTrackAfter:
-      return TL > 0 ? Span(Track, ThumbStart + TL, T + L) : TCellRect{};
-    case bpThumb:
-      return TL > 0 ? Span(Track, ThumbStart, ThumbStart + TL) : TCellRect{};
-    case bpTrack:
-      return TL == 0 ? Span(Track, T, T + L) : TCellRect{};
+    case bpTrackAfter: return TL > 0 ? Span(Track, ThumbStart + TL, T + L) : TCellRect{};
+    case bpThumb: return TL > 0 ? Span(Track, ThumbStart, ThumbStart + TL) : TCellRect{};
+    case bpTrack: return TL == 0 ? Span(Track, T, T + L) : TCellRect{};
     case bpCorner:
       if ((BarOptions & sbCorner) != sbCorner) return {};
       return Span(Track, Track.Length, Track.Length + T);
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -184,10 +178,12 @@ int32_t TScrollBar::KeyAction(TKeyCode Key) const {
     int32_t Vertical, Horizontal;
   };
   static constexpr TKeyAction Keys[] = {
-      {kcUp, saLineBack, 0},         {kcDown, saLineForward, 0},       {kcPgUp, saPageBack, 0},
-      {kcPgDn, saPageForward, 0},    {kcLeft, 0, saLineBack},          {kcRight, 0, saLineForward},
-      {kcCtrlLeft, 0, saPageBack},   {kcCtrlRight, 0, saPageForward},  {kcHome, 0, saToStart},
-      {kcCtrlHome, saToStart, 0},    {kcEnd, 0, saToEnd},              {kcCtrlEnd, saToEnd, 0},
+      {kcUp, saLineBack, 0},       {kcDown, saLineForward, 0},
+      {kcPgUp, saPageBack, 0},     {kcPgDn, saPageForward, 0},
+      {kcLeft, 0, saLineBack},     {kcRight, 0, saLineForward},
+      {kcCtrlLeft, 0, saPageBack}, {kcCtrlRight, 0, saPageForward},
+      {kcHome, 0, saToStart},      {kcCtrlHome, saToStart, 0},
+      {kcEnd, 0, saToEnd},         {kcCtrlEnd, saToEnd, 0},
   };
   for (const TKeyAction& Entry : Keys) {
     if (Entry.Key == Key) return IsVertical() ? Entry.Vertical : Entry.Horizontal;

@@ -12,8 +12,8 @@
 constexpr uint16_t sbHorizontal = 0x01;
 constexpr uint16_t sbVertical = 0x02;
 constexpr uint16_t sbCorner = sbHorizontal | sbVertical;  // horizontal, leaving a corner cell at its right end
-constexpr uint16_t sbLateKeys = 0x04;    // also takes the keys nobody else used (ekKeyLate)
-constexpr uint16_t sbSelectable = 0x08;  // takes the focus and keys, shows the cursor on the thumb
+constexpr uint16_t sbLateKeys = 0x04;                     // also takes the keys nobody else used (ekKeyLate)
+constexpr uint16_t sbSelectable = 0x08;                   // takes the focus and keys, shows the cursor on the thumb
 
 // Parts of a bar, as GetPartRect knows them. The hit test finds only the parts from
 // bpFirstArrow on; 1..4 are the same cells as 5..8.
@@ -27,7 +27,7 @@ constexpr int32_t bpSecondArrow = 6;
 constexpr int32_t bpTrackBefore = 7;  // the track before the thumb
 constexpr int32_t bpTrackAfter = 8;   // the track after the thumb
 constexpr int32_t bpThumb = 9;
-constexpr int32_t bpTrack = 10;       // the whole track of a bar without a thumb
+constexpr int32_t bpTrack = 10;  // the whole track of a bar without a thumb
 constexpr int32_t bpCorner = 11;
 
 // Actions of a report.
@@ -59,7 +59,7 @@ struct TScrollReport {
 };
 
 class TScrollBar : public TView {
-public:
+ public:
   int32_t Max = 0;  // 0: nothing to scroll (no thumb, no reports)
   int32_t Page = 1;
   int32_t Value = 0;
@@ -89,7 +89,7 @@ public:
   int32_t PartAt(TCellPoint Point);
   bool IsVertical() const { return (BarOptions & sbCorner) == sbVertical; }
 
-private:
+ private:
   // The bar's geometry along its length.
   struct TTrack {
     int32_t Thickness;    // cells across the bar

@@ -17,7 +17,7 @@ using view_testing::Rect;
 
 // The bar's owner: keeps every report the bar delivers.
 class TReportSink : public TView {
-public:
+ public:
   struct TEntry {
     uint32_t Command;
     int32_t Action, Amount;
@@ -151,7 +151,7 @@ TEST(ScrollBarTest, SetParamsKeepsTheValueInsideTheRange) {
 
 // Bars in a sink on the desktop, so that events take the real routes.
 class ScrollBarEventTest : public view_testing::DesktopTest {
-protected:
+ protected:
   void SetUp() override {
     DesktopTest::SetUp();
     Sink = NewObject<TReportSink>(Rect(0, 0, 40, 20));
@@ -183,14 +183,22 @@ TEST_F(ScrollBarEventTest, KeysReportTheirActions) {
     int32_t Action;  // 0: not a key of the bar
   };
   const TCase Cases[] = {
-      {sbVertical, kcUp, saLineBack},           {sbVertical, kcDown, saLineForward},
-      {sbVertical, kcPgUp, saPageBack},         {sbVertical, kcPgDn, saPageForward},
-      {sbVertical, kcCtrlHome, saToStart},      {sbVertical, kcCtrlEnd, saToEnd},
-      {sbVertical, kcHome, 0},                  {sbVertical, kcLeft, 0},
-      {sbHorizontal, kcLeft, saLineBack},       {sbHorizontal, kcRight, saLineForward},
-      {sbHorizontal, kcCtrlLeft, saPageBack},   {sbHorizontal, kcCtrlRight, saPageForward},
-      {sbHorizontal, kcHome, saToStart},        {sbHorizontal, kcEnd, saToEnd},
-      {sbHorizontal, kcCtrlHome, 0},            {sbHorizontal, kcDown, 0},
+      {sbVertical, kcUp, saLineBack},
+      {sbVertical, kcDown, saLineForward},
+      {sbVertical, kcPgUp, saPageBack},
+      {sbVertical, kcPgDn, saPageForward},
+      {sbVertical, kcCtrlHome, saToStart},
+      {sbVertical, kcCtrlEnd, saToEnd},
+      {sbVertical, kcHome, 0},
+      {sbVertical, kcLeft, 0},
+      {sbHorizontal, kcLeft, saLineBack},
+      {sbHorizontal, kcRight, saLineForward},
+      {sbHorizontal, kcCtrlLeft, saPageBack},
+      {sbHorizontal, kcCtrlRight, saPageForward},
+      {sbHorizontal, kcHome, saToStart},
+      {sbHorizontal, kcEnd, saToEnd},
+      {sbHorizontal, kcCtrlHome, 0},
+      {sbHorizontal, kcDown, 0},
   };
   for (const TCase& Case : Cases) {
     const bool Vertical = Case.Options == sbVertical;
@@ -232,10 +240,10 @@ TEST_F(ScrollBarEventTest, ReportTurnsPassedEndsIntoStartAndEnd) {
 TEST_F(ScrollBarEventTest, ThumbDragReportsValuesAndTheRelease) {
   // Track rows 1..8, thumb 1 cell: the free track is 7 cells.
   TScrollBar* Bar = AddBar(Rect(5, 0, 6, 10), sbVertical, 100);
-  Queue(ekMouseMove, 5, 5);   // (5 - 1) x 100 div 7
-  Queue(ekMouseMove, 5, 9);   // past the free track: Max
-  Queue(ekMouseMove, 5, 0);   // on the arrow: 0
-  Queue(ekMouseMove, 5, 3);   // 2 x 100 div 7
+  Queue(ekMouseMove, 5, 5);  // (5 - 1) x 100 div 7
+  Queue(ekMouseMove, 5, 9);  // past the free track: Max
+  Queue(ekMouseMove, 5, 0);  // on the arrow: 0
+  Queue(ekMouseMove, 5, 3);  // 2 x 100 div 7
   Queue(ekMouseUp, 5, 3);
   Press(Bar, 5, 1);
   ASSERT_EQ(Sink->Reports.size(), 5u);

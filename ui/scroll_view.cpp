@@ -16,8 +16,8 @@ int32_t AxisRange(int32_t Limit, int32_t ClientSize) {
 
 }  // namespace
 
-int32_t ScrollActionTarget(int32_t Action, int32_t Amount, const TScrollBar* Bar, int32_t Position,
-                           int32_t LineStep, int32_t PageStep, int32_t Limit, int32_t Range) {
+int32_t ScrollActionTarget(int32_t Action, int32_t Amount, const TScrollBar* Bar, int32_t Position, int32_t LineStep,
+                           int32_t PageStep, int32_t Limit, int32_t Range) {
   int64_t Step = 0;
   switch (Action) {
     case saLineBack:

@@ -15,7 +15,7 @@ constexpr uint16_t hbVertical = 0x02;
 constexpr uint16_t hbLateKeys = 0x04;  // the bars also take the keys nobody else used
 
 class TScrollHost : public TView {
-public:
+ public:
   TScrollBar* HBar = nullptr;
   TScrollBar* VBar = nullptr;
 
@@ -33,10 +33,10 @@ public:
 };
 
 class TScrollView : public TScrollHost {
-public:
+ public:
   int32_t ScrollX = 0;  // the content cell shown at the client area's top-left cell
   int32_t ScrollY = 0;
-  int32_t LimitX = 0;   // the content's size
+  int32_t LimitX = 0;  // the content's size
   int32_t LimitY = 0;
   int32_t HLineStep = 0;
   int32_t VLineStep = 0;
@@ -65,7 +65,7 @@ public:
   int32_t RangeX();
   int32_t RangeY();
 
-protected:
+ protected:
   // The client area as it will be once the aligned children (the bars) have followed a change
   // of bounds: SetBounds runs before they are laid out again.
   TCellRect ClientAfterLayout();
@@ -77,5 +77,5 @@ protected:
 // Where a scroll action leads on one axis: the line and page steps, a thumb value (scaled
 // from the bar's Max to Range when a bar reported it), the start or the end, clamped to
 // 0..Range. Position: the current one.
-int32_t ScrollActionTarget(int32_t Action, int32_t Amount, const TScrollBar* Bar, int32_t Position,
-                           int32_t LineStep, int32_t PageStep, int32_t Limit, int32_t Range);
+int32_t ScrollActionTarget(int32_t Action, int32_t Amount, const TScrollBar* Bar, int32_t Position, int32_t LineStep,
+                           int32_t PageStep, int32_t Limit, int32_t Range);

@@ -49,7 +49,7 @@ TEST(ScrollActionTargetTest, StepsThumbsAndEndsClampToTheRange) {
 // Content of LimitY rows "row N", each drawn at its place for the scroll position; counts
 // the Draw calls and keeps their clips.
 class TRowsView : public TScrollView {
-public:
+ public:
   int32_t Draws = 0;
   TCellRect LastClip{};
 
@@ -68,7 +68,7 @@ public:
 };
 
 class ScrollViewTest : public view_testing::DesktopTest {
-protected:
+ protected:
   TRowsView* AddRows(const TCellRect& Bounds, uint16_t Bars, int32_t Rows) {
     TRowsView* View = NewObject<TRowsView>(Bounds, Bars);
     View->SetLimit(0, Rows);

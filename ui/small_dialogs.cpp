@@ -33,8 +33,8 @@ TDialog* BuildInputValueDialog(const char* Title, const char* Prompt, const char
   return Dialog;
 }
 
-bool InputValueDialog(const char* Title, const char* Prompt, const char* Format, int32_t MaxLength,
-                      uint8_t ValueSize, void* Value) {
+bool InputValueDialog(const char* Title, const char* Prompt, const char* Format, int32_t MaxLength, uint8_t ValueSize,
+                      void* Value) {
   return RunAndDisposeDialog(BuildInputValueDialog(Title, Prompt, Format, MaxLength, ValueSize), Value) == cmdOk;
 }
 

@@ -13,8 +13,8 @@ TDialog* BuildInputValueDialog(const char* Title, const char* Prompt, const char
                                uint8_t ValueSize);
 // Asks for a value; true when ended with OK, which stores the edited value into Value. A text
 // that does not give a value keeps the dialog open.
-bool InputValueDialog(const char* Title, const char* Prompt, const char* Format, int32_t MaxLength,
-                      uint8_t ValueSize, void* Value);
+bool InputValueDialog(const char* Title, const char* Prompt, const char* Format, int32_t MaxLength, uint8_t ValueSize,
+                      void* Value);
 
 // Between units of work: 0 go on, -1 a modal run was ended (CheckUserBreak), 1 stop. After Esc
 // the progress ends and Question (nullptr: "Break process?") is asked with No as the default;

@@ -25,7 +25,7 @@ using view_testing::Rect;
 constexpr TKeyCode kcY = MakeKeyCode(0x15, 0);
 
 class SmallDialogsTest : public view_testing::DesktopTest {
-protected:
+ protected:
   void SetUp() override {
     DesktopTest::SetUp();
     Messages = MessagesEnglish;

@@ -10,7 +10,7 @@
 constexpr uint8_t SplitterAttr = 0x70;
 
 class TSplitter : public TView {
-public:
+ public:
   // AlignMode: the edge of the neighbour it moves (laTop: its bottom, laBottom: its top,
   // laLeft: its right, laRight: its left).
   bool Init(const TCellRect& Bounds, int32_t AlignMode);

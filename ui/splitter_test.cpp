@@ -12,7 +12,7 @@ using view_testing::TProbeView;
 
 // A panel on the left, the splitter, and a fill view, in that order of insertion.
 class SplitterTest : public view_testing::DesktopTest {
-protected:
+ protected:
   void SetUp() override {
     DesktopTest::SetUp();
     Owner = TProbeView::Make(Rect(0, 0, 40, 10));

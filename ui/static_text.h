@@ -6,7 +6,7 @@
 #include "ui/view.h"
 
 class TStaticText : public TView {
-public:
+ public:
   const char* Text = nullptr;  // not owned
 
   bool Init(const TCellRect& Bounds, const char* NewText);

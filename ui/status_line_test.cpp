@@ -17,7 +17,7 @@ using view_testing::TProbeView;
 
 // The desktop with a bottom row of colour 3Eh, as a hint line would be, on a virtual clock.
 class StatusLineTest : public view_testing::DesktopTest {
-protected:
+ protected:
   void SetUp() override {
     DesktopTest::SetUp();
     ResetStatus();

@@ -12,7 +12,7 @@ TCellPoint MousePoint(const TEventRecord& Event) { return {Event.Mouse.X, Event.
 // A depth-first walk of the rows: Path[0 .. Depth - 1] leads to Node, shown on Row. The walk
 // enters an expanded node while the path has room, else goes on with the next sibling.
 class TTreeWalk {
-public:
+ public:
   TTreeWalk(TTreeView& Walked, TTreePath& Stack) : Tree(Walked), Path(Stack) {}
 
   // To the first row; false for a tree without rows.
@@ -48,10 +48,8 @@ public:
   int32_t Row = 0;
   void* Node = nullptr;
 
-private:
-  void Enter(void* Parent) {
-    Path[Depth++] = {Parent, std::max(Tree.GetChildCount(Parent), 0), 0};
-  }
+ private:
+  void Enter(void* Parent) { Path[Depth++] = {Parent, std::max(Tree.GetChildCount(Parent), 0), 0}; }
   // The node at the path's end, climbing out of exhausted levels.
   bool Fetch() {
     while (Depth > 0) {

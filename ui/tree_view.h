@@ -38,7 +38,7 @@ struct TTreePathEntry {
 using TTreePath = TTreePathEntry[MaxTreeDepth];
 
 class TTreeView : public TListView {
-public:
+ public:
   TCellRect FocusRect{};  // the focused row from its marker to the right edge; hits the marker
 
   void Draw(TDrawRegion& Region) override;
@@ -74,7 +74,7 @@ public:
   // without node.
   int32_t CountSubtreeRows(int32_t Row, TTreePath& Path, int32_t Limit);
 
-private:
+ private:
   // FocusRect from the focused row's place, whether or not it was painted.
   void UpdateFocusRect();
 };

@@ -22,7 +22,7 @@ struct TNode {
 
 // A tree of TNodes under Root; toggling flips a node between expanded and collapsed.
 class TNodeTree : public TTreeView {
-public:
+ public:
   TNode Root{"", nsExpanded, {}};
   int32_t HugeTopLevel = 0;  // > 0: that many leaves stand in for Root's children
   std::vector<TNode*> Toggled;
@@ -53,7 +53,7 @@ public:
     return &Nodes.back();
   }
 
-private:
+ private:
   static TNode* Of(void* Node) { return static_cast<TNode*>(Node); }
   std::deque<TNode> Nodes;
   TNode Leaf{"leaf", nsLeaf, {}};
@@ -84,7 +84,7 @@ TEST(TreeWalkTest, RowsAreTheVisibleNodesDepthFirst) {
     const char* Name;  // nullptr: no node
     int32_t Depth;
   };
-  const TCase Cases[] = {{0, "A", 1}, {1, "A1", 2}, {2, "A2", 2}, {3, "B", 1},
+  const TCase Cases[] = {{0, "A", 1}, {1, "A1", 2}, {2, "A2", 2},    {3, "B", 1},
                          {4, "C", 1}, {5, "C1", 2}, {6, nullptr, 0}, {-1, nullptr, 0}};
   for (const TCase& Case : Cases) {
     int32_t Depth = -1;
@@ -144,7 +144,7 @@ TEST(TreeWalkTest, CountingStopsAtTheLimit) {
 }
 
 class TreeViewTest : public view_testing::DesktopTest {
-protected:
+ protected:
   TNodeTree* AddTree(int32_t Height = 10) {
     TNodeTree* Tree = MakeSampleTree(Rect(0, 0, 31, Height));
     Desktop.Insert(Tree);

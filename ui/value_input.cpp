@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // Bytes ValueArea holds behind the value: a slot the format may read past the share.
 constexpr int32_t AreaTail = 4;
 

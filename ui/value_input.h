@@ -19,13 +19,13 @@ constexpr uint8_t MaxValueSize = 8;
 int32_t DefaultValueLength(uint8_t Size);
 
 class TValueInput : public TView {
-public:
-  int32_t CursorPos = 0;    // 0 .. MaxLen - 1
-  char* Text = nullptr;     // sized block of MaxLen + 1 bytes, kept NUL-terminated
+ public:
+  int32_t CursorPos = 0;  // 0 .. MaxLen - 1
+  char* Text = nullptr;   // sized block of MaxLen + 1 bytes, kept NUL-terminated
   int32_t TextLen = 0;
-  int32_t FirstShown = 0;   // scrolled-off characters on the left
+  int32_t FirstShown = 0;  // scrolled-off characters on the left
   int32_t MaxLen = 0;
-  uint8_t ValueSize = 0;    // 1 .. 8
+  uint8_t ValueSize = 0;  // 1 .. 8
   const char* Format = nullptr;
   uint8_t ValueArea[ValueAreaSize] = {};
   bool Modified = false;    // edited since the last data transfer
@@ -33,8 +33,7 @@ public:
 
   // MaxLength 0: DefaultValueLength. A disabled input is painted by its owner and cannot be
   // selected. False for a value size outside 1..8 or when the text block cannot be had.
-  bool Init(const TCellRect& Bounds, uint8_t NewValueSize, int32_t MaxLength, const char* ValueFormat,
-            bool Enabled);
+  bool Init(const TCellRect& Bounds, uint8_t NewValueSize, int32_t MaxLength, const char* ValueFormat, bool Enabled);
   ~TValueInput() override;
 
   void Draw(TDrawRegion& Region) override;
@@ -50,7 +49,7 @@ public:
   // vsDisabled without a repaint; true.
   bool SetEnabled(bool Enable);
 
-private:
+ private:
   // ValueArea from a record's share, followed by what the format's slot needs after it.
   void LoadValueArea(const void* Record);
   bool HandleKey(const TEventRecord& Event, bool& Edited);

@@ -16,9 +16,8 @@ using controls_testing::Entry;
 using controls_testing::Key;
 using view_testing::Rect;
 
-
 class ValueInputTest : public controls_testing::ControlTest {
-protected:
+ protected:
   TValueInput* AddInput(uint8_t Size, int32_t MaxLength, const char* Format, int32_t Width = 12) {
     return Add(NewObject<TValueInput>(Rect(10, 3, 10 + Width, 4), Size, MaxLength, Format, true));
   }

@@ -45,8 +45,8 @@ constexpr int32_t laFill = 5;
 
 // Select options.
 constexpr uint16_t soSelectable = 0x01;
-constexpr uint16_t soToFront = 0x02;   // becoming selected brings the view to the front
-constexpr uint16_t soCentreX = 0x10;   // centred in the owner's area on insertion
+constexpr uint16_t soToFront = 0x02;  // becoming selected brings the view to the front
+constexpr uint16_t soCentreX = 0x10;  // centred in the owner's area on insertion
 constexpr uint16_t soCentreY = 0x20;
 constexpr uint16_t soValidate = 0x40;  // the focus leaves only when Valid(cmdCanLoseFocus)
 
@@ -83,17 +83,17 @@ using TViewTest = bool (*)(TView* Child, void* Argument);
 using TViewAction = void (*)(TView* Child, void* Argument);
 
 class TView : public TBaseObject {
-public:
+ public:
   uint16_t EventMask = 0;  // ek kinds that the view's own HandleEvent receives
   uint16_t State = 0;
-  TCellPoint Cursor{};     // cursor cell in the view's coordinates
+  TCellPoint Cursor{};  // cursor cell in the view's coordinates
   TView* Owner = nullptr;
   uint16_t Options = 0;
   int32_t Align = laNone;
   uint16_t SelectOptions = 0;
   uint8_t DragMode = 0;
   uint16_t HintContext = 0;
-  TCellPoint Origin{};     // top-left corner in the owner's coordinates
+  TCellPoint Origin{};  // top-left corner in the owner's coordinates
   TCellPoint Size{};
   int32_t ChildCount = 0;
   TView** Children = nullptr;  // sized block; capacity in steps of 8; nullptr when empty
@@ -248,7 +248,7 @@ public:
   // Set by DisposeView while the view waits to be freed.
   TView* NextDisposed = nullptr;
 
-private:
+ private:
   bool StoreChild(TView* Child, int32_t Index);
   void RemoveChild(int32_t Index);
   // The extent less frame, title and menu rows.

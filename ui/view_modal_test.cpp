@@ -27,7 +27,7 @@ void QueueEndModal(TView* Target, uint32_t Command) {
 }
 
 class Modal : public view_testing::DesktopTest {
-protected:
+ protected:
   void SetUp() override {
     DesktopTest::SetUp();
     Window = TProbeView::MakeSelectable(Rect(0, 0, 40, 20), 'W');
@@ -70,7 +70,7 @@ TEST_F(Modal, ExecModalOfNothingIsCancel) { EXPECT_EQ(Desktop.ExecModal(nullptr)
 
 TEST_F(Modal, WhileModalTheViewRefusesToLoseTheFocus) {
   class TChecker : public TProbeView {
-  public:
+   public:
     bool SeenModal = false;
     void HandleEvent(TEventRecord& Event) override {
       SeenModal = HasState(vsModal) && !Valid(cmdCanLoseFocus);
@@ -116,10 +116,16 @@ TEST_F(Modal, KeyboardDragsMoveAndResizeWithinTheLimits) {
       {"move stops at the limits", dmKinds, dmMove, {scLeft, scUp, scUp, scEnter}, Rect(9, 4, 29, 9)},
       {"Esc keeps the bounds reached", dmKinds, dmMove, {scRight, scEsc}, Rect(11, 5, 31, 10)},
       {"other keys are ignored", dmKinds, dmMove, {scF2, scDown, scEnter}, Rect(10, 6, 30, 11)},
-      {"resize from the bottom-right", dmKinds, dmResizeBottomRight,
-       {scRight, scRight, scRight, scDown, scEnter}, Rect(10, 5, 33, 11)},
-      {"resize is held at the minimum size", dmKinds, dmResizeBottomRight,
-       {scLeft, scLeft, scLeft, scLeft, scEnter}, Rect(10, 5, 28, 10)},
+      {"resize from the bottom-right",
+       dmKinds,
+       dmResizeBottomRight,
+       {scRight, scRight, scRight, scDown, scEnter},
+       Rect(10, 5, 33, 11)},
+      {"resize is held at the minimum size",
+       dmKinds,
+       dmResizeBottomRight,
+       {scLeft, scLeft, scLeft, scLeft, scEnter},
+       Rect(10, 5, 28, 10)},
       {"the view accepts no resize", dmMove, dmResizeBottomRight, {}, Rect(10, 5, 30, 10)},
   };
   for (const TCase& Case : Cases) {

@@ -17,7 +17,7 @@ constexpr uint8_t BackAttr = 0x1F;
 constexpr uint8_t FrontAttr = 0x2F;
 
 class Painting : public view_testing::DesktopTest {
-protected:
+ protected:
   // A behind B; B casts a shadow that falls on A.
   void BuildOverlap() {
     Back = TProbeView::MakeSelectable(Rect(10, 5, 50, 20), 'A', BackAttr);
@@ -39,9 +39,7 @@ protected:
   TProbeView* Front = nullptr;
 };
 
-TEST_F(Painting, TheDesktopFillsTheScreen) {
-  ExpectCells(Rect(0, 0, 80, 25), ' ', DesktopAttr, "desktop");
-}
+TEST_F(Painting, TheDesktopFillsTheScreen) { ExpectCells(Rect(0, 0, 80, 25), ' ', DesktopAttr, "desktop"); }
 
 TEST_F(Painting, ViewsPaintFrontToBackAndShadowsDarkenWithoutChangingCharacters) {
   BuildOverlap();
@@ -213,7 +211,7 @@ TEST_F(Painting, AWindowWithHundredsOfChildrenNeverPaintsOverThem) {
 
 // A view whose rows show lines from First on, as a list does.
 class TLinesView : public TProbeView {
-public:
+ public:
   int32_t First = 0;
   void Draw(TDrawRegion& Region) override {
     ++Draws;

@@ -47,7 +47,7 @@ TEST(CellRect, OperationsNormaliseEmptyResults) {
 // --- The child list ---
 
 class ViewTree : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { view_testing::BuildQuietMachine(); }
   void TearDown() override { EventQueueCount = 0; }
 
@@ -214,12 +214,9 @@ TEST_F(ViewTree, AlignedChildrenArePlacedInInsertionOrderAndTheFillChildTakesThe
     TCellRect Bounds;  // only the size matters
     TCellRect Expected;
   } Cases[] = {
-      {laTop, Rect(0, 0, 1, 1), Rect(1, 1, 39, 2)},
-      {laTop, Rect(0, 0, 1, 2), Rect(1, 2, 39, 4)},
-      {laBottom, Rect(0, 0, 1, 3), Rect(1, 16, 39, 19)},
-      {laLeft, Rect(0, 0, 4, 1), Rect(1, 4, 5, 16)},
-      {laRight, Rect(0, 0, 6, 1), Rect(33, 4, 39, 16)},
-      {laFill, Rect(0, 0, 1, 1), Rect(5, 4, 33, 16)},
+      {laTop, Rect(0, 0, 1, 1), Rect(1, 1, 39, 2)},      {laTop, Rect(0, 0, 1, 2), Rect(1, 2, 39, 4)},
+      {laBottom, Rect(0, 0, 1, 3), Rect(1, 16, 39, 19)}, {laLeft, Rect(0, 0, 4, 1), Rect(1, 4, 5, 16)},
+      {laRight, Rect(0, 0, 6, 1), Rect(33, 4, 39, 16)},  {laFill, Rect(0, 0, 1, 1), Rect(5, 4, 33, 16)},
   };
   std::vector<TView*> Children;
   for (const TCase& Case : Cases) {
@@ -388,7 +385,7 @@ TEST_F(ViewTree, FocusNextValidKeepsTheFocusWhenAValidatingChildRefuses) {
 
 // A share of 2 bytes through the 32-bit shortcut; a larger share has none.
 class TWordView : public TView {
-public:
+ public:
   uint16_t Word = 0;
   int32_t Bytes = 2;
   int32_t DataSize() override { return Bytes; }

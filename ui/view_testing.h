@@ -23,15 +23,15 @@ inline TCellRect Rect(int32_t AX, int32_t AY, int32_t BX, int32_t BY) { return {
 // A view that paints its extent with one character and attribute, and records its Draw
 // calls (with the region's clip, in screen coordinates) and the events it handles.
 class TProbeView : public TView {
-public:
+ public:
   uint8_t Char = '.';
   uint8_t Attr = 0x1F;
   int32_t Draws = 0;
   std::vector<TCellRect> DrawClips;
   std::vector<uint32_t> Handled;  // Kind << 16 | the command or the scan code
-  uint32_t ConsumeKinds = 0;       // kinds HandleEvent clears
-  bool Refuses = false;            // Valid says no to everything but cmdCancel
-  int* Destroyed = nullptr;        // counts the destructor
+  uint32_t ConsumeKinds = 0;      // kinds HandleEvent clears
+  bool Refuses = false;           // Valid says no to everything but cmdCancel
+  int* Destroyed = nullptr;       // counts the destructor
 
   static TProbeView* Make(const TCellRect& Bounds, uint8_t Ch = '.', uint8_t Attribute = 0x1F) {
     TProbeView* View = NewObject<TProbeView>(Bounds);
@@ -116,7 +116,7 @@ inline void FailWhenIdle() {
 
 // The desktop on an 80 x 25 text screen; text memory is read back through the adapter.
 class DesktopTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     BuildQuietMachine();
     StartVideo();

@@ -43,8 +43,8 @@ void TWindow::GetPartRect(int32_t Part, TCellRect& Rect) {
   if (Part >= wpTopLeft && Part <= wpRight) {
     if (!Framed) return;
     const TCellRect Frame[8] = {
-        {{0, 0}, {1, 1}},         {{0, H - 1}, {1, H}},     {{W - 1, H - 1}, {W, H}}, {{W - 1, 0}, {W, 1}},
-        {{1, 0}, {W - 1, 1}},     {{0, 1}, {1, H - 1}},     {{1, H - 1}, {W - 1, H}}, {{W - 1, 1}, {W, H - 1}},
+        {{0, 0}, {1, 1}},     {{0, H - 1}, {1, H}}, {{W - 1, H - 1}, {W, H}}, {{W - 1, 0}, {W, 1}},
+        {{1, 0}, {W - 1, 1}}, {{0, 1}, {1, H - 1}}, {{1, H - 1}, {W - 1, H}}, {{W - 1, 1}, {W, H - 1}},
     };
     Rect = Frame[Part - wpTopLeft];
     return;

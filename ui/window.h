@@ -31,7 +31,7 @@ constexpr int32_t wpMenuBar = 13;
 constexpr uint16_t WindowEventMask = ekMouseDown | ekKeyDown | ekCommand | ekNotify | ekEndModal;
 
 class TWindow : public TView {
-public:
+ public:
   uint8_t WindowFlags = 0;  // wo bits
   TMenu* Menu = nullptr;    // the menu bar, owned
   bool Maximized = false;
@@ -87,7 +87,7 @@ public:
   // chosen last, FindMenuDefault). False without a menu.
   bool RunMenuBarFrom(TMenuItem* Item);
 
-private:
+ private:
   // A move or resize within the owner's client area (the own extent without an owner) and
   // the window's size limits.
   void DragWindow(const TEventRecord& Event, uint8_t Mode);

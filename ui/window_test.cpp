@@ -19,7 +19,7 @@ namespace {
 constexpr uint8_t AllWindowFlags = woMovable | woResizable | woClosable | woMaximizable | woMinimizable;
 
 class TCountedWindow : public TWindow {
-public:
+ public:
   int* Destroyed = nullptr;
   ~TCountedWindow() override {
     if (Destroyed != nullptr) ++*Destroyed;
@@ -42,9 +42,18 @@ TEST(WindowParts, FramedWindowsAreHitAtTheirEdgesBeforeTheTitleBar) {
     TCellPoint Point;
     int32_t Part;
   } Cases[] = {
-      {{0, 0}, wpTopLeft},   {{0, 9}, wpBottomLeft}, {{19, 9}, wpBottomRight}, {{19, 0}, wpTopRight},
-      {{5, 0}, wpTop},       {{0, 5}, wpLeft},       {{5, 9}, wpBottom},       {{19, 5}, wpRight},
-      {{1, 1}, wpMenuBar},   {{18, 1}, wpMenuBar},   {{5, 5}, 0},              {{20, 5}, 0},
+      {{0, 0}, wpTopLeft},
+      {{0, 9}, wpBottomLeft},
+      {{19, 9}, wpBottomRight},
+      {{19, 0}, wpTopRight},
+      {{5, 0}, wpTop},
+      {{0, 5}, wpLeft},
+      {{5, 9}, wpBottom},
+      {{19, 5}, wpRight},
+      {{1, 1}, wpMenuBar},
+      {{18, 1}, wpMenuBar},
+      {{5, 5}, 0},
+      {{20, 5}, 0},
   };
   for (const TCase& Case : Cases) {
     EXPECT_EQ(Window->PartAt(Case.Point), Case.Part) << Case.Point.X << "," << Case.Point.Y;
@@ -121,7 +130,7 @@ TEST(WindowState, MaximizeWithoutOwnerAndRestoreWhenNotMaximizedDoNothing) {
 // --- On the desktop ---
 
 class Windows : public view_testing::DesktopTest {
-protected:
+ protected:
   void SetUp() override {
     DesktopTest::SetUp();
     Owner = TProbeView::MakeSelectable(Rect(5, 2, 75, 22), '.', 0x17);
@@ -345,7 +354,7 @@ TEST_F(Windows, KeysMoveAndResizeAndMoveTheFocus) {
 // --- The menu bar ---
 
 class WindowMenu : public Windows {
-protected:
+ protected:
   void SetUp() override {
     Windows::SetUp();
     Window = NewObject<TBarWindow>(Rect(0, 0, 70, 20), "Main", 0, 0u);
@@ -370,8 +379,7 @@ protected:
 };
 
 TEST_F(WindowMenu, AltPressedAndReleasedAloneOpensTheBarOnItsFirstItem) {
-  Drive({KeyRelease(0x3808),
-         Check([this] {
+  Drive({KeyRelease(0x3808), Check([this] {
            EXPECT_EQ(FindMenuLastUsed(Bar), Bar->Items);
            EXPECT_EQ(AttrAt(6, 3), 0x0C) << "File highlighted";
            EXPECT_EQ(OpenBoxes(), 0) << "no box yet";

@@ -47,12 +47,11 @@ void ParseFatBoot(uint32_t StartSector, const uint8_t* Boot, bool Primary, TFatG
 
 bool SameFatGeometry(const TFatGeometry& A, const TFatGeometry& B) {
   if (A.FatType != B.FatType || A.BytesPerSector != B.BytesPerSector || A.BytesPerSector == 0 ||
-      A.SectorsPerCluster != B.SectorsPerCluster || A.ReservedSectors != B.ReservedSectors ||
-      A.FatCount != B.FatCount)
+      A.SectorsPerCluster != B.SectorsPerCluster || A.ReservedSectors != B.ReservedSectors || A.FatCount != B.FatCount)
     return false;
   if (A.FatType != ftFat32 &&
       FatRootSectors(A.RootEntries, A.BytesPerSector) != FatRootSectors(B.RootEntries, A.BytesPerSector))
     return false;
-  return A.TotalSectors == B.TotalSectors && A.SectorsPerFat == B.SectorsPerFat &&
-         A.RootCluster == B.RootCluster && A.StartSector == B.StartSector;
+  return A.TotalSectors == B.TotalSectors && A.SectorsPerFat == B.SectorsPerFat && A.RootCluster == B.RootCluster &&
+         A.StartSector == B.StartSector;
 }

@@ -22,15 +22,15 @@ struct TFatGeometry {
   uint16_t SectorsPerCluster;
   uint16_t ReservedSectors;
   uint16_t FatCount;
-  uint16_t RootEntries;    // the fixed root folder of FAT12/16
-  uint32_t TotalSectors;   // volume sectors
+  uint16_t RootEntries;   // the fixed root folder of FAT12/16
+  uint32_t TotalSectors;  // volume sectors
   uint32_t SectorsPerFat;
-  uint32_t RootCluster;    // FAT32 only, else 0
-  uint32_t StartSector;    // device sector of the boot sector
-  int32_t FatCopyOption;   // fcFirstFat, fcSecondFat, fcNoFat
-  int32_t CheckFatSectors; // nonzero: test FAT16/32 sectors before use
+  uint32_t RootCluster;     // FAT32 only, else 0
+  uint32_t StartSector;     // device sector of the boot sector
+  int32_t FatCopyOption;    // fcFirstFat, fcSecondFat, fcNoFat
+  int32_t CheckFatSectors;  // nonzero: test FAT16/32 sectors before use
   int32_t SearchAllFolders;
-  uint8_t Primary;         // the parameters come from the boot sector itself, not its backup
+  uint8_t Primary;  // the parameters come from the boot sector itself, not its backup
   uint8_t Backup;
 };
 

@@ -185,7 +185,7 @@ TEST(FatFs, NumbersThatDoNotFitLeaveTheAreaOut) {
   InitFatFs(Fs, g, 512);
   EXPECT_EQ(Fs.DataStart, 132);
   EXPECT_EQ(Fs.HighestCluster, FatMaxHighestCluster);  // no cluster beyond the largest link
-  EXPECT_EQ(Fs.RootStart, -1);                          // root cluster beyond every sector number
+  EXPECT_EQ(Fs.RootStart, -1);                         // root cluster beyond every sector number
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ struct TGuessCase {
 
 TEST_F(FatDeleted, StoredClustersAndConfirmedFolders) {
   TFatImage Image(ftFat16, 5000);
-  Image.PutEntries(Image.ClusterData(7), {ShortEntry(".          ", daFolder, 7, 0), ShortEntry("..         ", daFolder, 3, 0)});
+  Image.PutEntries(Image.ClusterData(7),
+                   {ShortEntry(".          ", daFolder, 7, 0), ShortEntry("..         ", daFolder, 3, 0)});
   Mount(Image);
   const TGuessCase Cases[] = {
       {"deleted file", DeletedEntry("XFILE   TXT", daArchive, 40, 100), -1, 40},
@@ -44,7 +45,8 @@ TEST_F(FatDeleted, StoredClustersAndConfirmedFolders) {
       {"past the highest cluster", ShortEntry("FILE    TXT", daArchive, 5002, 10), -1, -1},
       {"top bits of the high word", ShortEntry("FILE    TXT", daArchive, 0xF0000005, 10), -1, -1},
   };
-  for (const TGuessCase& c : Cases) EXPECT_EQ(GuessDeletedStartCluster(*Fs, c.Entry.data(), c.Parent), c.Start) << c.What;
+  for (const TGuessCase& c : Cases)
+    EXPECT_EQ(GuessDeletedStartCluster(*Fs, c.Entry.data(), c.Parent), c.Start) << c.What;
 }
 
 TEST_F(FatDeleted, Fat32StartsThatLostTheirHighWord) {
@@ -61,8 +63,8 @@ TEST_F(FatDeleted, Fat32StartsThatLostTheirHighWord) {
   // A folder once at Low + 0x10000 + 0x10000, its dot entries still there.
   const uint32_t FolderLow = 0x0200;
   Image.SetFat(FolderLow, fvEnd);
-  Image.PutEntries(Image.ClusterData(FolderLow + 0x10000),
-                   {ShortEntry(".          ", daFolder, FolderLow + 0x10000, 0), ShortEntry("..         ", daFolder, 0, 0)});
+  Image.PutEntries(Image.ClusterData(FolderLow + 0x10000), {ShortEntry(".          ", daFolder, FolderLow + 0x10000, 0),
+                                                            ShortEntry("..         ", daFolder, 0, 0)});
   Mount(Image);
   const auto File = DeletedEntry("XFILE   BIN", daArchive, Low, 1000);
   EXPECT_EQ(GuessDeletedStartCluster(*Fs, File.data(), -1), int32_t(Low + 0x20000));

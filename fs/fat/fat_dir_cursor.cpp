@@ -38,7 +38,8 @@ bool FailOpen(TFatDirCursor& Cursor, int32_t& Error, int32_t Code) {
 
 // Bytes of the folder that its extents cover.
 int64_t FolderBytes(const TFatDirCursor& Cursor) {
-  if (IsFixedRoot(Cursor)) return int64_t{FatRootSectors(Cursor.Fs->RootEntries, Cursor.BufferSize)} * Cursor.BufferSize;
+  if (IsFixedRoot(Cursor))
+    return int64_t{FatRootSectors(Cursor.Fs->RootEntries, Cursor.BufferSize)} * Cursor.BufferSize;
   return ExtentsTotal(*Cursor.Extents) * Cursor.Fs->BytesPerCluster;
 }
 
@@ -124,8 +125,7 @@ void FatDirClose(TFatDirCursor& Cursor) {
   Cursor.Valid = 0;
 }
 
-void ReadLongNameBefore(TFatFs& Fs, const TExtentList& Extents, uint32_t EntryOffset, uint16_t* Name,
-                        int32_t& Length) {
+void ReadLongNameBefore(TFatFs& Fs, const TExtentList& Extents, uint32_t EntryOffset, uint16_t* Name, int32_t& Length) {
   constexpr uint32_t MaxEntries = 20;
   uint8_t Entries[MaxEntries * FatDirEntrySize] = {};
   const uint32_t k = EntryOffset / FatDirEntrySize < MaxEntries ? EntryOffset / FatDirEntrySize : MaxEntries;
@@ -153,8 +153,7 @@ int32_t FindFatEntryByCluster(TFatFs& Fs, const TExtentList& Extents, int32_t Cl
       Match = c == uint32_t(Cluster);
       Live = Match;
     } else {
-      Match = Found < 0 && (c == uint32_t(Cluster) ||
-                            ((c >> 16) == 0 && (c & 0xFFFF) == (uint32_t(Cluster) & 0xFFFF)));
+      Match = Found < 0 && (c == uint32_t(Cluster) || ((c >> 16) == 0 && (c & 0xFFFF) == (uint32_t(Cluster) & 0xFFFF)));
     }
     if (!Match) continue;
     Found = int32_t(Cursor.Position / FatDirEntrySize);

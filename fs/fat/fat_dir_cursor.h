@@ -17,7 +17,7 @@ struct TFatDirCursor {
   const uint8_t* Entry;        // the current entry, inside Buffer
   int32_t LongLength;          // UTF-16 units of the long name of the current entry
   uint16_t LongName[LongNameBufferUnits];
-  uint8_t Valid;               // the current entry is a short entry that ClassifyDirEntry accepts
+  uint8_t Valid;  // the current entry is a short entry that ClassifyDirEntry accepts
 };
 
 // Opens the folder whose clusters Extents lists; Parent is its parent's cluster (0 for the
@@ -32,8 +32,7 @@ bool FatDirNext(TFatDirCursor& Cursor, int32_t& Error);
 void FatDirClose(TFatDirCursor& Cursor);
 
 // The long name of the entry at byte EntryOffset of a folder, from the entries in front of it.
-void ReadLongNameBefore(TFatFs& Fs, const TExtentList& Extents, uint32_t EntryOffset, uint16_t* Name,
-                        int32_t& Length);
+void ReadLongNameBefore(TFatFs& Fs, const TExtentList& Extents, uint32_t EntryOffset, uint16_t* Name, int32_t& Length);
 
 // The entry of a folder whose first cluster is Cluster: a live one at once, else the first
 // deleted one that matches (a deleted FAT32 entry may have lost its high cluster word). Its

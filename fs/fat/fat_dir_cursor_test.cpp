@@ -43,7 +43,7 @@ TEntries Files(int n, uint32_t First) {
 }
 
 class FatDirCursor : public fattest::TFatDiskTest {
-protected:
+ protected:
   TExtentList List{};
 
   void TearDown() override {
@@ -82,17 +82,17 @@ TEST_F(FatDirCursor, RootWalkGathersLongNamesLiveAndDeleted) {
   TFatImage Image(ftFat16, 5000);
   auto Deleted = Named(u"Deleted long name.bin", "DELETE~1BIN", daArchive, 40, 700);
   for (auto& e : Deleted) e[0] = 0xE5;
-  Image.PutEntries(Image.RootData(),
-                   Join({{ShortEntry("FAT16VOL   ", daLabel, 0, 0)},
-                         Named(u"Long Folder Name", "LONGFO~1   ", daFolder, 3, 0),
-                         Deleted,
-                         {ShortEntry("README  TXT", daArchive, 30, 1000)},
-                         Named(u"Документ.txt", "________TXT", daArchive, 50, 5),
-                         {ShortEntry("EMPTY   DAT", daArchive, 0, 0)}}));
+  Image.PutEntries(Image.RootData(), Join({{ShortEntry("FAT16VOL   ", daLabel, 0, 0)},
+                                           Named(u"Long Folder Name", "LONGFO~1   ", daFolder, 3, 0),
+                                           Deleted,
+                                           {ShortEntry("README  TXT", daArchive, 30, 1000)},
+                                           Named(u"Документ.txt", "________TXT", daArchive, 50, 5),
+                                           {ShortEntry("EMPTY   DAT", daArchive, 0, 0)}}));
   Mount(Image);
   int32_t Error = -1;
-  EXPECT_EQ(WalkRoot(Error), (std::vector<std::string>{"FAT16VOL", "Long Folder Name", "*Deleted long name.bin",
-                                                       "README.TXT", "\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2.txt", "EMPTY.DAT"}));
+  EXPECT_EQ(WalkRoot(Error),
+            (std::vector<std::string>{"FAT16VOL", "Long Folder Name", "*Deleted long name.bin", "README.TXT",
+                                      "\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2.txt", "EMPTY.DAT"}));
   EXPECT_EQ(Error, 0);
 }
 
@@ -146,7 +146,8 @@ TEST_F(FatDirCursor, AClusterOfLongNamePartsDoesNotEndTheFolder) {
   TEntries First = Join({Dots(10, 0), Files(14, 100)});
   Image.PutEntries(Image.ClusterData(10), First);
   Image.PutEntries(Image.ClusterData(11), Parts);
-  Image.PutEntries(Image.ClusterData(12), {ShortEntry("LONGNA~1TXT", daArchive, 200, 10), ShortEntry("LAST    TXT", daArchive, 201, 1)});
+  Image.PutEntries(Image.ClusterData(12),
+                   {ShortEntry("LONGNA~1TXT", daArchive, 200, 10), ShortEntry("LAST    TXT", daArchive, 201, 1)});
   Mount(Image);
   ASSERT_EQ(LoadFatClusterChain(*Fs, List, 10), 0);
   int32_t Error, OpenError = -1;
@@ -177,7 +178,7 @@ TEST_F(FatDirCursor, TheFixedRootHasNoClusterTestAndEndsWithoutError) {
   TFatImage Image(ftFat16, 5000);
   TEntries RootEntries = Files(512, 100);
   for (int i = 16; i < 32; i++) RootEntries[size_t(i)][1] = 'a';  // its second sector holds no valid entry
-  Image.PutEntries(Image.RootData(), RootEntries);  // and the root is full: no end entry
+  Image.PutEntries(Image.RootData(), RootEntries);                // and the root is full: no end entry
   Mount(Image);
   int32_t Error = -1;
   EXPECT_EQ(WalkRoot(Error).size(), 512u - 16u);
@@ -232,7 +233,7 @@ TEST_F(FatDirCursor, EntriesFoundByTheirClusterAndLongNamesReadBack) {
   auto Deleted = Named(u"Old copy.dat", "OLDCOP~1DAT", daArchive, 0x0030, 100);  // high word cleared
   for (auto& e : Deleted) e[0] = 0xE5;
   const TEntries RootEntries = Join({Deleted, Named(u"Current.dat", "CURREN~1DAT", daArchive, 0x10030, 100),
-                              Named(u"Other.dat", "OTHER~1 DAT", daArchive, 0x0300, 100)});
+                                     Named(u"Other.dat", "OTHER~1 DAT", daArchive, 0x0300, 100)});
   Image.PutEntries(Image.RootData(), RootEntries);
   Mount(Image);
   ASSERT_TRUE(LoadFatFileExtents(*Fs, 2, 0, List));

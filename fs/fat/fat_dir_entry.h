@@ -7,7 +7,7 @@
 constexpr int32_t FatDirEntrySize = 32;
 
 // Offsets inside an entry.
-constexpr int32_t deName = 0x00;         // 8 + 3 bytes
+constexpr int32_t deName = 0x00;  // 8 + 3 bytes
 constexpr int32_t deAttributes = 0x0B;
 constexpr int32_t deReserved = 0x0C;
 constexpr int32_t deClusterHigh = 0x14;  // FAT32

@@ -68,12 +68,14 @@ TEST(FatDirEntry, CheckDirSectorJudgesWholeSectors) {
   const auto Bad = ShortEntry("bad        ", daArchive, 5, 100);
   const std::array<uint8_t, 32> Zero{};
   std::vector<std::array<uint8_t, 32>> LongOnly;
-  for (int i = 0; i < 16; i++) LongOnly.push_back(fattest::LongEntry(uint8_t(16 - i), u"abcdefghijklmnopqrstuvwxyz", 0));
+  for (int i = 0; i < 16; i++)
+    LongOnly.push_back(fattest::LongEntry(uint8_t(16 - i), u"abcdefghijklmnopqrstuvwxyz", 0));
   std::vector<uint8_t> Garbage(512);
   for (size_t i = 0; i < Garbage.size(); i++) Garbage[i] = uint8_t(i * 37 + 11);
   const TSectorCase Cases[] = {
-      {"folder start", Entries({ShortEntry(".          ", daFolder, 7, 0), ShortEntry("..         ", daFolder, 0, 0), File}, 512),
-       true, true, true, 0},
+      {"folder start",
+       Entries({ShortEntry(".          ", daFolder, 7, 0), ShortEntry("..         ", daFolder, 0, 0), File}, 512), true,
+       true, true, 0},
       {"entries then the end", Entries({File, Empty}, 512), true, false, true, 0},
       {"empty files only", Entries({Empty}, 512), true, false, true, 0},
       {"long-name parts only", Entries(LongOnly, 512), true, false, false, 0},

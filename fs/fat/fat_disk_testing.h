@@ -18,7 +18,7 @@ namespace fattest {
 // A FAT volume of Clusters clusters as bytes: a boot sector, two FATs (entries 0 and 1 set as
 // formatters set them), the fixed root area of FAT12/16 or the root cluster 2 of FAT32.
 class TFatImage {
-public:
+ public:
   int32_t Type;
   uint32_t Bps, Spc, Reserved, RootEntries, Clusters, Spf, Total;
   std::vector<uint8_t> Bytes;
@@ -27,8 +27,8 @@ public:
       : Type(FatType), Bps(BytesPerSector), Spc(SectorsPerCluster), Clusters(ClusterCount) {
     Reserved = Type == ftFat32 ? 32 : 1;
     RootEntries = Type == ftFat32 ? 0 : 512;
-    const uint64_t FatBytes = Type == ftFat12 ? (uint64_t{Clusters} + 2) * 3 / 2 + 1
-                                              : (uint64_t{Clusters} + 2) * (Type == ftFat16 ? 2 : 4);
+    const uint64_t FatBytes =
+        Type == ftFat12 ? (uint64_t{Clusters} + 2) * 3 / 2 + 1 : (uint64_t{Clusters} + 2) * (Type == ftFat16 ? 2 : 4);
     Spf = uint32_t((FatBytes + Bps - 1) / Bps);
     Total = Reserved + 2 * Spf + RootSectors() + Clusters * Spc;
     Bytes.assign(size_t(Total) * Bps, 0);
@@ -98,7 +98,7 @@ public:
 
 // A virtual PC whose disk is a device in memory holding an image.
 class TFatDiskTest : public disktest::TDiskMachine {
-protected:
+ protected:
   std::unique_ptr<disktest::TFakeDevice> Device;
   std::unique_ptr<disktest::TDeviceScope> Scope;
   TDisk* Disk = nullptr;

@@ -14,12 +14,8 @@ uint32_t FatEntryReadSize(int32_t FatType) { return FatType == ftFat12 || FatTyp
 
 int32_t WidenFatEntry(int32_t FatType, uint32_t Value) {
   switch (FatType) {
-    case ftFat12:
-      Value &= 0xFFF;
-      return int32_t(Value > 0xFEF ? Value | 0x0FFFF000 : Value);
-    case ftFat16:
-      Value &= 0xFFFF;
-      return int32_t(Value > 0xFFEF ? Value | 0x0FFF0000 : Value);
+    case ftFat12: Value &= 0xFFF; return int32_t(Value > 0xFEF ? Value | 0x0FFFF000 : Value);
+    case ftFat16: Value &= 0xFFFF; return int32_t(Value > 0xFFEF ? Value | 0x0FFF0000 : Value);
     default: return int32_t(Value & 0x0FFFFFFF);
   }
 }

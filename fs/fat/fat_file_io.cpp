@@ -60,7 +60,8 @@ int32_t FatClusterIo(void* Context, int32_t Cluster, uint32_t Offset, TTransferB
     TransferZeroFill(Buffer, Buffer.Count);
     return fseNotFound;
   }
-  const int64_t Sector = int64_t{Fs.DataStart} + int64_t{Cluster - 2} * Fs.SectorsPerCluster + Offset / Fs.BytesPerSector;
+  const int64_t Sector =
+      int64_t{Fs.DataStart} + int64_t{Cluster - 2} * Fs.SectorsPerCluster + Offset / Fs.BytesPerSector;
   const bool Ok = ReadVolumeBytes(Fs, Sector, Offset % Fs.BytesPerSector, Buffer.Data, Buffer.Count);
   Buffer.Data += Buffer.Count;
   return Ok ? 0 : fseIoError;

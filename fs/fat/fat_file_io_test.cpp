@@ -23,7 +23,7 @@ TRuns RunsOf(const TExtentList& List) {
 }
 
 class FatFileIo : public fattest::TFatDiskTest {
-protected:
+ protected:
   TExtentList List{};
 
   void TearDown() override {
@@ -129,14 +129,16 @@ TEST_F(FatFileIo, TransfersFollowTheRunsAndStopAtTheVolume) {
   Mount(Image);
   ASSERT_EQ(LoadFatClusterChain(*Fs, List, 10), 0);
   std::vector<uint8_t> Whole;
-  for (uint32_t c : {10u, 11u, 12u, 20u, 21u}) Whole.insert(Whole.end(), Image.ClusterData(c), Image.ClusterData(c) + 1024);
+  for (uint32_t c : {10u, 11u, 12u, 20u, 21u})
+    Whole.insert(Whole.end(), Image.ClusterData(c), Image.ClusterData(c) + 1024);
   int32_t Error = -1;
   EXPECT_EQ(Read(0, 5 * 1024, Error), Whole);
   EXPECT_EQ(Error, 0);
   EXPECT_EQ(Read(3000, 1500, Error), std::vector<uint8_t>(Whole.begin() + 3000, Whole.begin() + 4500));
   // Past the list's end: zeros, no error.
   auto Tail = Read(5000, 200, Error);
-  EXPECT_EQ(std::vector<uint8_t>(Tail.begin(), Tail.begin() + 120), std::vector<uint8_t>(Whole.begin() + 5000, Whole.end()));
+  EXPECT_EQ(std::vector<uint8_t>(Tail.begin(), Tail.begin() + 120),
+            std::vector<uint8_t>(Whole.begin() + 5000, Whole.end()));
   EXPECT_EQ(std::vector<uint8_t>(Tail.begin() + 120, Tail.end()), std::vector<uint8_t>(80, 0));
 
   // Past the highest cluster: zeros, the status message and fseNotFound.
@@ -147,7 +149,8 @@ TEST_F(FatFileIo, TransfersFollowTheRunsAndStopAtTheVolume) {
   EXPECT_EQ(Error, fseNotFound);
   EXPECT_EQ(Beyond, std::vector<uint8_t>(3 * 1024, 0));
   EXPECT_EQ(Reports.StatusTexts, std::vector<std::string>{"read/write beyond the end of volume"});
-  EXPECT_EQ(std::vector<uint8_t>(Read(0, 1024, Error)), std::vector<uint8_t>(Image.ClusterData(5001), Image.ClusterData(5001) + 1024));
+  EXPECT_EQ(std::vector<uint8_t>(Read(0, 1024, Error)),
+            std::vector<uint8_t>(Image.ClusterData(5001), Image.ClusterData(5001) + 1024));
   EXPECT_EQ(Error, 0);
 }
 
@@ -221,7 +224,8 @@ TEST_F(FatFileIo, VolumeSectorsOfAnotherSizeThanTheDevices) {
     EXPECT_EQ(RunsOf(List), (TRuns{{2, 2}, {9, 2}})) << c.What;
     int32_t Error = -1;
     std::vector<uint8_t> Expected;
-    for (uint32_t n : {2u, 3u, 9u, 10u}) Expected.insert(Expected.end(), Image.ClusterData(n), Image.ClusterData(n) + c.VolumeSector);
+    for (uint32_t n : {2u, 3u, 9u, 10u})
+      Expected.insert(Expected.end(), Image.ClusterData(n), Image.ClusterData(n) + c.VolumeSector);
     EXPECT_EQ(Read(0, 4 * c.VolumeSector, Error), Expected) << c.What;
     EXPECT_EQ(Error, 0) << c.What;
     ASSERT_EQ(LoadFatClusterChain(*Fs, List, 300), 0) << c.What;

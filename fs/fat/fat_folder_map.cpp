@@ -28,7 +28,8 @@ int32_t MapFolderChain(TExtentMap& Map, TFatFs& Fs, int32_t First, int32_t Owner
       const int64_t Wanted = Cap - Total;
       Length = int32_t(Wanted < Room ? Wanted : Room);
     }
-    const int32_t Value = (Fragment == 0 ? (Owner & emNumberMask) | emFirstFragment : Fragment) | (Last ? emLastFragment : 0);
+    const int32_t Value =
+        (Fragment == 0 ? (Owner & emNumberMask) | emFirstFragment : Fragment) | (Last ? emLastFragment : 0);
     if (Map.Insert(Start, Length, Value) < 0) break;  // the map is full: it stays incomplete
     if (Fragment == 0) FirstEntry = Map.Count - 1;
     Total += Length;

@@ -23,7 +23,7 @@ std::vector<TMapped> EntriesFrom(const TExtentMap& Map, int32_t First) {
 }
 
 class FatFolderMap : public fattest::TFatDiskTest {
-protected:
+ protected:
   void SetUp() override {
     TFatDiskTest::SetUp();
     TFatImage Image(ftFat16, 10000);

@@ -39,10 +39,8 @@ void InitFatFs(TFatFs& Fs, const TFatGeometry& Geometry, uint32_t DeviceSectorSi
   }
   Fs.DeviceSectors = DeviceSectors > UINT32_MAX ? UINT32_MAX : uint32_t(DeviceSectors);
 
-  if (Geometry.FatCopyOption == fcNoFat || Geometry.FatCopyOption < 0)
-    Fs.FatInUse = -1;
-  else
-    Fs.FatInUse = SectorOrNone(int64_t{Fs.ReservedSectors} + int64_t{Fs.SectorsPerFat} * Geometry.FatCopyOption);
+  if (Geometry.FatCopyOption == fcNoFat || Geometry.FatCopyOption < 0) Fs.FatInUse = -1;
+  else Fs.FatInUse = SectorOrNone(int64_t{Fs.ReservedSectors} + int64_t{Fs.SectorsPerFat} * Geometry.FatCopyOption);
   Fs.CheckFlag = Fs.FatType != ftFat12 && Geometry.CheckFatSectors != 0;
 
   const int64_t RootStart = int64_t{Fs.ReservedSectors} + int64_t{Fs.SectorsPerFat} * Fs.FatCount;
@@ -56,8 +54,8 @@ void InitFatFs(TFatFs& Fs, const TFatGeometry& Geometry, uint32_t DeviceSectorSi
   Fs.ClusterCount = int32_t(Clusters);
   Fs.HighestCluster = Fs.ClusterCount + 1;
   if (Fs.FatType == ftFat32 && Fs.RootCluster > 1)
-    Fs.RootStart = Fs.DataStart < 0 ? -1
-                                    : SectorOrNone(DataStart + int64_t{Fs.SectorsPerCluster} * (Fs.RootCluster - 2));
+    Fs.RootStart =
+        Fs.DataStart < 0 ? -1 : SectorOrNone(DataStart + int64_t{Fs.SectorsPerCluster} * (Fs.RootCluster - 2));
 
   Fs.BytesPerCluster = Fs.SectorsPerCluster * B;
   Fs.SearchAllFolders = Geometry.SearchAllFolders != 0;

@@ -13,31 +13,31 @@ class TExtentMap;
 constexpr int32_t FatMaxHighestCluster = 0x0FFFFFEF;
 
 struct TFatFs {
-  uint32_t BytesPerSector;      // volume sector size B
+  uint32_t BytesPerSector;  // volume sector size B
   uint32_t SectorsPerCluster;
   uint32_t ReservedSectors;
   uint32_t FatCount;
   uint32_t RootEntries;
-  uint32_t TotalSectors;        // volume sectors
-  uint32_t DeviceSectors;       // the volume's size in device sectors
+  uint32_t TotalSectors;   // volume sectors
+  uint32_t DeviceSectors;  // the volume's size in device sectors
   uint32_t SectorsPerFat;
-  uint16_t SectorsPerTrack;     // of the disk
+  uint16_t SectorsPerTrack;  // of the disk
   uint16_t Heads;
-  uint32_t StartSector;         // device sector of volume sector 0
-  uint32_t RootCluster;         // FAT32
+  uint32_t StartSector;  // device sector of volume sector 0
+  uint32_t RootCluster;  // FAT32
   int32_t FatType;
   uint32_t BytesPerCluster;
-  int32_t FatInUse;             // volume sector of the FAT copy read, -1 for none
-  uint8_t CheckFlag;            // FAT16/32 sectors are tested before use
-  int32_t RootStart;            // volume sector of the fixed root area or the root cluster; -1 none
-  int32_t DataStart;            // volume sector of cluster 2; -1 none
+  int32_t FatInUse;   // volume sector of the FAT copy read, -1 for none
+  uint8_t CheckFlag;  // FAT16/32 sectors are tested before use
+  int32_t RootStart;  // volume sector of the fixed root area or the root cluster; -1 none
+  int32_t DataStart;  // volume sector of cluster 2; -1 none
   int32_t ClusterCount;
-  int32_t HighestCluster;       // ClusterCount + 1
-  TExtentMap* ClusterMap;       // folder map of the volume object, nil until built
+  int32_t HighestCluster;  // ClusterCount + 1
+  TExtentMap* ClusterMap;  // folder map of the volume object, nil until built
   TDisk* Disk;
   uint8_t SearchAllFolders;
   TFatGeometry Geometry;
-  uint32_t DeviceSectorSize;    // D, from the disk
+  uint32_t DeviceSectorSize;  // D, from the disk
 };
 
 // A new file system over Disk with Geometry; nil when memory runs out.

@@ -18,8 +18,8 @@ bool StartsLongName(const uint8_t* Entry) { return (Entry[deOrder] & 0x60) == lo
 
 // Bytes that a file name cannot hold.
 bool NeedsReplacement(uint8_t b) {
-  return b <= 0x1F || b == 0x22 || (b >= 0x2A && b <= 0x2C) || b == 0x2F || (b >= 0x3A && b <= 0x3F) ||
-         b == 0x5C || b == 0x7C;
+  return b <= 0x1F || b == 0x22 || (b >= 0x2A && b <= 0x2C) || b == 0x2F || (b >= 0x3A && b <= 0x3F) || b == 0x5C ||
+         b == 0x7C;
 }
 
 }  // namespace

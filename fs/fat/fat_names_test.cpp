@@ -88,7 +88,10 @@ TEST(FatNames, EntryNamesAsText) {
   using fattest::ShortEntry;
   auto Deleted = ShortEntry("DELME   BIN", 0x20, 5, 10);
   Deleted[0] = 0xE5;
-  auto Kept = ShortEntry("\x05" "ABC    TXT", 0x20, 5, 10);
+  auto Kept = ShortEntry(
+      "\x05"
+      "ABC    TXT",
+      0x20, 5, 10);
   const TNameCase Cases[] = {
       {"8.3", ShortEntry("README  TXT", 0x20, 5, 10), u"", "README.TXT"},
       {"no extension", ShortEntry("NOEXT      ", 0x10, 5, 0), u"", "NOEXT"},
@@ -102,7 +105,8 @@ TEST(FatNames, EntryNamesAsText) {
   };
   for (const TNameCase& c : Cases) {
     char Text[FatNameTextSize];
-    FatEntryName(c.Entry.data(), reinterpret_cast<const uint16_t*>(c.LongName.data()), int32_t(c.LongName.size()), Text);
+    FatEntryName(c.Entry.data(), reinterpret_cast<const uint16_t*>(c.LongName.data()), int32_t(c.LongName.size()),
+                 Text);
     EXPECT_EQ(std::string(Text), c.Text) << c.What;
   }
 }

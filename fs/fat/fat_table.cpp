@@ -14,7 +14,7 @@ constexpr uint32_t MaxReadAhead = 128;
 
 // Reads consecutive FAT entries in place in the sector cache, one device sector at a time.
 class TFatEntryReader {
-public:
+ public:
   TFatEntryReader(TFatFs& Volume, uint32_t First, int32_t Wanted) : Fs(Volume), Cluster(First), Limit(Wanted) {
     FatStart = int64_t{Fs.FatInUse} * Fs.BytesPerSector;
   }
@@ -28,7 +28,8 @@ public:
     uint32_t Raw = 0;
     if (Offset + Size <= D) {
       // The entry lies in one sector: the usual case, read in one go.
-      if (int64_t{Fs.StartSector} + Position / D != Loaded && !Load(int64_t{Fs.StartSector} + Position / D)) return false;
+      if (int64_t{Fs.StartSector} + Position / D != Loaded && !Load(int64_t{Fs.StartSector} + Position / D))
+        return false;
       if (Data != nullptr) Raw = Size == 4 ? Load32(Data + Offset) : Load16(Data + Offset);
     } else {
       for (uint32_t i = 0; i < Size; i++) {
@@ -46,12 +47,12 @@ public:
     Limit--;
   }
 
-private:
+ private:
   TFatFs& Fs;
   uint32_t Cluster;
-  int32_t Limit;            // entries still wanted, for the read-ahead
-  int64_t FatStart;         // byte of the FAT in the volume
-  int64_t Loaded = -1;      // device sector held
+  int32_t Limit;                  // entries still wanted, for the read-ahead
+  int64_t FatStart;               // byte of the FAT in the volume
+  int64_t Loaded = -1;            // device sector held
   const uint8_t* Data = nullptr;  // its bytes, nullptr when they read as zeros
 
   bool ByteAt(int64_t VolumeByte, uint8_t& b) {

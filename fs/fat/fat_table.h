@@ -8,10 +8,10 @@
 #include "fs/fat/fat_fs.h"
 
 // ScanFatRun and FatCountRun modes.
-constexpr int32_t frAny = 0;        // picked from the first entry: free, bad or chain
-constexpr int32_t frChain = 1;      // clusters linked one to the next
+constexpr int32_t frAny = 0;    // picked from the first entry: free, bad or chain
+constexpr int32_t frChain = 1;  // clusters linked one to the next
 constexpr int32_t frFree = 2;
-constexpr int32_t frUsed = 3;       // up to a free entry
+constexpr int32_t frUsed = 3;  // up to a free entry
 constexpr int32_t frBad = 4;
 constexpr int32_t frUsedNotBad = 3 + 8;  // up to a free or a bad entry
 

@@ -32,9 +32,9 @@ TEST_F(FatTable, RunsInEachMode) {
   Image.Chain(2, 8, 20);  // 2..9, then on to 20
   Image.Chain(20, 2);
   for (uint32_t c = 15; c <= 17; c++) Image.SetFat(c, fvBad);
-  Image.SetFat(30, 6000);       // a link past the highest cluster
-  Image.SetFat(31, 0xFFF0);     // a reserved value
-  Image.Chain(4990, 11);        // 4990..5000, next to the highest cluster
+  Image.SetFat(30, 6000);    // a link past the highest cluster
+  Image.SetFat(31, 0xFFF0);  // a reserved value
+  Image.Chain(4990, 11);     // 4990..5000, next to the highest cluster
   Mount(Image);
   const TRunCase Cases[] = {
       {"chain", 2, 100, frChain, 8, 20},
@@ -81,7 +81,7 @@ TEST_F(FatTable, ImplausibleSectorsReadAsFreeWhenChecked) {
     EXPECT_EQ(Length, Check ? 10 : 1) << Check;
     Cluster = 100;
     EXPECT_EQ(ScanFatRun(*Fs, Cluster, 10, frChain), 3) << Check;  // a sound sector is read
-    EXPECT_EQ(ReadFatEntry(*Fs, 801), 900);  // single entries are read as they stand
+    EXPECT_EQ(ReadFatEntry(*Fs, 801), 900);                        // single entries are read as they stand
   }
 }
 

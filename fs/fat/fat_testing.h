@@ -42,10 +42,8 @@ inline std::array<uint8_t, 512> BootSector(const TBootFields& f) {
   Store16(&b[0x0E], f.ReservedSectors);
   b[0x10] = uint8_t(f.FatCount);
   Store16(&b[0x11], f.RootEntries);
-  if (f.TotalSectors <= 0xFFFF)
-    Store16(&b[0x13], f.TotalSectors);
-  else
-    Store32(&b[0x20], f.TotalSectors);
+  if (f.TotalSectors <= 0xFFFF) Store16(&b[0x13], f.TotalSectors);
+  else Store32(&b[0x20], f.TotalSectors);
   b[0x15] = 0xF8;
   Store16(&b[0x16], f.SectorsPerFat);
   Store32(&b[0x24], f.SectorsPerFat32);
@@ -85,7 +83,8 @@ inline std::array<uint8_t, 32> LongEntry(uint8_t Order, const std::u16string& Un
 inline std::vector<std::array<uint8_t, 32>> LongEntries(const std::u16string& Name) {
   const size_t Parts = (Name.size() + 12) / 13;
   std::vector<std::array<uint8_t, 32>> Out;
-  for (size_t p = Parts; p >= 1; p--) Out.push_back(LongEntry(uint8_t(p | (p == Parts ? 0x40 : 0)), Name, (p - 1) * 13));
+  for (size_t p = Parts; p >= 1; p--)
+    Out.push_back(LongEntry(uint8_t(p | (p == Parts ? 0x40 : 0)), Name, (p - 1) * 13));
   return Out;
 }
 

@@ -10,6 +10,6 @@ bool ReadVolumeBytes(const TFatFs& Fs, int64_t VolumeSector, uint32_t Offset, vo
     std::memset(Buffer, 0, Bytes);
     return false;
   }
-  return ReadVolumeSectors(*Fs.Disk, Fs.StartSector, Fs.BytesPerSector, uint32_t(VolumeSector), Offset, Buffer, Bytes) ==
-         0;
+  return ReadVolumeSectors(*Fs.Disk, Fs.StartSector, Fs.BytesPerSector, uint32_t(VolumeSector), Offset, Buffer,
+                           Bytes) == 0;
 }

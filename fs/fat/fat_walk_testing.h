@@ -24,16 +24,17 @@ struct TItem {
   std::string Path;      // from the root, "/" between the names, code page 866
   bool Deleted;          // first byte E5h
   bool Folder;
-  int32_t Parent;        // first cluster of the folder holding it (0: the root)
-  int32_t Start;         // where its data starts: the entry's cluster, or the guess for a deleted entry
+  int32_t Parent;  // first cluster of the folder holding it (0: the root)
+  int32_t Start;   // where its data starts: the entry's cluster, or the guess for a deleted entry
 };
 
 // Called for every file and folder (no labels, no dot entries); false stops the walk.
 using TVisitor = std::function<bool(const TItem&)>;
 
 class TWalker {
-public:
-  TWalker(TFatFs& Volume, bool Deleted, TVisitor Visitor) : Fs(Volume), WithDeleted(Deleted), Visit(std::move(Visitor)) {}
+ public:
+  TWalker(TFatFs& Volume, bool Deleted, TVisitor Visitor)
+      : Fs(Volume), WithDeleted(Deleted), Visit(std::move(Visitor)) {}
 
   // 0, or the first error a folder gave (the walk goes on past it).
   int32_t Run() {
@@ -48,7 +49,7 @@ public:
     return FirstError;
   }
 
-private:
+ private:
   TFatFs& Fs;
   bool WithDeleted;
   TVisitor Visit;
@@ -109,8 +110,8 @@ private:
       std::memcpy(Copy, e, sizeof Copy);
       Item.Entry = Copy;
       if (!Visit(Item)) Stopped = true;
-      if (!Stopped && Item.Folder && Item.Start >= 2 &&
-          Item.Start <= Fs.HighestCluster && Seen.insert(Item.Start).second) {
+      if (!Stopped && Item.Folder && Item.Start >= 2 && Item.Start <= Fs.HighestCluster &&
+          Seen.insert(Item.Start).second) {
         TExtentList Sub;
         ExtentsInit(Sub);
         if (LoadFatFileExtents(Fs, Item.Start, 0, Sub)) {

@@ -38,8 +38,7 @@ int32_t AddAttrDesc(TNtfsFile& File, uint32_t Type, const void* Name, uint32_t N
       break;
     }
   }
-  if (File.DescCount % 8 == 0 &&
-      !ResizeBlock(File.Descs, int32_t(sizeof(TAttrDesc)) * (File.DescCount + 8)))
+  if (File.DescCount % 8 == 0 && !ResizeBlock(File.Descs, int32_t(sizeof(TAttrDesc)) * (File.DescCount + 8)))
     return fseNoMemory;
   TAttrDesc New{};
   New.OwnerRecordSector = File.RecordSector;

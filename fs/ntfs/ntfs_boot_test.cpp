@@ -32,14 +32,11 @@ struct TSizeCase {
 
 TEST(NtfsBoot, RecordAndIndexSizes) {
   const TSizeCase Cases[] = {
-      {8, {0xF6, 0, 0, 0}, 1, 1024, 4096},
-      {8, {0x02, 0, 0, 0}, 0xF4, 8192, 4096},
-      {8, {0x02, 0, 0, 1}, 0xF0, 1024, 65536},
-      {128, {0xF6, 0xFF, 0xFF, 0xFF}, 0xF4, 1024, 4096},  // 64 KiB clusters
-      {1, {0x02, 0, 0, 0}, 8, 1024, 4096},
-      {8, {0x80, 0, 0, 0}, 0xC0, 0, 0},   // shifts of 128 and 64 are no sizes
-      {8, {0xF7, 0, 0, 0}, 0xEF, 512, 0},  // 2^17 is too large
-      {8, {0xF8, 0, 0, 0}, 0x00, 0, 0},    // 256 and 1 are too small
+      {8, {0xF6, 0, 0, 0}, 1, 1024, 4096},     {8, {0x02, 0, 0, 0}, 0xF4, 8192, 4096},
+      {8, {0x02, 0, 0, 1}, 0xF0, 1024, 65536}, {128, {0xF6, 0xFF, 0xFF, 0xFF}, 0xF4, 1024, 4096},  // 64 KiB clusters
+      {1, {0x02, 0, 0, 0}, 8, 1024, 4096},     {8, {0x80, 0, 0, 0}, 0xC0, 0, 0},  // shifts of 128 and 64 are no sizes
+      {8, {0xF7, 0, 0, 0}, 0xEF, 512, 0},                                         // 2^17 is too large
+      {8, {0xF8, 0, 0, 0}, 0x00, 0, 0},                                           // 256 and 1 are too small
   };
   for (const TSizeCase& c : Cases) {
     TNtfsBootParams p{};

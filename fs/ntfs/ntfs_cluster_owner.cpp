@@ -15,7 +15,7 @@ const char NtfsOwnerScanText[] = " MFT record: %11ld %ld%%  Press <ESC> to cance
 
 namespace {
 
-constexpr int32_t ScanBatch = 16;      // records read at once by the scan
+constexpr int32_t ScanBatch = 16;  // records read at once by the scan
 constexpr int32_t ScanProgressStep = 64;
 
 // The instance of the first non-resident attribute of a record that maps Lcn, or -1.

@@ -86,8 +86,8 @@ TEST_P(NtfsClusterOwner, ScanFindsWhatTheReferenceFinds) {
   for (size_t c = 0; c < Used.size(); c++)
     if (Used[c] && Asked++ % Stride == 0) List += std::to_string(c) + "\n";
   std::ofstream(HostPath("clusters").string()) << List;
-  std::istringstream Answers(Tool("xargs -P 4 -I{} sh -c 'echo {} $(ifind -d {} IMG)' < " +
-                                  HostPath("clusters").string()));
+  std::istringstream Answers(
+      Tool("xargs -P 4 -I{} sh -c 'echo {} $(ifind -d {} IMG)' < " + HostPath("clusters").string()));
   std::map<int32_t, std::string> Want;
   int32_t Cluster = 0;
   std::string Answer;
@@ -146,7 +146,7 @@ TEST_P(NtfsClusterOwner, TheClusterMapAnswersWithoutAScan) {
   TExtentMap& Map = *Fs->MftClusterMap;
   ASSERT_GE(Map.Insert(BigLcn, 2, BigFileRecord), 0);
   ASSERT_GE(Map.Insert(Free, 1, BigFileRecord + 1), 0);  // a record that does not map it
-  ASSERT_GE(Map.Insert(Free + 2, 1, 0), 0);                // no record
+  ASSERT_GE(Map.Insert(Free + 2, 1, 0), 0);              // no record
   struct TCase {
     int32_t Lcn, Owner, Instance;
   };
@@ -201,7 +201,8 @@ TEST_P(NtfsClusterOwner, ARecordInUseWinsOverAFreeCopyAndEscStopsTheScan) {
   EXPECT_EQ(MftClusterToRecord(Fs, BigLcn, 0, Record, Instance, true), -1);
   EXPECT_EQ(Record, -1);
   EXPECT_EQ(Breaking.Checks, 2);
-  EXPECT_EQ(Breaking.ProgressTexts, (std::vector<std::string>{ScanLine(0, 0), ScanLine(64, 64 * 100 / Count), "(end)"}));
+  EXPECT_EQ(Breaking.ProgressTexts,
+            (std::vector<std::string>{ScanLine(0, 0), ScanLine(64, 64 * 100 / Count), "(end)"}));
   // A free cluster has every record read.
   Breaking.EscAt = 0;
   Breaking.ProgressTexts.clear();

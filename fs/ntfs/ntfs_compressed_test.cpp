@@ -38,9 +38,12 @@ class NtfsCompressed : public disktest::TFakeDiskTest<ImageSectors>, public ::te
     const bool Made =
         Shell("mkdir " + Dir + " && python3 -c \"import os; os.setxattr('" + Dir +
               "', 'system.ntfs_attrib_be', (0x800).to_bytes(4, 'big'))\" && yes 'compressible text line' | head -c "
-              "100000 > " + Dir + "/c.txt && head -c 30000 /dev/urandom > " + Dir + "/r.bin && (head -c 5000 "
-              "/dev/urandom; yes 'more text' | head -c 95000) > " + Dir + "/m.bin && echo linked > " + Mount +
-              "/h && for i in $(seq 1 150); do ln " + Mount + "/h " + Mount + "/h$i; done");
+              "100000 > " +
+              Dir + "/c.txt && head -c 30000 /dev/urandom > " + Dir +
+              "/r.bin && (head -c 5000 "
+              "/dev/urandom; yes 'more text' | head -c 95000) > " +
+              Dir + "/m.bin && echo linked > " + Mount + "/h && for i in $(seq 1 150); do ln " + Mount + "/h " + Mount +
+              "/h$i; done");
     Shell("timeout 10 fusermount -u " + Mount + " || umount " + Mount);
     ASSERT_TRUE(Made);
     Device.Sectors = ReadAll(Image);

@@ -16,8 +16,8 @@ class NtfsDataReference : public ntfsref::TNtfsReferenceTest {
  protected:
   struct TStream {
     int32_t Record;
-    int32_t Index;       // of the first extent in the file's table
-    std::string Spec;    // icat's address of it
+    int32_t Index;     // of the first extent in the file's table
+    std::string Spec;  // icat's address of it
     int64_t Size;
     uint16_t Flags;
     std::vector<uint8_t> Name;  // UTF-16 as stored
@@ -62,9 +62,8 @@ class NtfsDataReference : public ntfsref::TNtfsReferenceTest {
   // cluster ends, compression unit ends, the last bytes; and a few drawn at random.
   static std::vector<int64_t> Offsets(int64_t Size, int64_t B, std::mt19937& Random) {
     const int64_t Unit = 16 * B;
-    std::vector<int64_t> At = {0,        1,        511,      512,      4095,     4096,     4097,
-                               B - 1,    B,        B + 1,    Unit - 1, Unit,     Unit + 1, 2 * Unit - 3,
-                               65536,    70000,    Size - 10, Size - 1};
+    std::vector<int64_t> At = {0,     1,        511,  512,      4095,         4096,  4097,  B - 1,     B,
+                               B + 1, Unit - 1, Unit, Unit + 1, 2 * Unit - 3, 65536, 70000, Size - 10, Size - 1};
     for (int k = 0; k < 3 && Size > 0; k++) At.push_back(int64_t(Random() % uint64_t(Size)));
     At.erase(std::remove_if(At.begin(), At.end(), [Size](int64_t o) { return o < 0 || o >= Size; }), At.end());
     return At;
@@ -107,9 +106,9 @@ TEST_F(NtfsDataReference, EveryStreamReadsAsIcatGivesIt) {
       if (Want.empty() && s.Size > 0) {
         // icat gives nothing for $BadClus:$Bad, one hole as long as the volume; ntfscat reads it.
         const std::string Name = ntfsref::Utf8(s.Name.data(), uint32_t(s.Name.size() / 2));
-        const std::string Cat = Output("ntfscat -i " + std::to_string(s.Record) + " -a 0x80" +
-                                       (Name.empty() ? "" : " -n " + ntfsref::Quote(Name)) + " " +
-                                       ntfsref::Quote(ToolImage));
+        const std::string Cat =
+            Output("ntfscat -i " + std::to_string(s.Record) + " -a 0x80" +
+                   (Name.empty() ? "" : " -n " + ntfsref::Quote(Name)) + " " + ntfsref::Quote(ToolImage));
         Want.assign(Cat.begin(), Cat.end());
       }
       ASSERT_EQ(int64_t(Want.size()), s.Size);

@@ -52,8 +52,8 @@ int32_t ReadMftRecords(TNtfsFs& Fs, int32_t First, int32_t Count, uint8_t* Buffe
   return Count;
 }
 
-int32_t InitNtfsFile(TNtfsFile& File, TNtfsFs* Fs, TDisk* Disk, int32_t Number, int32_t RecordSector,
-                     uint8_t* Buffer, uint32_t Size, bool Parse) {
+int32_t InitNtfsFile(TNtfsFile& File, TNtfsFs* Fs, TDisk* Disk, int32_t Number, int32_t RecordSector, uint8_t* Buffer,
+                     uint32_t Size, bool Parse) {
   std::memset(&File, 0, sizeof File);
   File.Fs = Fs;
   File.Disk = Disk;

@@ -19,8 +19,8 @@ int32_t ReadMftRecords(TNtfsFs& Fs, int32_t First, int32_t Count, uint8_t* Buffe
 
 // Fills File around Buffer (a sized block of Size bytes it takes over); with Parse its
 // attributes are gathered.
-int32_t InitNtfsFile(TNtfsFile& File, TNtfsFs* Fs, TDisk* Disk, int32_t Number, int32_t RecordSector,
-                     uint8_t* Buffer, uint32_t Size, bool Parse);
+int32_t InitNtfsFile(TNtfsFile& File, TNtfsFs* Fs, TDisk* Disk, int32_t Number, int32_t RecordSector, uint8_t* Buffer,
+                     uint32_t Size, bool Parse);
 void ParseFileRecord(TNtfsFile& File);
 int32_t AddExtRecord(TNtfsFile& File, int32_t Number);
 // The $ATTRIBUTE_LIST entries in Entries..+Bytes; Bytes becomes the bytes of an incomplete

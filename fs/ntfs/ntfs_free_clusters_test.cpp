@@ -26,12 +26,10 @@ struct TBitCase {
 TEST(NtfsFreeClusters, ClearBitRunsSkipSetBitsAndStopAtTheLimit) {
   const uint8_t Bits[] = {0xFF, 0x0F, 0x00, 0x00, 0xF0, 0xFF, 0x00, 0x00};
   const TBitCase Cases[] = {
-      {0, 1000, 12, 24, 4},  // from bit 12 to the set bit 36
-      {0, 10, 12, 10, 2},    // cut at the limit
-      {13, 1000, 13, 23, 4},
-      {36, 1000, 48, 16, -1},  // the run reaches the end of the bytes
-      {60, 1000, 60, 4, -1},
-      {64, 1000, 64, 0, -1},
+      {0, 1000, 12, 24, 4},                           // from bit 12 to the set bit 36
+      {0, 10, 12, 10, 2},                             // cut at the limit
+      {13, 1000, 13, 23, 4}, {36, 1000, 48, 16, -1},  // the run reaches the end of the bytes
+      {60, 1000, 60, 4, -1}, {64, 1000, 64, 0, -1},
   };
   for (const TBitCase& c : Cases) {
     int32_t Position = c.Position, Length = -1;
@@ -94,20 +92,20 @@ TEST_F(NtfsBitmapSearch, KeepsOutOfTheZoneJoinsBlocksAndHonoursTheFlags) {
   Fs.MftZoneFirst = 8190;  // the second block lies wholly inside the zone
   Fs.MftZoneEnd = 16400;
   const TSearchCase Cases[] = {
-      {0, 5, 0, 0, 10, 5},                    // the first run long enough
-      {0, 50, 0, 0, 16400, 50},               // not 9000: that run is in the zone
-      {0, 200, 0, 0, 16400, 100},             // none long enough: the longest
+      {0, 5, 0, 0, 10, 5},         // the first run long enough
+      {0, 50, 0, 0, 16400, 50},    // not 9000: that run is in the zone
+      {0, 200, 0, 0, 16400, 100},  // none long enough: the longest
       {0, 200, ffExactCount, fseNoSpace, 16400, 100},
-      {0, 50, ffFromStart, 0, 9000, 50},      // a given start ignores the zone
-      {0, 20, ffFromStart, 0, 8180, 20},      // joined across the block boundary
+      {0, 50, ffFromStart, 0, 9000, 50},  // a given start ignores the zone
+      {0, 20, ffFromStart, 0, 8180, 20},  // joined across the block boundary
       {8185, 15, ffFromStart, 0, 8185, 15},
       {1000, 30, ffFromStart, 0, 9000, 30},
       {8181, 100, ffAtStart, 0, 8181, 19},
       {8181, 100, ffAtStart | ffExactCount, fseNoSpace, 8181, 19},
       {8181, 10, ffAtStart | ffExactCount, 0, 8181, 10},
-      {20, 1, ffAtStart, fseNoSpace, -1, 0},  // a used cluster
-      {19, 5, ffAtStart, 0, 19, 1},           // the run at start, not the longer one after it
-      {23985, 100, ffFromStart, 0, 23985, 5}, // the clusters past the volume's end are not free
+      {20, 1, ffAtStart, fseNoSpace, -1, 0},   // a used cluster
+      {19, 5, ffAtStart, 0, 19, 1},            // the run at start, not the longer one after it
+      {23985, 100, ffFromStart, 0, 23985, 5},  // the clusters past the volume's end are not free
       {23995, 1, ffAtStart, fseNoSpace, -1, 0},
       {0, 0, 0, fseNoSpace, -1, 0},
   };

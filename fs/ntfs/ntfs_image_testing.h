@@ -77,7 +77,8 @@ class TNtfsImageTest : public disktest::TFakeDiskTest<SmallImageSectors>,
   std::vector<bool> ReferenceBitmap() {
     const std::string Bits = Tool("icat IMG 6");
     std::vector<bool> Used(size_t(NtfsClusterCount(*Fs)));
-    for (size_t c = 0; c < Used.size() && c / 8 < Bits.size(); c++) Used[c] = (uint8_t(Bits[c / 8]) >> (c % 8) & 1) != 0;
+    for (size_t c = 0; c < Used.size() && c / 8 < Bits.size(); c++)
+      Used[c] = (uint8_t(Bits[c / 8]) >> (c % 8) & 1) != 0;
     return Used;
   }
 };

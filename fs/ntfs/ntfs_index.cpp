@@ -109,8 +109,8 @@ int32_t Descend(TNtfsIndexCursor& c) {
 
 int32_t CompareKey(const TNtfsIndexCursor& c) {
   if (c.NotLast == 0) return -1;
-  const int32_t NoCase = CompareUtf16NoCase(c.Key, reinterpret_cast<const uint16_t*>(c.Entry + 0x52),
-                                            int(c.KeyLength), int(c.Entry[0x50]));
+  const int32_t NoCase = CompareUtf16NoCase(c.Key, reinterpret_cast<const uint16_t*>(c.Entry + 0x52), int(c.KeyLength),
+                                            int(c.Entry[0x50]));
   if (NoCase != 0 || c.ExactCase == 0) return NoCase;
   return CompareUtf16Names(c.Key, c.Entry + 0x52, c.KeyLength, c.Entry[0x50]);
 }
@@ -199,8 +199,7 @@ bool OpenCursor(TNtfsIndexCursor& Cursor, TNtfsFile& File, const uint16_t* Key, 
 
 }  // namespace
 
-bool NtfsIndexOpen(TNtfsIndexCursor& Cursor, TNtfsFile& File, const uint16_t* Key, uint32_t KeyLength,
-                   int32_t& Error) {
+bool NtfsIndexOpen(TNtfsIndexCursor& Cursor, TNtfsFile& File, const uint16_t* Key, uint32_t KeyLength, int32_t& Error) {
   return OpenCursor(Cursor, File, Key, KeyLength, false, Error);
 }
 
@@ -269,8 +268,7 @@ TAttrDesc* ChooseFileName(TNtfsFile& File, uint8_t* Buffer) {
     if (d.Type > atFileName || (d.Type == atFileName && d.NameLength != 0)) break;
     if (d.Type != atFileName || d.Continuation != 0) continue;
     TTransferBuffer Read{0, Buffer, 1024};
-    if (LoadAttrDesc(File, i) != 0 || ReadAttrValue(File, File.Descs[i], 0, Read) != 0 || Read.Count < 0x42)
-      continue;
+    if (LoadAttrDesc(File, i) != 0 || ReadAttrValue(File, File.Descs[i], 0, Read) != 0 || Read.Count < 0x42) continue;
     const uint32_t Space = Buffer[0x41];
     if (Chosen < 0 || (ChosenSpace == 0 && Space != 0) || ((ChosenSpace & 1) == 0 && (Space & 1) != 0)) {
       Chosen = i;

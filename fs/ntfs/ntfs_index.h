@@ -14,27 +14,27 @@ struct TIndexFrame {
 };
 
 struct TNtfsIndexCursor {
-  const uint16_t* Key;       // nil: walk every entry
+  const uint16_t* Key;  // nil: walk every entry
   uint32_t KeyLength;
-  uint8_t ExactCase;         // names equal but for letter case compare unit by unit, as the index orders them
+  uint8_t ExactCase;  // names equal but for letter case compare unit by unit, as the index orders them
   TNtfsFile* File;
-  int32_t NodeVcn;           // -1 for the root
-  uint32_t Offset;           // of the current entry in Node
+  int32_t NodeVcn;  // -1 for the root
+  uint32_t Offset;  // of the current entry in Node
   int32_t EntryIndex;
-  uint8_t* Node;             // sized block of max(record size, index record size)
+  uint8_t* Node;  // sized block of max(record size, index record size)
   uint8_t* Entry;
   uint8_t NotLast;
-  int32_t Compare;           // -1 key before the entry, 0 equal, 1 key after it
+  int32_t Compare;  // -1 key before the entry, 0 equal, 1 key after it
   int32_t ClustersPerIndexRecord;
   uint32_t RecordSize;
   uint32_t IndexRecordSize;
-  int32_t AllocIndex;        // $INDEX_ALLOCATION descriptor, -1 when the folder has none
+  int32_t AllocIndex;  // $INDEX_ALLOCATION descriptor, -1 when the folder has none
   int32_t BlockCount;
   int32_t NodesLeft;
-  int32_t Entered;           // blocks descended into so far
+  int32_t Entered;  // blocks descended into so far
   int32_t Depth;
   int32_t FrameCapacity;
-  TIndexFrame* Frames;       // sized block
+  TIndexFrame* Frames;  // sized block
 };
 
 // Index entry fields.
@@ -50,8 +50,7 @@ int32_t ReadIndxBlock(TNtfsFile& File, int32_t Vcn, int32_t ClustersPerIndexReco
 // subnode flags, the end entry, and the key and name of every other entry inside its entry.
 bool CheckIndexEntries(const uint8_t* Buffer, uint32_t Size, uint32_t Header);
 
-bool NtfsIndexOpen(TNtfsIndexCursor& Cursor, TNtfsFile& File, const uint16_t* Key, uint32_t KeyLength,
-                   int32_t& Error);
+bool NtfsIndexOpen(TNtfsIndexCursor& Cursor, TNtfsFile& File, const uint16_t* Key, uint32_t KeyLength, int32_t& Error);
 bool NtfsIndexNext(TNtfsIndexCursor& Cursor, int32_t& Error);
 void NtfsIndexClose(TNtfsIndexCursor& Cursor);
 

@@ -115,9 +115,9 @@ TEST_F(NtfsIndexNames, NamesThatDifferOnlyInCaseFindTheirOwnEntries) {
   } Cases[] = {{u"ABC", 0}, {u"abc", 1}, {u"Abc", 0}, {u"ABD", 2}, {u"zz", 3}, {u"ab", -1}, {u"zzz", -1}};
   for (const auto& c : Cases) {
     int32_t Node = -1, Entry = -1;
-    EXPECT_EQ(LocateIndexEntry(Folder, reinterpret_cast<const uint16_t*>(c.Key.data()), uint32_t(c.Key.size()), Node,
-                               Entry),
-              c.Entry >= 0)
+    EXPECT_EQ(
+        LocateIndexEntry(Folder, reinterpret_cast<const uint16_t*>(c.Key.data()), uint32_t(c.Key.size()), Node, Entry),
+        c.Entry >= 0)
         << std::string(c.Key.begin(), c.Key.end());
     EXPECT_EQ(Entry, c.Entry) << std::string(c.Key.begin(), c.Key.end());
     EXPECT_EQ(Node, c.Entry >= 0 ? 0 : -1);
@@ -150,11 +150,10 @@ TEST(NtfsChooseFileName, AWin32NameBeforeADosNameBeforeAPosixName) {
     std::vector<uint8_t> Spaces;  // of the $FILE_NAMEs in record order
     int Chosen;                   // index among them
   } Cases[] = {
-      {{0, 2, 1}, 2},  // POSIX, DOS, Win32
-      {{2, 0}, 0},     // DOS only and POSIX
-      {{0, 2}, 1},
-      {{0, 0}, 0},     // the first of a kind
-      {{3, 1}, 0},     // Win32 and DOS in one name
+      {{0, 2, 1}, 2},               // POSIX, DOS, Win32
+      {{2, 0}, 0},                  // DOS only and POSIX
+      {{0, 2}, 1},    {{0, 0}, 0},  // the first of a kind
+      {{3, 1}, 0},                  // Win32 and DOS in one name
       {{1, 2, 3}, 0},
   };
   for (const auto& c : Cases) {

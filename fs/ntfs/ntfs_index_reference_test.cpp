@@ -37,9 +37,9 @@ class NtfsIndexReference : public ntfsref::TNtfsReferenceTest {
     const auto Units = int32_t(NtLoad32(Head + 0x0C));
     std::vector<uint8_t> Buffer(std::max(Fs->BytesPerMftRecord, Fs->BytesPerIndexRecord));
     const uint32_t Header = Node == 0 ? 0x10 : 0x18;
-    const int32_t Error = Node == 0 ? ReadIndexRoot(Folder, Buffer.data())
-                                    : ReadIndxBlock(Folder, (Node - 1) * Units, Units, Fs->BytesPerIndexRecord,
-                                                    Buffer.data());
+    const int32_t Error =
+        Node == 0 ? ReadIndexRoot(Folder, Buffer.data())
+                  : ReadIndxBlock(Folder, (Node - 1) * Units, Units, Fs->BytesPerIndexRecord, Buffer.data());
     if (Error != 0) return false;
     uint32_t At = Header + NtLoad32(&Buffer[Header]);
     for (int32_t i = 0; i < Entry; i++) At += NtLoad16(&Buffer[At + 8]);
@@ -82,8 +82,8 @@ TEST_F(NtfsIndexReference, EveryNameIsFoundAtItsOwnEntry) {
       for (const auto& [Record, Name] : Names) {
         SawCasePair = SawCasePair || Folded[AsciiLower(Name)] > 1;
         const bool Unique = Folded[AsciiLower(Name)] == 1;
-        for (const std::string& Key : Unique ? std::vector<std::string>{Name, SwapAsciiCase(Name)}
-                                             : std::vector<std::string>{Name}) {
+        for (const std::string& Key :
+             Unique ? std::vector<std::string>{Name, SwapAsciiCase(Name)} : std::vector<std::string>{Name}) {
           const std::u16string k = Utf16(Key);
           int32_t Node = -1, Entry = -1, Found = -1;
           std::string At;

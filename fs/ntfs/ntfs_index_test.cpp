@@ -57,7 +57,9 @@ class NtfsIndex : public disktest::TFakeDiskTest<ImageSectors>, public ::testing
     // Enough names for the root to point into several index blocks.
     std::string Script = "cd " + Root.string() + " && echo x > s";
     for (int i = 0; i < FileCount; i++) {
-      const std::string Name = (i % 3 == 0 ? "Файл номер " : i % 3 == 1 ? "a long file name number " : "Z") +
+      const std::string Name = (i % 3 == 0   ? "Файл номер "
+                                : i % 3 == 1 ? "a long file name number "
+                                             : "Z") +
                                std::to_string(i * 7919 % 1000);
       Script += " && ntfscp v.img s '/" + Name + "'";
     }
@@ -77,7 +79,7 @@ class NtfsIndex : public disktest::TFakeDiskTest<ImageSectors>, public ::testing
   }
 
   // "record name" of every entry the walk gives, end entries and DOS-only names left out.
-  std::vector<std::u16string> Names;  // of the last walk, in its order
+  std::vector<std::u16string> Names;                // of the last walk, in its order
   std::vector<std::pair<int32_t, int32_t>> Places;  // node and entry index of each
 
   std::vector<std::string> Walk(TNtfsFile& Folder, int32_t& Error) {
@@ -131,8 +133,8 @@ class NtfsIndex : public disktest::TFakeDiskTest<ImageSectors>, public ::testing
       for (uint32_t s = 0; s < PerBlock; s++) ntfstest::Store16(&b[s * 512 + 510], 7);
       TTransferBuffer Write{1, b.data(), Size};
       const int64_t Byte = Block * Size;
-      ASSERT_EQ(TransferAttrClusters(*Fs, Alloc, int32_t(Byte / Fs->BytesPerCluster), uint32_t(Byte % Fs->BytesPerCluster),
-                                     Write),
+      ASSERT_EQ(TransferAttrClusters(*Fs, Alloc, int32_t(Byte / Fs->BytesPerCluster),
+                                     uint32_t(Byte % Fs->BytesPerCluster), Write),
                 0);
     }
     UnloadAttrDesc(*Alloc);
@@ -170,23 +172,23 @@ TEST_P(NtfsIndex, TheWalkGivesTheFolderInTheReferenceOrder) {
   EXPECT_EQ(Got.size(), size_t(FileCount) + 11);  // with the system files
   for (size_t i = 1; i < Names.size(); i++)
     EXPECT_LT(CompareUtf16NoCase(reinterpret_cast<const uint16_t*>(Names[i - 1].data()),
-                                 reinterpret_cast<const uint16_t*>(Names[i].data()), int(Names[i - 1].size()), int(Names[i].size())),
+                                 reinterpret_cast<const uint16_t*>(Names[i].data()), int(Names[i - 1].size()),
+                                 int(Names[i].size())),
               0)
         << i;
   // A name found whatever its letter case.
   const std::u16string Key = u"A LONG FILE NAME NUMBER 919";
   TNtfsIndexCursor c;
   ASSERT_TRUE(NtfsIndexOpen(c, Folder, reinterpret_cast<const uint16_t*>(Key.data()), uint32_t(Key.size()), Error));
-  while (c.Compare > 0 && NtfsIndexNext(c, Error)) {
-  }
+  while (c.Compare > 0 && NtfsIndexNext(c, Error)) {}
   EXPECT_EQ(c.Compare, 0);
   EXPECT_EQ(Utf8(c.Entry + 0x52, c.Entry[0x50]), "a long file name number 919");
   NtfsIndexClose(c);
   // Every name is found where the walk met it.
   for (size_t i = 0; i < Names.size(); i++) {
     int32_t Node = -1, Entry = -1;
-    EXPECT_TRUE(LocateIndexEntry(Folder, reinterpret_cast<const uint16_t*>(Names[i].data()),
-                                 uint32_t(Names[i].size()), Node, Entry))
+    EXPECT_TRUE(LocateIndexEntry(Folder, reinterpret_cast<const uint16_t*>(Names[i].data()), uint32_t(Names[i].size()),
+                                 Node, Entry))
         << i;
     EXPECT_EQ(Node, Places[i].first) << i;
     EXPECT_EQ(Entry, Places[i].second) << i;
@@ -195,8 +197,8 @@ TEST_P(NtfsIndex, TheWalkGivesTheFolderInTheReferenceOrder) {
   EXPECT_EQ(Reports.ProgressTexts.back(), "(end)");
   int32_t Node = -1, Entry = -1;
   const std::u16string Absent = u"no such name";
-  EXPECT_FALSE(LocateIndexEntry(Folder, reinterpret_cast<const uint16_t*>(Absent.data()), uint32_t(Absent.size()),
-                                Node, Entry));
+  EXPECT_FALSE(
+      LocateIndexEntry(Folder, reinterpret_cast<const uint16_t*>(Absent.data()), uint32_t(Absent.size()), Node, Entry));
   // The shown name of a file whose one name is in the POSIX namespace, as the copy tool gives it.
   TNtfsFile File{};
   ASSERT_EQ(OpenNtfsFile(File, *Fs, 64), 0);
@@ -229,22 +231,25 @@ TEST_P(NtfsIndex, ABlockReachedFromTwoEntriesIsDamageNotAHang) {
   TNtfsFile Folder{};
   ASSERT_EQ(OpenNtfsFile(Folder, *Fs, 5), 0);
   int64_t Blocks = 0;
-  RewriteIndexBlocks(Folder, [&](int64_t Block) { return Block + 1 < Blocks ? Block + 1 : -1; }, [&](int64_t Block, const auto& Vcn) {
-    if (Block + 1 == Blocks) return std::vector<uint8_t>();
-    std::vector<uint8_t> e;
-    for (int32_t n = 0; n < 2; n++) {
-      std::vector<uint8_t> Entry(0x60, 0);
-      ntfstest::Store16(&Entry[8], 0x60);
-      ntfstest::Store16(&Entry[0x0A], 0x44);
-      ntfstest::Store16(&Entry[0x0C], IndexEntryHasSubnode);
-      Entry[0x50] = 1;
-      Entry[0x51] = 1;
-      Entry[0x52] = uint8_t('a' + n);
-      ntfstest::Store64(&Entry[0x58], Vcn(Block + 1));
-      e.insert(e.end(), Entry.begin(), Entry.end());
-    }
-    return e;
-  }, Blocks);
+  RewriteIndexBlocks(
+      Folder, [&](int64_t Block) { return Block + 1 < Blocks ? Block + 1 : -1; },
+      [&](int64_t Block, const auto& Vcn) {
+        if (Block + 1 == Blocks) return std::vector<uint8_t>();
+        std::vector<uint8_t> e;
+        for (int32_t n = 0; n < 2; n++) {
+          std::vector<uint8_t> Entry(0x60, 0);
+          ntfstest::Store16(&Entry[8], 0x60);
+          ntfstest::Store16(&Entry[0x0A], 0x44);
+          ntfstest::Store16(&Entry[0x0C], IndexEntryHasSubnode);
+          Entry[0x50] = 1;
+          Entry[0x51] = 1;
+          Entry[0x52] = uint8_t('a' + n);
+          ntfstest::Store64(&Entry[0x58], Vcn(Block + 1));
+          e.insert(e.end(), Entry.begin(), Entry.end());
+        }
+        return e;
+      },
+      Blocks);
   ASSERT_GE(Blocks, 2);
   int32_t Error = 0;
   Walk(Folder, Error);
@@ -292,10 +297,10 @@ TEST(NtfsIndexEntries, KeysAndNamesMustLieInsideTheirEntries) {
   ntfstest::Store16(e + 0x0A, 0x59);  // the key runs past its entry
   EXPECT_FALSE(CheckIndexEntries(n.data(), uint32_t(n.size()), 0x10));
   ntfstest::Store16(e + 0x0A, 0x4A);
-  e[0x50] = 5;                        // the name runs past its key
+  e[0x50] = 5;  // the name runs past its key
   EXPECT_FALSE(CheckIndexEntries(n.data(), uint32_t(n.size()), 0x10));
   e[0x50] = 4;
-  ntfstest::Store16(e + 8, 0x60);     // the end entry no longer ends the node
+  ntfstest::Store16(e + 8, 0x60);  // the end entry no longer ends the node
   EXPECT_FALSE(CheckIndexEntries(n.data(), uint32_t(n.size()), 0x10));
 }
 

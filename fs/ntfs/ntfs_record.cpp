@@ -134,9 +134,7 @@ namespace {
 
 const uint8_t I30[8] = {'$', 0, 'I', 0, '3', 0, '0', 0};
 
-bool IsResidentWithValue(const uint8_t* Attr, uint32_t Least) {
-  return Attr[8] == 0 && NtLoad32(Attr + 0x10) >= Least;
-}
+bool IsResidentWithValue(const uint8_t* Attr, uint32_t Least) { return Attr[8] == 0 && NtLoad32(Attr + 0x10) >= Least; }
 
 }  // namespace
 

@@ -127,15 +127,15 @@ TEST(NtfsAttrWalk, ValidityTestsOfNamesValuesAndRunlists) {
   uint8_t* Runs = NonResidentRecord(0, 9, {0x11, 10, 20});
   Store64(Runs + 0x30, 5120);
   EXPECT_TRUE(IsValidAttrRecord(Runs, 0x48));
-  EXPECT_FALSE(IsValidAttrRecord(Runs, 0x47));      // the record does not fit the bytes
+  EXPECT_FALSE(IsValidAttrRecord(Runs, 0x47));  // the record does not fit the bytes
   Store16(Runs + 0x20, 0x48);
-  EXPECT_FALSE(IsValidAttrRecord(Runs, 0x48));      // runlist past the record
+  EXPECT_FALSE(IsValidAttrRecord(Runs, 0x48));  // runlist past the record
   Store16(Runs + 0x20, 0x40);
   Runs[9] = 4;
   Store16(Runs + 0x0A, 0x40);
   EXPECT_TRUE(IsValidAttrRecord(Runs, 0x48));
   Store16(Runs + 0x0A, 0x42);
-  EXPECT_FALSE(IsValidAttrRecord(Runs, 0x48));      // name past the record
+  EXPECT_FALSE(IsValidAttrRecord(Runs, 0x48));  // name past the record
   ReleaseBlock(Runs);
 }
 

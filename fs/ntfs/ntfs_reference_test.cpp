@@ -47,7 +47,8 @@ class NtfsReference : public ntfsref::TNtfsReferenceTest {
   // instance left out where Instance is false.
   static std::string AttrLine(uint32_t Type, const std::string& Instance, const std::string& Name,
                               std::string Residency, int64_t Size, int64_t Init) {
-    std::string s = std::to_string(Type) + "-" + Instance + " " + Name + " " + Residency + " size " + std::to_string(Size);
+    std::string s =
+        std::to_string(Type) + "-" + Instance + " " + Name + " " + Residency + " size " + std::to_string(Size);
     return Init >= 0 ? s + " init " + std::to_string(Init) : s;
   }
 
@@ -67,8 +68,8 @@ class NtfsReference : public ntfsref::TNtfsReferenceTest {
       std::sort(Words.begin() + 1, Words.end());
       std::string Residency = Words[0];
       for (size_t i = 1; i < Words.size(); i++) Residency += "," + Words[i];
-      Attrs.push_back(AttrLine(uint32_t(std::stoul(m[1].str())), WithInstances ? m[2].str() : "", m[3].str(),
-                               Residency, std::stoll(m[5].str()), m[6].matched ? std::stoll(m[6].str()) : -1));
+      Attrs.push_back(AttrLine(uint32_t(std::stoul(m[1].str())), WithInstances ? m[2].str() : "", m[3].str(), Residency,
+                               std::stoll(m[5].str()), m[6].matched ? std::stoll(m[6].str()) : -1));
     }
     return Attrs;
   }

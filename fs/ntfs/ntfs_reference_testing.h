@@ -244,8 +244,8 @@ class TNtfsReferenceTest : public disktest::TDiskMachine {
   std::vector<std::pair<int32_t, std::string>> Listing(const std::string& Folder) {
     std::vector<std::pair<int32_t, std::string>> Entries;
     for (const char* Dos : {"", " -x"}) {
-      std::istringstream Lines(Output("ntfsls -a -s -i" + std::string(Dos) + " -p " + Quote(Folder) + " " +
-                                      Quote(ToolImage)));
+      std::istringstream Lines(
+          Output("ntfsls -a -s -i" + std::string(Dos) + " -p " + Quote(Folder) + " " + Quote(ToolImage)));
       for (std::string Line; std::getline(Lines, Line);) {
         std::istringstream Fields(Line);
         int32_t Number = -1;

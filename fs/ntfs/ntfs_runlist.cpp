@@ -207,12 +207,10 @@ int32_t ClusterIo(TNtfsFs& Fs, int32_t Cluster, uint32_t Offset, TTransferBuffer
     return fseIoError;
   }
   const uint32_t InSector = Offset % Fs.BytesPerSector;
-  const uint32_t Error =
-      Buffer.Write != 0
-          ? WriteVolumeSectors(*Fs.Disk, Fs.StartSector, Fs.BytesPerSector, uint32_t(Sector), InSector, Buffer.Data,
-                               Buffer.Count)
-          : ReadVolumeSectors(*Fs.Disk, Fs.StartSector, Fs.BytesPerSector, uint32_t(Sector), InSector, Buffer.Data,
-                              Buffer.Count);
+  const uint32_t Error = Buffer.Write != 0 ? WriteVolumeSectors(*Fs.Disk, Fs.StartSector, Fs.BytesPerSector,
+                                                                uint32_t(Sector), InSector, Buffer.Data, Buffer.Count)
+                                           : ReadVolumeSectors(*Fs.Disk, Fs.StartSector, Fs.BytesPerSector,
+                                                               uint32_t(Sector), InSector, Buffer.Data, Buffer.Count);
   Buffer.Data += Buffer.Count;
   return Error == 0 ? 0 : fseIoError;
 }

@@ -9,8 +9,8 @@
 struct TAttrDesc;
 struct TNtfsFs;
 
-extern const char NtfsRunlistErrorText[];   // "Extended record runlist error"
-extern const char NtfsBeyondVolumeText[];   // "read/write beyond the end of volume"
+extern const char NtfsRunlistErrorText[];  // "Extended record runlist error"
+extern const char NtfsBeyondVolumeText[];  // "read/write beyond the end of volume"
 
 // One pair of a runlist at Cursor with BytesLeft bytes to go: 0 with the run's length and
 // Lcn advanced by the pair's delta (Sparse set and Lcn unchanged for a run without clusters);

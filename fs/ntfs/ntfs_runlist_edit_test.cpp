@@ -137,7 +137,7 @@ TEST(NtfsRunlistEdit, RefusesRecordsItCannotEditAndLeavesThemAlone) {
   Named[9] = 2;
   Store16(Named + 0x0A, 0x3E);  // the name's second unit lies on the runlist
   uint8_t* Broken = NonResidentRecord(0, 9, {0x11, 5, 10, 0x05, 1, 2, 3, 4, 5});  // a five-byte length
-  uint8_t* Short = NonResidentRecord(0, 9, {0x11, 5, 10});                         // ends before VCN 9
+  uint8_t* Short = NonResidentRecord(0, 9, {0x11, 5, 10});                        // ends before VCN 9
   uint8_t* Hole = NonResidentRecord(0, 4, {0x01, 5});
   uint8_t* Later = NonResidentRecord(16, 20, {0x11, 5, 10});
   struct TCase {

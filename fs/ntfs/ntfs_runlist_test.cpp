@@ -25,15 +25,20 @@ TEST(NtfsRunPair, DecodesPairsAndRefusesWhatDoesNotFit) {
       {{0x21, 0x18, 0x34, 0x56, 0}, 0, 0x18, 0x5634 + 100, false, 4},
       {{0x11, 0x05, 0xFF, 0}, 0, 5, 99, false, 3},  // delta -1
       {{0x01, 0x08, 0}, 0, 8, 100, true, 2},
-      {{0x41, 0x01, 0x00, 0x00, 0x00, 0x80, 0}, 0, 1, int32_t(100u + 0x80000000u), false, 6},  // four bytes, no sign extension
+      {{0x41, 0x01, 0x00, 0x00, 0x00, 0x80, 0},
+       0,
+       1,
+       int32_t(100u + 0x80000000u),
+       false,
+       6},  // four bytes, no sign extension
       {{0x31, 0x01, 0xFF, 0xFF, 0x7F, 0}, 0, 1, 100 + 0x7FFFFF, false, 5},
-      {{0x05, 1, 2, 3, 4, 5, 0}, -1, 0, 100, false, 6},          // length field of 5 bytes
-      {{0x51, 1, 1, 2, 3, 4, 5, 0}, -1, 0, 100, false, 7},       // offset field of 5 bytes
-      {{0x10, 0x05, 0}, -1, 0, 100, false, 2},                   // no length field
-      {{0x11, 0x00, 0x05, 0}, -1, 0, 105, false, 3},             // length 0
-      {{0x00, 0x11}, -1, 0, 100, false, 0},                      // end marker
-      {{0x21, 0x18, 0x34}, -1, 0, 100, false, 0},                // pair longer than the bytes left
-      {{0x01}, -1, 0, 100, false, 0},                            // one byte left
+      {{0x05, 1, 2, 3, 4, 5, 0}, -1, 0, 100, false, 6},     // length field of 5 bytes
+      {{0x51, 1, 1, 2, 3, 4, 5, 0}, -1, 0, 100, false, 7},  // offset field of 5 bytes
+      {{0x10, 0x05, 0}, -1, 0, 100, false, 2},              // no length field
+      {{0x11, 0x00, 0x05, 0}, -1, 0, 105, false, 3},        // length 0
+      {{0x00, 0x11}, -1, 0, 100, false, 0},                 // end marker
+      {{0x21, 0x18, 0x34}, -1, 0, 100, false, 0},           // pair longer than the bytes left
+      {{0x01}, -1, 0, 100, false, 0},                       // one byte left
   };
   for (const TPairCase& c : Cases) {
     const uint8_t* Cursor = c.Bytes.data();

@@ -29,8 +29,8 @@ class NtfsValue : public disktest::TFakeDiskTest<256> {
   // One LZNT1 chunk of 4096 bytes: Text, then a copy of it from its start to the chunk's end.
   static std::vector<uint8_t> RepeatChunk(const char (&Text)[4]) {
     const uint32_t Token = (2u << 12) | (4096 - 3 - 3);  // offset 3, length 4093
-    return {0x05, 0xB0, 0x08, uint8_t(Text[0]), uint8_t(Text[1]), uint8_t(Text[2]), uint8_t(Token),
-            uint8_t(Token >> 8)};
+    return {
+        0x05, 0xB0, 0x08, uint8_t(Text[0]), uint8_t(Text[1]), uint8_t(Text[2]), uint8_t(Token), uint8_t(Token >> 8)};
   }
 
   // Three units of 512-byte clusters: 5 clusters of compressed data at LCN 10 and 11 of hole;

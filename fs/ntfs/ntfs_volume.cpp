@@ -27,8 +27,8 @@ int32_t Log2(uint32_t v) {
 bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 void DeriveNtfsLayout(TNtfsFs& Fs, const TNtfsBootParams& p, uint32_t D) {
-  const uint32_t Codes[7] = {atStandardInformation, atAttributeList, atFileName, atData,
-                             atIndexRoot, atIndexAllocation, atBitmap};
+  const uint32_t Codes[7] = {atStandardInformation, atAttributeList,   atFileName, atData,
+                             atIndexRoot,           atIndexAllocation, atBitmap};
   std::memcpy(Fs.TypeCodes, Codes, sizeof Codes);
   Fs.BytesPerSector = p.BytesPerSector;
   Fs.SectorsPerCluster = p.SectorsPerCluster;
@@ -135,8 +135,7 @@ int32_t NtfsClusterToVolSector(const TNtfsFs& Fs, int32_t Cluster) {
 
 int32_t NtfsClusterToDevSector(const TNtfsFs& Fs, int32_t Cluster) {
   // A boot sector of sector size 0 still counts clusters; they have no device sector.
-  if (Cluster < 0 || Cluster >= NtfsClusterCount(Fs) || Fs.DeviceSectorSize == 0 || Fs.BytesPerCluster == 0)
-    return -1;
+  if (Cluster < 0 || Cluster >= NtfsClusterCount(Fs) || Fs.DeviceSectorSize == 0 || Fs.BytesPerCluster == 0) return -1;
   const uint32_t B = Fs.BytesPerCluster, D = Fs.DeviceSectorSize;
   const int64_t Sector = (D < B ? int64_t{Cluster} * (B / D) : Cluster / (D / B)) + Fs.StartSector;
   return Sector > INT32_MAX ? -1 : int32_t(Sector);

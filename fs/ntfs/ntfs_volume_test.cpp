@@ -28,8 +28,8 @@ using ntfstest::Shell;
 constexpr uint32_t ImageSectors = 16384;  // 8 MiB
 
 struct TFileCase {
-  const char* Path;    // in the volume
-  int32_t Record;      // as the formatter and ntfscp assign them
+  const char* Path;  // in the volume
+  int32_t Record;    // as the formatter and ntfscp assign them
   uint32_t Size;
 };
 
@@ -48,7 +48,7 @@ class NtfsVolume : public disktest::TFakeDiskTest<ImageSectors>, public ::testin
     if (!Shell("command -v mkntfs && command -v ntfscp && command -v ntfscat")) GTEST_SKIP() << "no ntfs-3g tools";
     Image = HostPath("v.img").string();
     ASSERT_TRUE(Shell("truncate -s 8M " + Image + " && mkntfs -F -q -Q -s 512 -c " + std::to_string(GetParam()) +
-                    " -L Salvage " + Image));
+                      " -L Salvage " + Image));
     for (const TFileCase& f : Files) {
       const std::string Source = HostPath("source").string();
       ASSERT_TRUE(Shell("head -c " + std::to_string(f.Size) + " /dev/urandom > " + Source));
@@ -243,10 +243,10 @@ TEST(NtfsPositions, ClustersMapToDeviceSectorsOnlyWithAClusterSize) {
     uint32_t SectorSize, SectorsPerCluster, DeviceSectorSize;
     int32_t Cluster, Sector;
   } Cases[] = {
-      {512, 8, 512, 3, 100 + 24},   // clusters of several device sectors
-      {512, 1, 4096, 9, 100 + 1},   // several clusters in one device sector
-      {0, 8, 512, 3, -1},           // a boot sector of sector size 0
-      {512, 8, 512, 16, -1},        // past the volume
+      {512, 8, 512, 3, 100 + 24},  // clusters of several device sectors
+      {512, 1, 4096, 9, 100 + 1},  // several clusters in one device sector
+      {0, 8, 512, 3, -1},          // a boot sector of sector size 0
+      {512, 8, 512, 16, -1},       // past the volume
   };
   for (const auto& c : Cases) {
     TNtfsFs Fs{};

@@ -185,7 +185,9 @@ void PumpKeyboard() {
 
 // Functions 00h and 01h give the grey keys with character 0, as the keys of a PC/XT keyboard;
 // 10h and 11h keep the E0h that tells them apart.
-uint16_t ForOldFunctions(uint16_t word) { return (word & 0xFF) == 0xE0 && (word >> 8) != 0 ? uint16_t(word & 0xFF00) : word; }
+uint16_t ForOldFunctions(uint16_t word) {
+  return (word & 0xFF) == 0xE0 && (word >> 8) != 0 ? uint16_t(word & 0xFF00) : word;
+}
 
 void KeyboardService(TRmRegs& r, uint8_t*) {
   switch (r.AH()) {

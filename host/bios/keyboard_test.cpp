@@ -97,7 +97,9 @@ TEST_F(HostKeyboard, NextKeystrokeWaitsForAPoll) {
 
 TEST_F(HostKeyboard, LayoutSwitchFollowsWhatWasSent) {
   InstallHandler();
-  Type("a\xD1\x84\xD1\x8B" "b");  // a, ф, ы, b from the terminal
+  Type(
+      "a\xD1\x84\xD1\x8B"
+      "b");  // a, ф, ы, b from the terminal
   EXPECT_EQ(NextBurst(), (TBytes{0x1E, 0x9E}));
   EXPECT_EQ(NextBurst(), (TBytes{0x1D, 0x2A, 0xAA, 0x9D, 0x1E, 0x9E})) << "ф after a Latin key";
   EXPECT_TRUE(ProgramLayoutRussian());

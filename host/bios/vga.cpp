@@ -83,16 +83,11 @@ bool SetVideoMode(uint8_t mode, bool clear) {
   uint16_t columns;
   switch (mode) {
     case 0:
-    case 1:
-      columns = 40;
-      break;
+    case 1: columns = 40; break;
     case 2:
     case 3:
-    case 7:
-      columns = 80;
-      break;
-    default:
-      return false;
+    case 7: columns = 80; break;
+    default: return false;
   }
   const bool mono = mode == 7;
   if (monoAdapter && !mono) return false;
@@ -163,15 +158,9 @@ uint32_t FontHash() {
 TTextGeometry TextGeometry() {
   TTextGeometry g;
   switch ((Gc[6] >> 2) & 3) {
-    case 2:
-      g.Address = kMonoTextAddress;
-      break;
-    case 3:
-      g.Address = kColourTextAddress;
-      break;
-    default:
-      g.Address = 0xA0000;
-      break;
+    case 2: g.Address = kMonoTextAddress; break;
+    case 3: g.Address = kColourTextAddress; break;
+    default: g.Address = 0xA0000; break;
   }
   g.Address += ReadWord(kBdaPageStart) & 0x7FFF;
   uint16_t columns = ReadWord(kBdaColumns);

@@ -61,7 +61,7 @@ void SetGraphicsRegister(uint8_t index, uint8_t value);
 constexpr int kFontBlocks = 8;
 constexpr int kMaxGlyphLines = 32;
 void StoreFont(uint8_t block, uint16_t first, uint16_t count, uint8_t height, const uint8_t* glyphs);
-uint8_t FontHeight(uint8_t block);  // 0: the ROM font
+uint8_t FontHeight(uint8_t block);                      // 0: the ROM font
 const uint8_t* FontGlyph(uint8_t block, uint8_t code);  // kMaxGlyphLines bytes
 // FNV-1a over the height and the glyph bytes of block 0 (0 for the ROM font).
 uint32_t FontHash();

@@ -59,8 +59,7 @@ void DacService(TRmRegs& r, uint8_t* memory) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -80,15 +79,9 @@ void FontService(TRmRegs& r, uint8_t* memory) {
 
 void VideoService(TRmRegs& r, uint8_t* memory) {
   switch (r.AH()) {
-    case 0x00:
-      SetVideoMode(uint8_t(r.AL() & 0x7F), (r.AL() & 0x80) == 0);
-      break;
-    case 0x01:
-      WriteWord(kBdaCursorShape, r.CX());
-      break;
-    case 0x02:
-      WriteWord(kBdaCursorPos + (r.BH() & 7) * 2u, r.DX());
-      break;
+    case 0x00: SetVideoMode(uint8_t(r.AL() & 0x7F), (r.AL() & 0x80) == 0); break;
+    case 0x01: WriteWord(kBdaCursorShape, r.CX()); break;
+    case 0x02: WriteWord(kBdaCursorPos + (r.BH() & 7) * 2u, r.DX()); break;
     case 0x03:
       r.SetDX(ReadWord(kBdaCursorPos + (r.BH() & 7) * 2u));
       r.SetCX(ReadWord(kBdaCursorShape));
@@ -105,11 +98,8 @@ void VideoService(TRmRegs& r, uint8_t* memory) {
         DacService(r, memory);
       }
       break;
-    case 0x11:
-      FontService(r, memory);
-      break;
-    default:
-      break;
+    case 0x11: FontService(r, memory); break;
+    default: break;
   }
 }
 

@@ -37,11 +37,10 @@ TEST(Glyphs, CodePage866AndThePcSymbols) {
     uint8_t Code;
     char32_t Glyph;
   } cases[] = {
-      {0x00, U' '}, {0x01, U'☺'}, {0x07, U'•'}, {0x0A, U'◙'}, {0x0D, U'♪'}, {0x1B, U'←'}, {0x1F, U'▼'},
-      {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'А'}, {0x9F, U'Я'}, {0xA0, U'а'},
-      {0xAF, U'п'}, {0xB0, U'░'}, {0xB3, U'│'}, {0xC9, U'╔'}, {0xCD, U'═'}, {0xDB, U'█'}, {0xDF, U'▀'},
-      {0xE0, U'р'}, {0xEF, U'я'}, {0xF0, U'Ё'}, {0xF1, U'ё'}, {0xFB, U'√'}, {0xFC, U'№'}, {0xFE, U'■'},
-      {0xFF, U' '},
+      {0x00, U' '}, {0x01, U'☺'}, {0x07, U'•'}, {0x0A, U'◙'}, {0x0D, U'♪'}, {0x1B, U'←'}, {0x1F, U'▼'}, {0x20, U' '},
+      {0x41, U'A'}, {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'А'}, {0x9F, U'Я'}, {0xA0, U'а'}, {0xAF, U'п'}, {0xB0, U'░'},
+      {0xB3, U'│'}, {0xC9, U'╔'}, {0xCD, U'═'}, {0xDB, U'█'}, {0xDF, U'▀'}, {0xE0, U'р'}, {0xEF, U'я'}, {0xF0, U'Ё'},
+      {0xF1, U'ё'}, {0xFB, U'√'}, {0xFC, U'№'}, {0xFE, U'■'}, {0xFF, U' '},
   };
   for (const auto& c : cases) EXPECT_EQ(GlyphCodePoint(c.Code), c.Glyph) << "byte " << int(c.Code);
 }
@@ -51,8 +50,8 @@ TEST(Glyphs, Utf8RefusesWhatATerminalWouldObey) {
     char32_t Code;
     const char* Utf8;
   } cases[] = {
-      {0x1B, "\xEF\xBF\xBD"}, {0x9B, "\xEF\xBF\xBD"}, {0x7F, "\xEF\xBF\xBD"}, {0xD800, "\xEF\xBF\xBD"},
-      {0x110000, "\xEF\xBF\xBD"}, {0xA0, "\xC2\xA0"}, {0x1F600, "\xF0\x9F\x98\x80"},
+      {0x1B, "\xEF\xBF\xBD"},     {0x9B, "\xEF\xBF\xBD"}, {0x7F, "\xEF\xBF\xBD"},        {0xD800, "\xEF\xBF\xBD"},
+      {0x110000, "\xEF\xBF\xBD"}, {0xA0, "\xC2\xA0"},     {0x1F600, "\xF0\x9F\x98\x80"},
   };
   for (const auto& c : cases) {
     std::string s;

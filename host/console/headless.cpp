@@ -45,7 +45,6 @@ TRunner Run;
 
 // --- Script text ---
 
-
 // Splits Rest into words; a word in double quotes may hold blanks and the escapes \" \\ \n \t.
 // Quoted tells which words were quoted.
 bool SplitWords(const std::string& rest, std::vector<std::string>& words, std::vector<bool>& quoted,
@@ -184,7 +183,8 @@ bool ParseStep(const std::string& command, const std::vector<std::string>& w, co
       return error = "expected: wait-idle [MAX] (1..1000000)", false;
   } else if (command == "expect" || command == "expect-not") {
     s.Kind = command == "expect" ? TStepKind::Expect : TStepKind::ExpectNot;
-    if (n < 1 || n > 2 || !quotedText(command.c_str())) return error = "expected: " + command + " \"TEXT\" [ROW]", false;
+    if (n < 1 || n > 2 || !quotedText(command.c_str()))
+      return error = "expected: " + command + " \"TEXT\" [ROW]", false;
     if (s.Text.empty()) return error = "an empty text is always found", false;
     uint32_t row;
     if (n == 2) {
@@ -240,9 +240,10 @@ bool ScreenChanged() {
   bool changed = Run.Snapshot.size() != size;
   if (changed) Run.Snapshot.assign(size, 0);
   uint8_t* s = Run.Snapshot.data();
-  const uint8_t head[10] = {uint8_t(g.Columns), uint8_t(g.Columns >> 8), uint8_t(g.Rows), uint8_t(g.Address >> 4),
-                            uint8_t(g.Address >> 12), ReadByte(kBdaCursorPos), ReadByte(kBdaCursorPos + 1),
-                            ReadByte(kBdaCursorShape), ReadByte(kBdaCursorShape + 1), ReadByte(kBdaVideoMode)};
+  const uint8_t head[10] = {uint8_t(g.Columns),          uint8_t(g.Columns >> 8),   uint8_t(g.Rows),
+                            uint8_t(g.Address >> 4),     uint8_t(g.Address >> 12),  ReadByte(kBdaCursorPos),
+                            ReadByte(kBdaCursorPos + 1), ReadByte(kBdaCursorShape), ReadByte(kBdaCursorShape + 1),
+                            ReadByte(kBdaVideoMode)};
   const uint8_t* text = ConventionalMemory() + g.Address;
   if (!changed) changed = std::memcmp(s, head, sizeof head) != 0 || std::memcmp(s + 10, text, bytes) != 0;
   if (changed) {
@@ -290,8 +291,7 @@ bool RunPassiveStep(const TScriptStep& s) {
       }
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -299,12 +299,8 @@ void MarkBusy(uint64_t polls) { Run.QuietBase = polls; }
 
 void InjectMouse(const TScriptStep& s) {
   switch (s.Action) {
-    case TMouseAction::Press:
-      InjectMousePress(s.Button, s.X, s.Y);
-      break;
-    case TMouseAction::Release:
-      InjectMouseRelease(s.Button, s.X, s.Y);
-      break;
+    case TMouseAction::Press: InjectMousePress(s.Button, s.X, s.Y); break;
+    case TMouseAction::Release: InjectMouseRelease(s.Button, s.X, s.Y); break;
     case TMouseAction::Drag: {
       // A move carries no button: the driver keeps what was pressed. A drag with a button
       // that is not held would silently be a plain move.
@@ -317,13 +313,9 @@ void InjectMouse(const TScriptStep& s) {
       InjectMouseMove(s.X, s.Y);
       break;
     }
-    case TMouseAction::Move:
-      InjectMouseMove(s.X, s.Y);
-      break;
+    case TMouseAction::Move: InjectMouseMove(s.X, s.Y); break;
     case TMouseAction::Click:
-    case TMouseAction::DoubleClick:
-      InjectMouseClick(s.Button, s.X, s.Y);
-      break;
+    case TMouseAction::DoubleClick: InjectMouseClick(s.Button, s.X, s.Y); break;
   }
 }
 
@@ -341,12 +333,8 @@ void Advance(uint64_t polls) {
       case TStepKind::Key:
         if (!InjectKey(s.Text, error)) Fail(&s, error);
         break;
-      case TStepKind::Type:
-        InjectText(s.Text);
-        break;
-      case TStepKind::Raw:
-        InjectScanBytes(s.Bytes);
-        break;
+      case TStepKind::Type: InjectText(s.Text); break;
+      case TStepKind::Raw: InjectScanBytes(s.Bytes); break;
       case TStepKind::Mouse:
         InjectMouse(s);
         // The second click of a double click goes at the next quiescence.
@@ -368,11 +356,8 @@ void Advance(uint64_t polls) {
         Run.ChangesAtTick = Run.Changes;
         done = false;
         break;
-      case TStepKind::Signal:
-        raise(s.Signal);
-        break;
-      default:
-        break;
+      case TStepKind::Signal: raise(s.Signal); break;
+      default: break;
     }
     if (done) {
       ++Run.Next;
@@ -411,19 +396,22 @@ bool ReadText(const std::string& path, std::string& text, std::string& error) {
 bool ParseScript(const std::string& text, const std::string& source, std::vector<TScriptStep>& steps,
                  std::string& error) {
   steps.clear();
-  return ParseTextLines(text, source, [&](const std::string& t, int number, std::string& detail) {
-    size_t space = 0;
-    while (space < t.size() && !std::isspace(static_cast<unsigned char>(t[space]))) ++space;
-    const std::string command = LowerAscii(t.substr(0, space));
-    std::vector<std::string> words;
-    std::vector<bool> quoted;
-    TScriptStep step;
-    step.Line = number;
-    if (!SplitWords(t.substr(space), words, quoted, detail) || !ParseStep(command, words, quoted, step, detail))
-      return false;
-    steps.push_back(std::move(step));
-    return true;
-  }, error);
+  return ParseTextLines(
+      text, source,
+      [&](const std::string& t, int number, std::string& detail) {
+        size_t space = 0;
+        while (space < t.size() && !std::isspace(static_cast<unsigned char>(t[space]))) ++space;
+        const std::string command = LowerAscii(t.substr(0, space));
+        std::vector<std::string> words;
+        std::vector<bool> quoted;
+        TScriptStep step;
+        step.Line = number;
+        if (!SplitWords(t.substr(space), words, quoted, detail) || !ParseStep(command, words, quoted, step, detail))
+          return false;
+        steps.push_back(std::move(step));
+        return true;
+      },
+      error);
 }
 
 bool StartHeadlessScript(const std::string& text, const std::string& source, std::string& error) {
@@ -488,14 +476,13 @@ std::string FormatScreenDump(bool attributes) {
     }
   }
   const TCursorState& c = frame.Cursor;
-  std::snprintf(line, sizeof line, "cursor: row %u column %u shape %04Xh %s %s\n", unsigned(c.Row),
-                unsigned(c.Column), unsigned(c.Shape), c.Underline ? "underline" : "block",
-                c.Visible ? "shown" : "hidden");
+  std::snprintf(line, sizeof line, "cursor: row %u column %u shape %04Xh %s %s\n", unsigned(c.Row), unsigned(c.Column),
+                unsigned(c.Shape), c.Underline ? "underline" : "block", c.Visible ? "shown" : "hidden");
   out += line;
   const TMousePointer p = MousePointerState();
   if (p.Present) {
-    std::snprintf(line, sizeof line, "pointer: column %d row %d buttons %u %s\n", p.Column, p.Row,
-                  unsigned(p.Buttons), p.Visible ? "shown" : "hidden");
+    std::snprintf(line, sizeof line, "pointer: column %d row %d buttons %u %s\n", p.Column, p.Row, unsigned(p.Buttons),
+                  p.Visible ? "shown" : "hidden");
     out += line;
   }
   return out;

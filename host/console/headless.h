@@ -34,7 +34,17 @@ namespace host {
 // checks and dumps left in the script run on its last screen; an input step left over fails.
 
 enum class TStepKind : uint8_t {
-  Key, Type, Raw, Mouse, Tick, WaitIdle, Expect, ExpectNot, Dump, DumpAttributes, Signal
+  Key,
+  Type,
+  Raw,
+  Mouse,
+  Tick,
+  WaitIdle,
+  Expect,
+  ExpectNot,
+  Dump,
+  DumpAttributes,
+  Signal
 };
 enum class TMouseAction : uint8_t { Press, Release, Move, Drag, Click, DoubleClick };
 

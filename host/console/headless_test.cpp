@@ -89,7 +89,8 @@ TEST(Headless, ScriptDrivesTheProgramToItsEnd) {
       "expect \"done\" 2\n"
       "key Esc\n"
       "expect \"hi\"\n"  // checks after the end run on the last screen
-      "dump " + dump + "\n";
+      "dump " +
+      dump + "\n";
   EXPECT_EQ(RunScript(script), 0);
   const std::string text = ReadFile(dump);
   EXPECT_EQ(text.substr(0, 24), "hi\npresses 2\ndone\n\n\n\n\n\n\n") << text;
@@ -128,9 +129,9 @@ TEST(Headless, ProgramEndingBeforeTheScriptFails) {
 
 TEST(Headless, MouseMoveWithAButtonIsADragOfTheHeldButton) {
   const std::string dump = TempPath("headless-drag.txt");
-  EXPECT_EQ(RunScript("mouse press left 3 4\nmouse move left 10 5\ndump " + dump +
-                      "\nmouse release left 10 5\nkey Esc\n"),
-            0);
+  EXPECT_EQ(
+      RunScript("mouse press left 3 4\nmouse move left 10 5\ndump " + dump + "\nmouse release left 10 5\nkey Esc\n"),
+      0);
   EXPECT_NE(ReadFile(dump).find("pointer: column 10 row 5 buttons 1 "), std::string::npos) << ReadFile(dump);
 
   EXPECT_EXIT(RunScript("mouse move left 10 5\nkey Esc\n"), ::testing::ExitedWithCode(1),
@@ -155,10 +156,11 @@ TEST(Headless, SignalStepEndsThroughTheAbnormalEnd) {
 TEST(HeadlessScript, Parses) {
   std::vector<TScriptStep> steps;
   std::string error;
-  ASSERT_TRUE(ParseScript("key Alt+D\n  type \"a \\\"b\\\"\\n\"\nraw 1D e0 46h\nmouse move 3 4\n"
-                          "mouse press right 0 24\ntick 36\nwait-idle\nexpect \"Select drive\" 3\n"
-                          "dump-attr out.txt\nsignal hup\n",
-                          "s", steps, error))
+  ASSERT_TRUE(
+      ParseScript("key Alt+D\n  type \"a \\\"b\\\"\\n\"\nraw 1D e0 46h\nmouse move 3 4\n"
+                  "mouse press right 0 24\ntick 36\nwait-idle\nexpect \"Select drive\" 3\n"
+                  "dump-attr out.txt\nsignal hup\n",
+                  "s", steps, error))
       << error;
   ASSERT_EQ(steps.size(), 10u);
   EXPECT_EQ(steps[0].Text, "Alt+D");
@@ -179,10 +181,10 @@ TEST(HeadlessScript, Parses) {
 
 TEST(HeadlessScript, RejectsWithTheLine) {
   const char* bad[] = {
-      "press Enter",          "key",           "key \"Enter\"",      "type hi",       "type \"unclosed",
-      "type \"\\q\"",         "raw",           "raw 1D 100",         "raw zz",        "mouse click 3 4",
-      "mouse press left 3",   "mouse hop 1 2", "mouse move 1 999",   "tick 0",        "tick x",
-      "wait-idle 1 2",        "expect",        "expect \"\"",        "expect \"a\" x", "dump a b",
+      "press Enter",        "key",           "key \"Enter\"",    "type hi",        "type \"unclosed",
+      "type \"\\q\"",       "raw",           "raw 1D 100",       "raw zz",         "mouse click 3 4",
+      "mouse press left 3", "mouse hop 1 2", "mouse move 1 999", "tick 0",         "tick x",
+      "wait-idle 1 2",      "expect",        "expect \"\"",      "expect \"a\" x", "dump a b",
       "signal KILL",
   };
   for (const char* line : bad) {

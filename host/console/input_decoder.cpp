@@ -216,7 +216,7 @@ void SgrMouse(const TCsiSequence& seq, std::vector<TTerminalInput>& out) {
   const std::vector<int>& p = seq.Params;
   if (p.size() < 3 || p[0] < 0 || p[1] < 1 || p[2] < 1) return;
   const int b = p[0];
-  if (b & 64) return;  // the wheel: int 33h has none
+  if (b & 64) return;                                   // the wheel: int 33h has none
   static constexpr uint8_t kButtons[4] = {1, 4, 2, 0};  // left, middle, right, none
   const uint8_t button = kButtons[b & 3];
   const int column = p[1] - 1, row = p[2] - 1;

@@ -65,9 +65,18 @@ TEST(HostTerminalDecoder, SequencesBecomeKeys) {
       {"Enter", "\x0D", {Key(kScanEnter)}},
       {"Tab", "\x09", {Key(kScanTab)}},
       {"BSpace", "\x7F", {Key(kScanBackspace)}},
-      {"M-d", "\x1B" "d", {Key(0x20, kmAlt)}},
-      {"M-D: the letter's case is not Shift", "\x1B" "D", {Key(0x20, kmAlt)}},
-      {"M-1", "\x1B" "1", {Key(0x02, kmAlt)}},
+      {"M-d",
+       "\x1B"
+       "d",
+       {Key(0x20, kmAlt)}},
+      {"M-D: the letter's case is not Shift",
+       "\x1B"
+       "D",
+       {Key(0x20, kmAlt)}},
+      {"M-1",
+       "\x1B"
+       "1",
+       {Key(0x02, kmAlt)}},
       {"M-!", "\x1B!", {Key(0x02, kmAlt | kmShift)}},
       {"M-ф", "\x1B\xD1\x84", {Key(0x1E, kmAlt)}},
       {"M-Enter", "\x1B\x0D", {Key(kScanEnter, kmAlt)}},
@@ -125,7 +134,8 @@ TEST(HostTerminalDecoder, SgrMouseReports) {
     std::vector<TTerminalInput> Expected;
   };
   const TCase cases[] = {
-      {"left press and release in one read", "\x1B[<0;10;5M\x1B[<0;10;5m",
+      {"left press and release in one read",
+       "\x1B[<0;10;5M\x1B[<0;10;5m",
        {Mouse(TMouseAtomKind::Press, 1, 9, 4), Mouse(TMouseAtomKind::Release, 1, 9, 4)}},
       {"right press", "\x1B[<2;1;1M", {Mouse(TMouseAtomKind::Press, 2, 0, 0)}},
       {"middle release", "\x1B[<1;3;4m", {Mouse(TMouseAtomKind::Release, 4, 2, 3)}},
@@ -134,7 +144,8 @@ TEST(HostTerminalDecoder, SgrMouseReports) {
       {"Ctrl held: still a press", "\x1B[<16;2;2M", {Mouse(TMouseAtomKind::Press, 1, 1, 1)}},
       {"wheel: dropped", "\x1B[<64;5;5M\x1B[<65;5;5M", {}},
       {"cell 0 is no cell", "\x1B[<0;0;5M", {}},
-      {"an old-style press and release: never typed as text", "\x1B[M *%\x1B[M#*%",
+      {"an old-style press and release: never typed as text",
+       "\x1B[M *%\x1B[M#*%",
        {Mouse(TMouseAtomKind::Press, 1, 9, 4), Mouse(TMouseAtomKind::Release, 7, 9, 4)}},
   };
   for (const TCase& c : cases) {
@@ -150,7 +161,8 @@ TEST(HostTerminalDecoder, SequencesSplitAcrossReadsWaitForTheRest) {
     std::vector<TTerminalInput> got = Decode(d, whole.substr(0, cut), 0);
     const std::vector<TTerminalInput> rest = Decode(d, whole.substr(cut), 1000);  // well within the timeout
     got.insert(got.end(), rest.begin(), rest.end());
-    EXPECT_EQ(got, (std::vector<TTerminalInput>{Key(kUp, kmCtrl, true), Char(0xE4), Mouse(TMouseAtomKind::Press, 1, 9, 4)}))
+    EXPECT_EQ(got,
+              (std::vector<TTerminalInput>{Key(kUp, kmCtrl, true), Char(0xE4), Mouse(TMouseAtomKind::Press, 1, 9, 4)}))
         << "cut at " << cut;
     EXPECT_FALSE(d.Waiting());
   }
@@ -217,8 +229,9 @@ TEST(HostTerminalDecoder, BracketedPasteIsTypedText) {
   // Controls of the pasted text other than line ends and Tab, and escape sequences inside it,
   // never reach the program as keys; CR LF is one Enter.
   const auto got = Decode(d, "\x1B[200~a\x1B[Ab\r\nc\x03\td\xD1\x84\x1B[201~\x1B[B");
-  const std::vector<TTerminalInput> expected = {Char('a'), Char('['), Char('A'), Char('b'), Key(kScanEnter), Char('c'),
-                                                Key(kScanTab), Char('d'), Char(0xE4), Key(kScanDown, 0, true)};
+  const std::vector<TTerminalInput> expected = {
+      Char('a'), Char('['),     Char('A'), Char('b'),  Key(kScanEnter),
+      Char('c'), Key(kScanTab), Char('d'), Char(0xE4), Key(kScanDown, 0, true)};
   EXPECT_EQ(got, expected);
 
   for (const uint64_t late : {uint64_t(0), kSequenceTimeoutNs - 1}) {

@@ -18,21 +18,18 @@ constexpr uint8_t CyrillicUpper(uint8_t c) {
 }
 
 constexpr uint8_t kLatinNormal[kLayoutKeys] = {
-    0x1B, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-', '=', 0x08, 0x09,
-    'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p', '[', ']', 0x0D, 0,
-    'a', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', ';', '\'', '`', 0, '\\',
-    'z', 'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/', 0, 0, 0, ' '};
+    0x1B, '1',  '2', '3', '4',  '5', '6', '7', '8',  '9', '0', '-', '=', 0x08, 0x09, 'q', 'w', 'e', 'r',
+    't',  'y',  'u', 'i', 'o',  'p', '[', ']', 0x0D, 0,   'a', 's', 'd', 'f',  'g',  'h', 'j', 'k', 'l',
+    ';',  '\'', '`', 0,   '\\', 'z', 'x', 'c', 'v',  'b', 'n', 'm', ',', '.',  '/',  0,   0,   0,   ' '};
 constexpr uint8_t kLatinShifted[kLayoutKeys] = {
-    0x1B, '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+', 0x08, 0x09,
-    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 0x0D, 0,
-    'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', ':', '"', '~', 0, '|',
-    'Z', 'X', 'C', 'V', 'B', 'N', 'M', '<', '>', '?', 0, 0, 0, ' '};
+    0x1B, '!', '@', '#', '$', '%', '^', '&', '*',  '(', ')', '_', '+', 0x08, 0x09, 'Q', 'W', 'E', 'R',
+    'T',  'Y', 'U', 'I', 'O', 'P', '{', '}', 0x0D, 0,   'A', 'S', 'D', 'F',  'G',  'H', 'J', 'K', 'L',
+    ':',  '"', '~', 0,   '|', 'Z', 'X', 'C', 'V',  'B', 'N', 'M', '<', '>',  '?',  0,   0,   0,   ' '};
 // й ц у к е н г ш щ з х ъ / ф ы в а п р о л д ж э ё / я ч с м и т ь б ю .
 constexpr uint8_t kRussianNormal[kLayoutKeys] = {
-    0x1B, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-', '=', 0x08, 0x09,
-    0xA9, 0xE6, 0xE3, 0xAA, 0xA5, 0xAD, 0xA3, 0xE8, 0xE9, 0xA7, 0xE5, 0xEA, 0x0D, 0,
-    0xE4, 0xEB, 0xA2, 0xA0, 0xAF, 0xE0, 0xAE, 0xAB, 0xA4, 0xA6, 0xED, 0xF1, 0, '\\',
-    0xEF, 0xE7, 0xE1, 0xAC, 0xA8, 0xE2, 0xEC, 0xA1, 0xEE, '.', 0, 0, 0, ' '};
+    0x1B, '1',  '2',  '3',  '4',  '5',  '6',  '7',  '8',  '9',  '0',  '-',  '=',  0x08, 0x09, 0xA9, 0xE6, 0xE3, 0xAA,
+    0xA5, 0xAD, 0xA3, 0xE8, 0xE9, 0xA7, 0xE5, 0xEA, 0x0D, 0,    0xE4, 0xEB, 0xA2, 0xA0, 0xAF, 0xE0, 0xAE, 0xAB, 0xA4,
+    0xA6, 0xED, 0xF1, 0,    '\\', 0xEF, 0xE7, 0xE1, 0xAC, 0xA8, 0xE2, 0xEC, 0xA1, 0xEE, '.',  0,    0,    0,    ' '};
 
 struct TLayouts {
   uint8_t Keys[2][2][kLayoutKeys];
@@ -70,14 +67,18 @@ struct TKeyName {
   bool Grey;
 };
 constexpr TKeyName kKeyNames[] = {
-    {"enter", kScanEnter, false},    {"return", kScanEnter, false}, {"esc", kScanEsc, false},
-    {"escape", kScanEsc, false},     {"tab", kScanTab, false},      {"backspace", kScanBackspace, false},
-    {"bspace", kScanBackspace, false}, {"bs", kScanBackspace, false}, {"space", kScanSpace, false},
-    {"up", kScanUp, true},           {"down", kScanDown, true},     {"left", kScanLeft, true},
-    {"right", kScanRight, true},     {"home", kScanHome, true},     {"end", kScanEnd, true},
-    {"pgup", kScanPgUp, true},       {"pageup", kScanPgUp, true},   {"pgdn", kScanPgDn, true},
-    {"pagedown", kScanPgDn, true},   {"ins", kScanIns, true},       {"insert", kScanIns, true},
-    {"del", kScanDel, true},         {"delete", kScanDel, true},    {"f11", kScanF11, false},
+    {"enter", kScanEnter, false},      {"return", kScanEnter, false},
+    {"esc", kScanEsc, false},          {"escape", kScanEsc, false},
+    {"tab", kScanTab, false},          {"backspace", kScanBackspace, false},
+    {"bspace", kScanBackspace, false}, {"bs", kScanBackspace, false},
+    {"space", kScanSpace, false},      {"up", kScanUp, true},
+    {"down", kScanDown, true},         {"left", kScanLeft, true},
+    {"right", kScanRight, true},       {"home", kScanHome, true},
+    {"end", kScanEnd, true},           {"pgup", kScanPgUp, true},
+    {"pageup", kScanPgUp, true},       {"pgdn", kScanPgDn, true},
+    {"pagedown", kScanPgDn, true},     {"ins", kScanIns, true},
+    {"insert", kScanIns, true},        {"del", kScanDel, true},
+    {"delete", kScanDel, true},        {"f11", kScanF11, false},
     {"f12", kScanF12, false},
 };
 
@@ -345,7 +346,11 @@ TKeyBurst SynthesizeStroke(const TKeyStroke& stroke, bool caps, bool russian) {
   std::vector<uint8_t>& b = burst.Bytes;
   switch (stroke.Kind) {
     case TStrokeKind::Break:
-      b = {kScanCtrl, kScanPrefixE0, kScanScrollLock, kScanPrefixE0, uint8_t(kScanScrollLock | kScanReleaseBit),
+      b = {kScanCtrl,
+           kScanPrefixE0,
+           kScanScrollLock,
+           kScanPrefixE0,
+           uint8_t(kScanScrollLock | kScanReleaseBit),
            uint8_t(kScanCtrl | kScanReleaseBit)};
       return burst;
     case TStrokeKind::Key: {
@@ -378,7 +383,8 @@ TKeyBurst SynthesizeStroke(const TKeyStroke& stroke, bool caps, bool russian) {
     }
     toggle = true;
   }
-  if (toggle) b = {kScanCtrl, kScanLeftShift, uint8_t(kScanLeftShift | kScanReleaseBit), uint8_t(kScanCtrl | kScanReleaseBit)};
+  if (toggle)
+    b = {kScanCtrl, kScanLeftShift, uint8_t(kScanLeftShift | kScanReleaseBit), uint8_t(kScanCtrl | kScanReleaseBit)};
   if (shift) b.push_back(kScanLeftShift);
   b.push_back(scan);
   b.push_back(uint8_t(scan | kScanReleaseBit));

@@ -8,9 +8,9 @@ namespace {
 using TBytes = std::vector<uint8_t>;
 
 // Code page 866 bytes of a few Cyrillic letters.
-constexpr uint8_t kEf = 0xE4;      // ф
+constexpr uint8_t kEf = 0xE4;       // ф
 constexpr uint8_t kEfUpper = 0x94;  // Ф
-constexpr uint8_t kYo = 0xF1;      // ё
+constexpr uint8_t kYo = 0xF1;       // ё
 
 TEST(HostKeySynthesizer, BurstsOfKeysAndCharacters) {
   struct TCase {
@@ -21,9 +21,15 @@ TEST(HostKeySynthesizer, BurstsOfKeysAndCharacters) {
   };
   const TCase cases[] = {
       {"Alt+D", KeyStroke(0x20, kmAlt), false, false, {0x38, 0x20, 0xA0, 0xB8}},
-      {"Ctrl+Up: E0h around the grey key inside Ctrl", KeyStroke(kScanUp, kmCtrl, true), false, false,
+      {"Ctrl+Up: E0h around the grey key inside Ctrl",
+       KeyStroke(kScanUp, kmCtrl, true),
+       false,
+       false,
        {0x1D, 0xE0, 0x48, 0xE0, 0xC8, 0x9D}},
-      {"Ctrl+Shift+A: Shift before Ctrl, or the layout would switch", KeyStroke(0x1E, kmCtrl | kmShift), false, false,
+      {"Ctrl+Shift+A: Shift before Ctrl, or the layout would switch",
+       KeyStroke(0x1E, kmCtrl | kmShift),
+       false,
+       false,
        {0x2A, 0x1D, 0x1E, 0x9E, 0x9D, 0xAA}},
       {"A with Caps off takes Shift", CharStroke('A'), false, false, {0x2A, 0x1E, 0x9E, 0xAA}},
       {"A with Caps on needs none", CharStroke('A'), true, false, {0x1E, 0x9E}},
@@ -63,12 +69,15 @@ TEST(HostKeySynthesizer, BiosKeyWords) {
     uint16_t Word;
   };
   const TCase cases[] = {
-      {0x20, false, kmAlt, false, 0x2000},  {0x20, false, 0, false, 0x2064},   {0x20, false, kmShift, false, 0x2044},
-      {0x20, false, 0, true, 0x2044},       {0x02, false, 0, true, 0x0231},    {0x20, false, kmCtrl, false, 0x2004},
-      {0x02, false, kmAlt, false, 0x7800},  {0x44, false, 0, false, 0x4400},   {0x3B, false, kmShift, false, 0x5400},
-      {0x3B, false, kmCtrl, false, 0x5E00}, {0x3E, false, kmAlt, false, 0x6B00}, {0x58, false, 0, false, 0x8600},
-      {0x48, true, 0, false, 0x48E0},       {0x48, true, kmCtrl, false, 0x8DE0}, {0x49, true, kmAlt, false, 0x9900},
-      {0x0F, false, kmCtrl, false, 0x9400}, {0x0F, false, kmShift, false, 0x0F00}, {0x1C, false, kmCtrl, false, 0x1C0A},
+      {0x20, false, kmAlt, false, 0x2000},   {0x20, false, 0, false, 0x2064},
+      {0x20, false, kmShift, false, 0x2044}, {0x20, false, 0, true, 0x2044},
+      {0x02, false, 0, true, 0x0231},        {0x20, false, kmCtrl, false, 0x2004},
+      {0x02, false, kmAlt, false, 0x7800},   {0x44, false, 0, false, 0x4400},
+      {0x3B, false, kmShift, false, 0x5400}, {0x3B, false, kmCtrl, false, 0x5E00},
+      {0x3E, false, kmAlt, false, 0x6B00},   {0x58, false, 0, false, 0x8600},
+      {0x48, true, 0, false, 0x48E0},        {0x48, true, kmCtrl, false, 0x8DE0},
+      {0x49, true, kmAlt, false, 0x9900},    {0x0F, false, kmCtrl, false, 0x9400},
+      {0x0F, false, kmShift, false, 0x0F00}, {0x1C, false, kmCtrl, false, 0x1C0A},
       {0x02, false, kmCtrl, false, 0x0000},
   };
   for (const TCase& c : cases) {
@@ -156,8 +165,8 @@ TEST(HostKeyNames, TextBecomesStrokes) {
   // CR LF once, LF alone, Tab, a Cyrillic letter, an emoji (not in code page 866) and a cut-off
   // UTF-8 sequence dropped, a box-drawing character kept.
   TextToStrokes("a\r\nb\n\t\xD1\x84\xF0\x9F\x98\x80\xE2\x94\x80\xD1", strokes);
-  const std::vector<TKeyStroke> expected = {CharStroke('a'),        KeyStroke(kScanEnter), CharStroke('b'),
-                                            KeyStroke(kScanEnter),  KeyStroke(kScanTab),   CharStroke(kEf),
+  const std::vector<TKeyStroke> expected = {CharStroke('a'),       KeyStroke(kScanEnter), CharStroke('b'),
+                                            KeyStroke(kScanEnter), KeyStroke(kScanTab),   CharStroke(kEf),
                                             CharStroke(0xC4)};
   EXPECT_EQ(strokes, expected);
 }
@@ -173,7 +182,7 @@ TEST(HostUtf8, DecodesAndRejects) {
       {{0xD1, 0x84}, 2, 0x444},
       {{0xE2, 0x94, 0x80}, 3, 0x2500},
       {{0xF0, 0x9F, 0x98, 0x80}, 4, 0x1F600},
-      {{0xD1}, 0, 0},               // wait for the rest
+      {{0xD1}, 0, 0},  // wait for the rest
       {{0xE2, 0x94}, 0, 0},
       {{0xC0, 0x80}, -1, 0},        // overlong NUL
       {{0xE0, 0x80, 0x80}, -1, 0},  // overlong

@@ -55,8 +55,8 @@ class TRenderer {
   // The terminal's colours now (as AppendAttribute compares them; -1 its own) and blinking.
   int Foreground = -1, Background = -1;
   bool Blink = false;
-  int CursorStyle = -1;       // DECSCUSR value last sent
-  bool CursorShown = true;    // as far as the terminal knows
+  int CursorStyle = -1;     // DECSCUSR value last sent
+  bool CursorShown = true;  // as far as the terminal knows
 };
 
 }  // namespace host

@@ -122,7 +122,7 @@ TEST_F(HostTerminal, NoTerminalNoOutput) {
 TEST_F(HostTerminal, ScreenIsDrawnOnceAndThenOnlyWhatChanged) {
   ASSERT_TRUE(StartTerminal(Slave, Slave));
   Drain();
-  WriteWord(0x450, 25 << 8);  // the cursor off the screen, as the program hides it
+  WriteWord(0x450, 25 << 8);                                 // the cursor off the screen, as the program hides it
   WriteWord(kColourTextAddress + (1 * 80 + 2) * 2, 0x0741);  // 'A' at row 1, column 2
   PresentScreen();
   const std::string first = Drain();

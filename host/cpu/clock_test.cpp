@@ -33,12 +33,8 @@ TEST_F(HostClock, TicksFollowTheTimerRateExactly) {
     uint64_t ElapsedNs;
     uint64_t Ticks;
   } kCases[] = {
-      {0, 0},
-      {54925401, 0},  // one tick is 65536 / 1193182 s = 54925401.15 ns
-      {54925402, 1},
-      {1000000000ull, 18},
-      {3600ull * 1000000000, 65543},
-      {86400ull * 1000000000, 1573042},
+      {0, 0},        {54925401, 0},  // one tick is 65536 / 1193182 s = 54925401.15 ns
+      {54925402, 1}, {1000000000ull, 18}, {3600ull * 1000000000, 65543}, {86400ull * 1000000000, 1573042},
   };
   Build(false, 0);
   const uint64_t start = FakeNs;

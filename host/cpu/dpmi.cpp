@@ -33,13 +33,15 @@ TStatus RunOnCopy(TRmRegs& regs, TStatus (*run)(TRmRegs&, uint8_t), uint8_t intN
 TStatus SimulateRealModeInt(uint8_t intNo, TRmRegs& regs) {
   uint16_t code;
   if (Enter(0x0300, code)) return TStatus::Failure(code);
-  return RunOnCopy(regs, [](TRmRegs& r, uint8_t n) { return DispatchRealModeInt(n, r); }, intNo);
+  return RunOnCopy(
+      regs, [](TRmRegs& r, uint8_t n) { return DispatchRealModeInt(n, r); }, intNo);
 }
 
 TStatus CallRealModeProcedure(TRmRegs& regs) {
   uint16_t code;
   if (Enter(0x0301, code)) return TStatus::Failure(code);
-  return RunOnCopy(regs, [](TRmRegs& r, uint8_t) { return RunRealModeCode(r.CS, r.IP, r); }, 0);
+  return RunOnCopy(
+      regs, [](TRmRegs& r, uint8_t) { return RunRealModeCode(r.CS, r.IP, r); }, 0);
 }
 
 TStatus AllocateRealModeCallback(TRmCallbackProc proc, void* record, uintptr_t context, uint32_t& address) {

@@ -27,15 +27,15 @@ struct TDosBlock {
   uint16_t Selector;
 };
 TStatus AllocateDosMemory(uint16_t paragraphs, TDosBlock& block, uint16_t& largest);
-TStatus FreeDosMemory(uint16_t selector);                                         // 0101h
+TStatus FreeDosMemory(uint16_t selector);                                            // 0101h
 TStatus ResizeDosMemory(uint16_t selector, uint16_t paragraphs, uint16_t& largest);  // 0102h
 
 TStatus GetSegmentBase(uint16_t selector, uintptr_t& base);  // 0006h
 
 TStatus GetRealModeVector(uint8_t intNo, uint16_t& segment, uint16_t& offset);  // 0200h
 TStatus SetRealModeVector(uint8_t intNo, uint16_t segment, uint16_t offset);    // 0201h
-TStatus GetProtModeVector(uint8_t intNo, TPmVector& vector);                     // 0204h
-TStatus SetProtModeVector(uint8_t intNo, TPmVector vector);                      // 0205h
+TStatus GetProtModeVector(uint8_t intNo, TPmVector& vector);                    // 0204h
+TStatus SetProtModeVector(uint8_t intNo, TPmVector vector);                     // 0205h
 
 // 0600h/0601h: nothing is paged here, so these only count.
 TStatus LockLinearRegion(uintptr_t linear, uint32_t size);

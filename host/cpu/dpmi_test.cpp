@@ -162,8 +162,12 @@ TEST_F(HostDpmi, SegmentBases) {
     bool Ok;
     uintptr_t Base;
   } kCases[] = {
-      {kCodeSelector, true, 0},         {kDataSelector, true, 0}, {kDosMemorySelector, true, 0},
-      {b.Selector, true, b.Segment * 16u}, {0, false, 0},          {0x1234, false, 0},
+      {kCodeSelector, true, 0},
+      {kDataSelector, true, 0},
+      {kDosMemorySelector, true, 0},
+      {b.Selector, true, b.Segment * 16u},
+      {0, false, 0},
+      {0x1234, false, 0},
   };
   for (const auto& c : kCases) {
     uintptr_t base = 77;

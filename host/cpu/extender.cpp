@@ -29,8 +29,8 @@ void ResetExtender(uint32_t transferBufferSize) {
     Buffer = {};
     return;
   }
-  Buffer = {kExtenderBufferSegment, kExtenderBufferOffset,
-            Physical(kExtenderBufferSegment, kExtenderBufferOffset), transferBufferSize};
+  Buffer = {kExtenderBufferSegment, kExtenderBufferOffset, Physical(kExtenderBufferSegment, kExtenderBufferOffset),
+            transferBufferSize};
 }
 
 }  // namespace host

@@ -13,25 +13,17 @@ std::map<uint16_t, uint32_t> Counts;
 uint16_t NaturalCode(uint16_t function) {
   switch (function) {
     case 0x0100:
-    case 0x0102:
-      return dosNoMemory;
-    case 0x0101:
-      return dosBadBlock;
-    case 0x0303:
-      return dpmiCallbackUnavailable;
+    case 0x0102: return dosNoMemory;
+    case 0x0101: return dosBadBlock;
+    case 0x0303: return dpmiCallbackUnavailable;
     case 0x0006:
     case 0x0204:
-    case 0x0205:
-      return dpmiInvalidSelector;
-    case 0x0600:
-      return dpmiPhysicalMemory;
-    case 0x0601:
-      return dpmiInvalidLinear;
+    case 0x0205: return dpmiInvalidSelector;
+    case 0x0600: return dpmiPhysicalMemory;
+    case 0x0601: return dpmiInvalidLinear;
     case 0x0200:
-    case 0x0201:
-      return dpmiInvalidValue;
-    default:
-      return dpmiLinearMemory;
+    case 0x0201: return dpmiInvalidValue;
+    default: return dpmiLinearMemory;
   }
 }
 

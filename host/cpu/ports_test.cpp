@@ -22,9 +22,12 @@ TEST_F(HostPorts, UnclaimedPortsFloatHigh) {
 
 TEST_F(HostPorts, ByteDeviceSeesWordAccessLowPortFirst) {
   std::vector<std::pair<uint16_t, uint8_t>> writes;
-  const int id = AddPortDevice(0x70, 0x71, {[](uint16_t port) { return uint8_t(port == 0x70 ? 0x12 : 0x34); },
-                                            [&](uint16_t port, uint8_t v) { writes.push_back({port, v}); }, nullptr,
-                                            nullptr});
+  const int id = AddPortDevice(0x70, 0x71,
+                               {[](uint16_t port) { return uint8_t(port == 0x70 ? 0x12 : 0x34); },
+                                [&](uint16_t port, uint8_t v) {
+                                  writes.push_back({port, v});
+                                },
+                                nullptr, nullptr});
   ASSERT_NE(id, 0);
   EXPECT_EQ(In16(0x70), 0x3412);
   Out16(0x70, 0xBBAA);
@@ -36,9 +39,9 @@ TEST_F(HostPorts, ByteDeviceSeesWordAccessLowPortFirst) {
 
 TEST_F(HostPorts, WordDeviceGetsWholeWords) {
   uint16_t data = 0;
-  ASSERT_NE(AddPortDevice(0x1F0, 0x1F7, {[](uint16_t) { return uint8_t(0x50); }, nullptr,
-                                         [&](uint16_t) { return uint16_t(0xA55A); },
-                                         [&](uint16_t, uint16_t v) { data = v; }}),
+  ASSERT_NE(AddPortDevice(0x1F0, 0x1F7,
+                          {[](uint16_t) { return uint8_t(0x50); }, nullptr, [&](uint16_t) { return uint16_t(0xA55A); },
+                           [&](uint16_t, uint16_t v) { data = v; }}),
             0);
   EXPECT_EQ(In16(0x1F0), 0xA55A);
   Out16(0x1F0, 0x1234);

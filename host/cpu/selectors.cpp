@@ -60,9 +60,7 @@ bool LookUpSegmentBase(uint16_t selector, uintptr_t& base) {
     case kCodeSelector:
     case kDataSelector:
     case kDosMemorySelector:
-    case kHostCodeSelector:
-      base = 0;
-      return true;
+    case kHostCodeSelector: base = 0; return true;
     default:
       if (const TBlockDescriptor* b = FindBlock(selector)) {
         base = b->Base;

@@ -61,7 +61,8 @@ TStatus RunRealModeCode(uint16_t segment, uint16_t offset, TRmRegs& regs) {
     return TStatus::Success();
   }
   if (IsCallbackAddress(segment, offset)) return CallRealModeCallback(segment, offset, regs);
-  if (const auto it = Entries.find(address); it != Entries.end()) return it->second(regs, ConventionalMemory(), address);
+  if (const auto it = Entries.find(address); it != Entries.end())
+    return it->second(regs, ConventionalMemory(), address);
   if (address != 0) {
     for (auto& [id, stub] : Stubs) {
       if (Matches(stub.Pattern, address)) return stub.Handler(regs, ConventionalMemory(), address);

@@ -11,15 +11,12 @@ uint16_t LastError = 0;
 
 uint16_t DosErrorFromErrno(int error, TDosOp op) {
   switch (error) {
-    case ENOENT:
-      return deFileNotFound;
+    case ENOENT: return deFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return dePathNotFound;
+    case ELOOP: return dePathNotFound;
     case EMFILE:
-    case ENFILE:
-      return deTooManyFiles;
+    case ENFILE: return deTooManyFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
@@ -27,31 +24,22 @@ uint16_t DosErrorFromErrno(int error, TDosOp op) {
     case EEXIST:
       // EEXIST here is a folder that exists; create-new of a file answers 50h itself.
       return deAccessDenied;
-    case EBADF:
-      return deInvalidHandle;
-    case ENOMEM:
-      return deNoMemory;
-    case EROFS:
-      return deWriteProtected;
+    case EBADF: return deInvalidHandle;
+    case ENOMEM: return deNoMemory;
+    case EROFS: return deWriteProtected;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM:
-      return deNotReady;
+    case ENOMEDIUM: return deNotReady;
     case EBUSY:
-    case ETXTBSY:
-      return deSharing;
-    case EXDEV:
-      return deNotSameDevice;
+    case ETXTBSY: return deSharing;
+    case EXDEV: return deNotSameDevice;
     case ENOSPC:
     case EDQUOT:
       // A full disk outside a write (a folder, a new file's entry): DOS says access denied.
       return op == TDosOp::Write ? deWriteFault : deAccessDenied;
-    case EIO:
-      return op == TDosOp::Read ? deReadFault : op == TDosOp::Write ? deWriteFault : deGeneralFailure;
-    case EINVAL:
-      return op == TDosOp::Other ? deInvalidData : deGeneralFailure;
-    default:
-      return deGeneralFailure;
+    case EIO: return op == TDosOp::Read ? deReadFault : op == TDosOp::Write ? deWriteFault : deGeneralFailure;
+    case EINVAL: return op == TDosOp::Other ? deInvalidData : deGeneralFailure;
+    default: return deGeneralFailure;
   }
 }
 
@@ -62,9 +50,7 @@ void ServeExtendedError(TRmRegs& regs) {
   // Class, action and locus as DOS documents them for each code.
   uint8_t errorClass = 13, action = 4, locus = 1;  // unknown, abort, unknown
   switch (LastError) {
-    case 0:
-      errorClass = 0, action = 0, locus = 0;
-      break;
+    case 0: errorClass = 0, action = 0, locus = 0; break;
     case deFileNotFound:
     case dePathNotFound:
     case deInvalidDrive:
@@ -100,8 +86,7 @@ void ServeExtendedError(TRmRegs& regs) {
     case deSharing:
       errorClass = 10, action = 2, locus = 2;  // locked, retry after a delay
       break;
-    default:
-      break;
+    default: break;
   }
   regs.SetAX(LastError);
   regs.SetBH(errorClass);

@@ -265,9 +265,7 @@ void ServeSeekFile(TRmRegs& regs) {
       base = 0;
       offset = raw;
       break;
-    case 1:
-      base = lseek(f->Fd, 0, SEEK_CUR);
-      break;
+    case 1: base = lseek(f->Fd, 0, SEEK_CUR); break;
     case 2: {
       const off_t here = lseek(f->Fd, 0, SEEK_CUR);
       base = lseek(f->Fd, 0, SEEK_END);  // lseek rather than fstat: block devices have a size too
@@ -275,8 +273,7 @@ void ServeSeekFile(TRmRegs& regs) {
       if (base > int64_t(kLastPosition)) base = kLastPosition;  // the file looks FFFFFFFEh long
       break;
     }
-    default:
-      return DosFail(regs, deInvalidFunction);
+    default: return DosFail(regs, deInvalidFunction);
   }
   if (base < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
   const int64_t target = base + offset;

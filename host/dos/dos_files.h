@@ -12,19 +12,19 @@ namespace host {
 // never past FFFFFFFEh (FFFFFFFFh is what a failed seek looks like to the program).
 void ResetDosFiles(uint16_t handles);
 
-void ServeOpenFile(TRmRegs& regs);      // 3Dh
-void ServeExtendedOpen(TRmRegs& regs);  // 6C00h, 716Ch
-void ServeCloseFile(TRmRegs& regs);     // 3Eh
-void ServeReadFile(TRmRegs& regs);      // 3Fh
-void ServeWriteFile(TRmRegs& regs);     // 40h
-void ServeSeekFile(TRmRegs& regs);      // 42h
-void ServeFileStatus(TRmRegs& regs);    // 4406h (FFh before the end, 0 at it), 4407h (always FFh)
-void ServeDuplicate(TRmRegs& regs);     // 45h
+void ServeOpenFile(TRmRegs& regs);        // 3Dh
+void ServeExtendedOpen(TRmRegs& regs);    // 6C00h, 716Ch
+void ServeCloseFile(TRmRegs& regs);       // 3Eh
+void ServeReadFile(TRmRegs& regs);        // 3Fh
+void ServeWriteFile(TRmRegs& regs);       // 40h
+void ServeSeekFile(TRmRegs& regs);        // 42h
+void ServeFileStatus(TRmRegs& regs);      // 4406h (FFh before the end, 0 at it), 4407h (always FFh)
+void ServeDuplicate(TRmRegs& regs);       // 45h
 void ServeForceDuplicate(TRmRegs& regs);  // 46h: BX again as CX, closing what CX was
 // 5700h, 5704h, 5706h give the write, access and creation times (Linux keeps no creation time:
 // the write time stands in for it); 5701h, 5705h, 5707h set them.
 void ServeFileTimes(TRmRegs& regs);
-void ServeHandleCount(TRmRegs& regs);   // 6700h
-void ServeCommit(TRmRegs& regs);        // 6800h
+void ServeHandleCount(TRmRegs& regs);  // 6700h
+void ServeCommit(TRmRegs& regs);       // 6800h
 
 }  // namespace host

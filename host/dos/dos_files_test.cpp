@@ -15,14 +15,13 @@ TEST_F(DosFilesTest, ExtendedOpenActions) {
   struct TCase {
     uint16_t Action;
     bool Exists;
-    uint16_t Error;    // 0: opened
-    uint16_t Taken;    // CX on success: 1 opened, 2 created, 3 replaced
+    uint16_t Error;     // 0: opened
+    uint16_t Taken;     // CX on success: 1 opened, 2 created, 3 replaced
     std::string After;  // the host file afterwards; "-" when there is none
   };
   const TCase cases[] = {
-      {0x01, true, 0, 1, "old"},   {0x01, false, 2, 0, "-"},   {0x10, false, 0, 2, ""},
-      {0x10, true, 0x50, 0, "old"}, {0x11, true, 0, 1, "old"}, {0x11, false, 0, 2, ""},
-      {0x12, true, 0, 3, ""},      {0x12, false, 0, 2, ""},
+      {0x01, true, 0, 1, "old"}, {0x01, false, 2, 0, "-"}, {0x10, false, 0, 2, ""}, {0x10, true, 0x50, 0, "old"},
+      {0x11, true, 0, 1, "old"}, {0x11, false, 0, 2, ""},  {0x12, true, 0, 3, ""},  {0x12, false, 0, 2, ""},
   };
   for (const bool longCall : {true, false}) {
     for (const TCase& c : cases) {
@@ -242,8 +241,14 @@ TEST_F(DosFilesTest, SeeksStayInsideThe32BitRange) {
   const uint16_t h = Open("D:\\big.img", 0x2000, 0x01);
   ASSERT_NE(h, 0);
   const TSeek cases[] = {
-      {0, 100, 100},         {1, 50, 150},           {1, uint32_t(-150), 0},      {1, uint32_t(-1), -1},
-      {2, 0, 0xFFFFFFFE},    {1, 1, -1},             {0, 0xFFFFFFFF, -1},         {2, uint32_t(-0xFE), 0xFFFFFF00},
+      {0, 100, 100},
+      {1, 50, 150},
+      {1, uint32_t(-150), 0},
+      {1, uint32_t(-1), -1},
+      {2, 0, 0xFFFFFFFE},
+      {1, 1, -1},
+      {0, 0xFFFFFFFF, -1},
+      {2, uint32_t(-0xFE), 0xFFFFFF00},
       {0, 0x7FFFFFFF, 0x7FFFFFFF},
   };
   int64_t position = 0;
@@ -277,7 +282,7 @@ TEST_F(DosFilesTest, SetTimesOutlastLaterWrites) {
   const uint16_t h = Open("D:\\stamped.txt", 0x2002, 0x12);
   TRmRegs r = Regs(0x5701);
   r.EBX = h;
-  r.ECX = 10 << 11 | 20 << 5 | 15;      // 10:20:30
+  r.ECX = 10 << 11 | 20 << 5 | 15;          // 10:20:30
   r.EDX = (2021 - 1980) << 9 | 3 << 5 | 4;  // 2021-03-04
   EXPECT_FALSE(Call(r).Carry());
   r.EAX = 0x5705;

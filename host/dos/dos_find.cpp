@@ -63,7 +63,8 @@ uint16_t Collect(const std::string& maskPath, uint16_t allowed, uint16_t require
   if (const uint16_t error = ResolveDosFolder(maskPath, folder, mask); error != 0) return error;
   if (mask.empty()) return dePathNotFound;
   const auto named = [&](const std::string& longName, const std::string& shortName) {
-    return longNames ? MatchLongMask(mask, longName) || MatchLongMask(mask, shortName) : MatchShortMask(mask, shortName);
+    return longNames ? MatchLongMask(mask, longName) || MatchLongMask(mask, shortName)
+                     : MatchShortMask(mask, shortName);
   };
   // Names first: only the entries they match need their status read.
   std::vector<TFound> all;
@@ -77,7 +78,8 @@ uint16_t Collect(const std::string& maskPath, uint16_t allowed, uint16_t require
   TFolderView* view = FolderView(folder.Host, error);
   if (!view) return DosErrorFromErrno(error, TDosOp::Other);
   for (const TDosEntry& e : view->Entries()) {
-    if (named(e.Long, e.Short)) all.push_back(Describe(folder.Host + (folder.Host == "/" ? "" : "/") + e.Host, e.Long, e.Short));
+    if (named(e.Long, e.Short))
+      all.push_back(Describe(folder.Host + (folder.Host == "/" ? "" : "/") + e.Host, e.Long, e.Short));
   }
   search.Drive = folder.Drive;
   for (TFound& f : all) {
@@ -97,7 +99,9 @@ void StoreDword(uint8_t* p, uint32_t v) {
   StoreWord(p, uint16_t(v));
   StoreWord(p + 2, uint16_t(v >> 16));
 }
-uint32_t LoadDword(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t LoadDword(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 bool WriteDta(uint32_t id, const TSearch& search, size_t index) {
   uint8_t dta[kDtaSize] = {};

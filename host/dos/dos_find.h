@@ -18,12 +18,12 @@ namespace host {
 // Long searches (714Eh/714Fh/71A1h) are handles from 100h up, at most 32 open.
 void ResetDosFind();
 
-void ServeSetDta(TRmRegs& regs);        // 1Ah
-void ServeFindFirst(TRmRegs& regs);     // 4E00h
-void ServeFindNext(TRmRegs& regs);      // 4F00h
-void ServeFindFirstLong(TRmRegs& regs); // 714Eh
-void ServeFindNextLong(TRmRegs& regs);  // 714Fh
-void ServeFindCloseLong(TRmRegs& regs); // 71A1h
+void ServeSetDta(TRmRegs& regs);         // 1Ah
+void ServeFindFirst(TRmRegs& regs);      // 4E00h
+void ServeFindNext(TRmRegs& regs);       // 4F00h
+void ServeFindFirstLong(TRmRegs& regs);  // 714Eh
+void ServeFindNextLong(TRmRegs& regs);   // 714Fh
+void ServeFindCloseLong(TRmRegs& regs);  // 71A1h
 
 // Sizes of the result blocks.
 constexpr uint32_t kDtaSize = 43;

@@ -12,7 +12,9 @@
 namespace host {
 namespace {
 
-uint32_t Dword(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Dword(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 struct TListed {
   uint32_t Attributes = 0;
@@ -184,7 +186,7 @@ TEST_F(DosFindTest, MasksAndAttributes) {
       {"D:\\mixedcase.TXT", 0, true, {"MixedCase.Txt"}},
       {"D:\\LONGFI~1.TXT", 0, true, {"Long File Name.txt"}},
       {"D:\\sub*", 0x16, true, {"Sub Folder"}},
-      {"D:\\sub*", 0x00, true, {}},  // folders only when asked for
+      {"D:\\sub*", 0x00, true, {}},                // folders only when asked for
       {"D:\\sub*", 0x1010, true, {"Sub Folder"}},  // required: folder
       {"D:\\*.txt", 0x1010, true, {}},
       {"D:\\Sub Folder\\*", 0x16, true, {".", "..", "inner.txt"}},
@@ -195,7 +197,8 @@ TEST_F(DosFindTest, MasksAndAttributes) {
   };
   for (const TCase& c : cases) {
     std::set<std::string> names;
-    for (const auto& [n, e] : c.Long ? ListLong(c.Mask, c.Attributes) : ListShort(c.Mask, c.Attributes)) names.insert(n);
+    for (const auto& [n, e] : c.Long ? ListLong(c.Mask, c.Attributes) : ListShort(c.Mask, c.Attributes))
+      names.insert(n);
     EXPECT_EQ(names, c.Names) << c.Mask << " " << c.Attributes;
   }
   PutText(0x140, "D:\\nothing.*");

@@ -27,7 +27,7 @@ using TKey = std::pair<dev_t, ino_t>;
 struct TKept {
   TFolderView View;
   int Watch = -1;
-  bool Settled = false;  // the times can show every change after the listing
+  bool Settled = false;   // the times can show every change after the listing
   bool Followed = false;  // the watch reported a change since the times were taken
   struct timespec Mtime = {}, Ctime = {};
   uint64_t LastUse = 0;
@@ -45,7 +45,9 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool SameTimes(const TKept& k, const struct stat& s) { return SameTime(k.Mtime, s.st_mtim) && SameTime(k.Ctime, s.st_ctim); }
+bool SameTimes(const TKept& k, const struct stat& s) {
+  return SameTime(k.Mtime, s.st_mtim) && SameTime(k.Ctime, s.st_ctim);
+}
 
 bool LongBefore(const struct timespec& t, const struct timespec& start) {
   return t.tv_sec < start.tv_sec - kStampGrain;

@@ -29,8 +29,8 @@ const TDosEntry& EntryOf(const std::vector<TDosEntry>& entries, const std::strin
   return none;
 }
 
-const std::vector<std::string> kHosts = {"README.TXT", "readme.txt", "Long File Name.txt", "Long File Names.txt",
-                                         "LONGFI~1.TXT", "日本.txt", "Отчёт.doc", "notes"};
+const std::vector<std::string> kHosts = {"README.TXT",   "readme.txt", "Long File Name.txt", "Long File Names.txt",
+                                         "LONGFI~1.TXT", "日本.txt",   "Отчёт.doc",          "notes"};
 
 TEST(DosFolderTest, RealShortNamesWinAndTheRestCountUp) {
   const std::vector<TDosEntry> e = Named(kHosts);
@@ -120,10 +120,22 @@ std::string LookUpByRule(const std::vector<TDosEntry>& entries, const std::strin
 
 // A view changed name by name names and finds as one made afresh from what it holds.
 TEST(DosFolderTest, AViewChangedNameByNameAgreesWithAFreshOne) {
-  const std::vector<std::string> pool = {"Long File Name.txt", "long file name.TXT", "LONGFI~1.TXT", "longfi~2.txt",
-                                         "README.TXT",         "readme.txt",         "Readme.Txt",   "日本.txt",
-                                         "日本語.txt",         "Отчёт.doc",          "ОТЧЁТ.DOC",    "a b c",
-                                         "ABC~1",              "notes",              "Notes",        "x.tar.gz"};
+  const std::vector<std::string> pool = {"Long File Name.txt",
+                                         "long file name.TXT",
+                                         "LONGFI~1.TXT",
+                                         "longfi~2.txt",
+                                         "README.TXT",
+                                         "readme.txt",
+                                         "Readme.Txt",
+                                         "日本.txt",
+                                         "日本語.txt",
+                                         "Отчёт.doc",
+                                         "ОТЧЁТ.DOC",
+                                         "a b c",
+                                         "ABC~1",
+                                         "notes",
+                                         "Notes",
+                                         "x.tar.gz"};
   std::mt19937 random(11);
   TFolderView view;
   std::set<std::string> holds;

@@ -140,8 +140,8 @@ TEST_F(DosFoldersTest, MakingFolders) {
     uint16_t Error;
   };
   const TCase cases[] = {
-      {0x7139, "D:\\Long Folder", 0},  {0x3900, "D:\\short", 0},       {0x43FF, "D:\\Last Resort", 0},
-      {0x7139, "D:\\long folder", 5},  {0x3900, "D:\\No\\Parent", 3}, {0x7139, "D:\\", 5},
+      {0x7139, "D:\\Long Folder", 0}, {0x3900, "D:\\short", 0},      {0x43FF, "D:\\Last Resort", 0},
+      {0x7139, "D:\\long folder", 5}, {0x3900, "D:\\No\\Parent", 3}, {0x7139, "D:\\", 5},
   };
   for (const TCase& c : cases) {
     PutText(0, c.Path);

@@ -27,11 +27,11 @@ TEST(DosNamesTest, HostNamesAndDosNames) {
   const TCase cases[] = {
       {"Readme.txt", true, "Readme.txt"},
       {"Отчёт за 2023.txt", true, Oem("Отчёт за 2023.txt")},
-      {"a\u2215b", false, ""},    // a division slash is no character of the code page
+      {"a\u2215b", false, ""},  // a division slash is no character of the code page
       {"日本.txt", false, ""},
-      {"caf\xC3", false, ""},      // cut UTF-8
-      {"\xC0\xAF", false, ""},     // overlong '/'
-      {"a\\b", false, ""},         // a '\' would split the name on the DOS side
+      {"caf\xC3", false, ""},   // cut UTF-8
+      {"\xC0\xAF", false, ""},  // overlong '/'
+      {"a\\b", false, ""},      // a '\' would split the name on the DOS side
       {"tab\there", false, ""},
       {"nul\u2400", false, ""},
       {std::string(255, 'x'), true, std::string(255, 'x')},
@@ -62,7 +62,7 @@ TEST(DosNamesTest, FoldingPairsLettersOnly) {
       {Oem("отчёт"), Oem("ОТЧЁТ"), true},
       {Oem("їжак єнот ўрок"), Oem("ЇЖАК ЄНОТ ЎРОК"), true},
       {Oem("ёж"), Oem("еж"), false},  // different letters
-      {"[a]", "{A}", false},         // 5Bh/7Bh are no case pair
+      {"[a]", "{A}", false},          // 5Bh/7Bh are no case pair
       {"ab", "abc", false},
   };
   for (const TCase& c : cases) EXPECT_EQ(EqualDosNames(c.A, c.B), c.Equal) << c.A << " / " << c.B;
@@ -74,9 +74,10 @@ TEST(DosNamesTest, ShortNameRules) {
     bool Short;
   };
   const TCase cases[] = {
-      {"README.TXT", true},   {"readme.txt", true}, {"A", true},          {"12345678.123", true},
-      {"123456789", false},   {"A.1234", false},    {"A.B.C", false},     {".profile", false},
-      {"A.", false},          {"MY FILE", false},   {"A+B.TXT", false},   {"", false},
+      {"README.TXT", true},     {"readme.txt", true}, {"A", true},
+      {"12345678.123", true},   {"123456789", false}, {"A.1234", false},
+      {"A.B.C", false},         {".profile", false},  {"A.", false},
+      {"MY FILE", false},       {"A+B.TXT", false},   {"", false},
       {Oem("ОТЧЁТ.ДОК"), true},
   };
   for (const TCase& c : cases) EXPECT_EQ(IsShortName(c.Name), c.Short) << c.Name;
@@ -119,10 +120,18 @@ TEST(DosNamesTest, ShortMasks) {
     bool Match;
   };
   const TCase cases[] = {
-      {"*.*", "README.TXT", true},  {"*.*", "README", true},     {"*", "README", true},
-      {"*", "README.TXT", false},   {"READ????.*", "README.TXT", true}, {"*.TX?", "A.TXT", true},
-      {"*.TX?", "A.TX", true},      {"R*.T", "README.TXT", false}, {"readme.txt", "README.TXT", true},
-      {"*.*", "..", true},          {"A*.*", "..", false},       {"?", "AB", false},
+      {"*.*", "README.TXT", true},
+      {"*.*", "README", true},
+      {"*", "README", true},
+      {"*", "README.TXT", false},
+      {"READ????.*", "README.TXT", true},
+      {"*.TX?", "A.TXT", true},
+      {"*.TX?", "A.TX", true},
+      {"R*.T", "README.TXT", false},
+      {"readme.txt", "README.TXT", true},
+      {"*.*", "..", true},
+      {"A*.*", "..", false},
+      {"?", "AB", false},
   };
   for (const TCase& c : cases) EXPECT_EQ(MatchShortMask(c.Mask, c.Name), c.Match) << c.Mask << " ~ " << c.Name;
 }
@@ -133,10 +142,10 @@ TEST(DosNamesTest, LongMasks) {
     bool Match;
   };
   const TCase cases[] = {
-      {"*.*", "noext", true},          {"*", "a.b.c", true},          {"*.txt", "Long Name.TXT", true},
-      {"a*b*c", "abxbc", true},        {"a*b*c", "abxb", false},      {"foo.*", "foo", true},
-      {"foo.*", "foo.bar", true},      {"*.", "foo", true},           {"*.", "foo.txt", false},
-      {"?", "ab", false},              {"??", "ab", true},            {Oem("отчёт*"), Oem("ОТЧЁТ 2023.txt"), true},
+      {"*.*", "noext", true},     {"*", "a.b.c", true},     {"*.txt", "Long Name.TXT", true},
+      {"a*b*c", "abxbc", true},   {"a*b*c", "abxb", false}, {"foo.*", "foo", true},
+      {"foo.*", "foo.bar", true}, {"*.", "foo", true},      {"*.", "foo.txt", false},
+      {"?", "ab", false},         {"??", "ab", true},       {Oem("отчёт*"), Oem("ОТЧЁТ 2023.txt"), true},
   };
   for (const TCase& c : cases) EXPECT_EQ(MatchLongMask(c.Mask, c.Name), c.Match) << c.Mask << " ~ " << c.Name;
 }

@@ -15,8 +15,8 @@ constexpr const char* kDosSeparators = "\\/";
 
 struct TDrive {
   bool Present = false;
-  std::string Root;      // "" = no folder
-  std::string RealRoot;  // Root with its links resolved, to place the host's current folder
+  std::string Root;        // "" = no folder
+  std::string RealRoot;    // Root with its links resolved, to place the host's current folder
   bool FolderSet = false;  // the program chose Folder
   std::vector<std::string> Folder;
 };
@@ -191,9 +191,7 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
   return 0;
 }
 
-uint16_t CheckNewPath(const std::string& dos) {
-  return dos.find_first_of("*?") == std::string::npos ? 0 : 3;
-}
+uint16_t CheckNewPath(const std::string& dos) { return dos.find_first_of("*?") == std::string::npos ? 0 : 3; }
 
 void NotePathChange(const TDosPath& path) {
   if (path.Names.empty()) return;

@@ -40,7 +40,7 @@ struct TDosPath {
   std::string Host;                // the host path
   bool Exists = false;             // the last name exists (a dangling link counts)
   bool IsFolder = false;
-  struct stat Info = {};           // when Exists: stat, or lstat for a dangling link
+  struct stat Info = {};  // when Exists: stat, or lstat for a dangling link
 };
 
 // A DOS path (code page 866, '\' or '/' between its parts, drive letter optional, relative to

@@ -39,8 +39,8 @@ TEST_F(DosTest, CallsWithNoCallerAreInvalidFunctions) {
     uint16_t Ax;
     uint16_t Cx;
   };
-  const TCase cases[] = {{0x3C00, 0}, {0x5A00, 0}, {0x5B00, 0}, {0x0F00, 0}, {0x4408, 0}, {0x5702, 0},
-                         {0x7160, 0x0003}, {0x7160, 0x4002}, {0x7302, 0}, {0x4B01, 0}};
+  const TCase cases[] = {{0x3C00, 0}, {0x5A00, 0},      {0x5B00, 0},      {0x0F00, 0}, {0x4408, 0},
+                         {0x5702, 0}, {0x7160, 0x0003}, {0x7160, 0x4002}, {0x7302, 0}, {0x4B01, 0}};
   for (const TCase& c : cases) {
     PutText(0, "D:\\NEW.TXT");
     TRmRegs r = Regs(c.Ax);
@@ -68,8 +68,8 @@ TEST_F(DosTest, VectorsLiveInTheInterruptTable) {
 
 TEST_F(DosTest, DosTimeToFileTime) {
   TRmRegs r = Regs(0x71A7);
-  r.EBX = 0x0501;                         // BL = 1, BH = 5 hundredths... of ten milliseconds
-  r.ECX = 12 << 11 | 34 << 5 | 28;        // 12:34:56
+  r.EBX = 0x0501;                            // BL = 1, BH = 5 hundredths... of ten milliseconds
+  r.ECX = 12 << 11 | 34 << 5 | 28;           // 12:34:56
   r.EDX = (2000 - 1980) << 9 | 2 << 5 | 29;  // 2000-02-29
   r.EDI = Tb.RmOffset;
   ASSERT_FALSE(Call(r).Carry());

@@ -37,8 +37,8 @@ class TDosTest : public ::testing::Test {
     Build();
   }
   void TearDown() override {
-    nftw(Root.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 16,
-         FTW_DEPTH | FTW_PHYS);
+    nftw(
+        Root.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 16, FTW_DEPTH | FTW_PHYS);
   }
 
   // Builds the machine again after Machine was changed.
@@ -51,7 +51,9 @@ class TDosTest : public ::testing::Test {
   void PutText(uint16_t offset, const std::string& text) {
     std::memcpy(ConventionalMemory() + TbAddress(offset), text.c_str(), text.size() + 1);
   }
-  std::string GetText(uint16_t offset) const { return reinterpret_cast<const char*>(ConventionalMemory() + TbAddress(offset)); }
+  std::string GetText(uint16_t offset) const {
+    return reinterpret_cast<const char*>(ConventionalMemory() + TbAddress(offset));
+  }
   const uint8_t* TbBytes(uint16_t offset) const { return ConventionalMemory() + TbAddress(offset); }
 
   TRmRegs Regs(uint16_t ax) const {
@@ -72,7 +74,8 @@ class TDosTest : public ::testing::Test {
     return Call(r);
   }
   // 6C00h or 716Ch; the handle, or 0 with Error set.
-  uint16_t Open(const std::string& path, uint16_t mode, uint16_t action, bool longCall = true, uint16_t attributes = 0) {
+  uint16_t Open(const std::string& path, uint16_t mode, uint16_t action, bool longCall = true,
+                uint16_t attributes = 0) {
     PutText(0, path);
     TRmRegs r = Regs(longCall ? 0x716C : 0x6C00);
     r.EBX = mode;

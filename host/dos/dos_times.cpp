@@ -36,8 +36,7 @@ uint64_t FileTimeOf(const struct timespec& t) {
 bool FileTimeOfDosDateTime(uint16_t date, uint16_t time, uint8_t centiseconds, uint64_t& fileTime) {
   const int month = (date >> 5) & 15, day = date & 31;
   const int hour = time >> 11, minute = (time >> 5) & 63, second = (time & 31) * 2;
-  if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59 || centiseconds > 199)
-    return false;
+  if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59 || centiseconds > 199) return false;
   struct tm tm = {};
   tm.tm_year = 80 + (date >> 9);
   tm.tm_mon = month - 1;

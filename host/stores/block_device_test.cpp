@@ -39,8 +39,8 @@ TEST_F(HostBlockDevice, OpensReadOnlyWithTheKernelsSizesAndRefusesWrites) {
     bool Writable;
     uint32_t SectorSize;
   } kCases[] = {
-      {"", false, 512},                 // read-only unless the machine is writable
-      {"--read-only", true, 512},       // writable, but the kernel says read-only
+      {"", false, 512},            // read-only unless the machine is writable
+      {"--read-only", true, 512},  // writable, but the kernel says read-only
       {"--sector-size 4096", false, 4096},
   };
   for (const auto& c : kCases) {

@@ -12,10 +12,14 @@ struct TKindName {
   TSectorOutcome Kind;
 };
 constexpr TKindName kKinds[] = {
-    {"unreadable", TSectorOutcome::Unreadable},   {"notfound", TSectorOutcome::NotFound},
-    {"writeprotect", TSectorOutcome::WriteProtected}, {"notready", TSectorOutcome::NotReady},
-    {"timeout", TSectorOutcome::TimeOut},         {"mediachange", TSectorOutcome::MediaChanged},
-    {"devicefault", TSectorOutcome::DeviceFault}, {"aborted", TSectorOutcome::Aborted},
+    {"unreadable", TSectorOutcome::Unreadable},
+    {"notfound", TSectorOutcome::NotFound},
+    {"writeprotect", TSectorOutcome::WriteProtected},
+    {"notready", TSectorOutcome::NotReady},
+    {"timeout", TSectorOutcome::TimeOut},
+    {"mediachange", TSectorOutcome::MediaChanged},
+    {"devicefault", TSectorOutcome::DeviceFault},
+    {"aborted", TSectorOutcome::Aborted},
     {"corrected", TSectorOutcome::Corrected},
 };
 
@@ -110,7 +114,8 @@ bool ParseData(const std::string& text, TFaultRule& rule, std::string& error) {
   else if (text == "partial") rule.Data = TFaultData::Partial, rule.PartialSectors = UINT32_MAX;
   else if (ParseWordNumber(text, "partial", n) && n <= UINT32_MAX)
     rule.Data = TFaultData::Partial, rule.PartialSectors = uint32_t(n);
-  else return error = "bad data \"" + text + "\" (expected zeros, random, randomSEED, keep, partial or partialN)", false;
+  else
+    return error = "bad data \"" + text + "\" (expected zeros, random, randomSEED, keep, partial or partialN)", false;
   return true;
 }
 

@@ -14,15 +14,14 @@ constexpr const char* kTwoDisks = "disk=a.img\ndisk=b.img\n";
 TEST(HostFaultPlan, MachineLinesGiveEachDiskItsRulesEventsAndFlag) {
   TMachine m;
   std::string error;
-  ASSERT_TRUE(ParseMachineText(std::string(kTwoDisks) +
-                                   "diskfault=0:read:100-103:unreadable:always:zeros\n"
-                                   "diskfault = 1 : write : 64h : WriteProtect\n"
-                                   "diskfault=1:any:5000000000:timeout:times2:random7\n"
-                                   "diskfault=1:read:7-7:corrected:after10:keep\n"
-                                   "diskfault=0:read:8-9:notfound:always:partial3\n"
-                                   "diskfault=0:read:8:aborted:times1:partial\n"
-                                   "diskevent=1:mediachange:5\n"
-                                   "readonly=1\n",
+  ASSERT_TRUE(ParseMachineText(std::string(kTwoDisks) + "diskfault=0:read:100-103:unreadable:always:zeros\n"
+                                                        "diskfault = 1 : write : 64h : WriteProtect\n"
+                                                        "diskfault=1:any:5000000000:timeout:times2:random7\n"
+                                                        "diskfault=1:read:7-7:corrected:after10:keep\n"
+                                                        "diskfault=0:read:8-9:notfound:always:partial3\n"
+                                                        "diskfault=0:read:8:aborted:times1:partial\n"
+                                                        "diskevent=1:mediachange:5\n"
+                                                        "readonly=1\n",
                                "m.txt", "", m, error))
       << error;
   ASSERT_EQ(m.Storage.DiskOptions.size(), 2u);
@@ -54,8 +53,8 @@ TEST(HostFaultPlan, MachineLinesGiveEachDiskItsRulesEventsAndFlag) {
        TFaultData::Zeros, 1, 0},
       {one.Faults.Rules.at(1), TFaultOp::Any, 5000000000, 5000000000, TSectorOutcome::TimeOut, TFaultWhen::Times, 2,
        TFaultData::Random, 7, 0},
-      {one.Faults.Rules.at(2), TFaultOp::Read, 7, 7, TSectorOutcome::Corrected, TFaultWhen::After, 10,
-       TFaultData::Keep, 1, 0},
+      {one.Faults.Rules.at(2), TFaultOp::Read, 7, 7, TSectorOutcome::Corrected, TFaultWhen::After, 10, TFaultData::Keep,
+       1, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.First) + " " + SectorOutcomeName(c.Kind));
@@ -77,7 +76,8 @@ TEST(HostFaultPlan, BadDiskLinesAreRefusedWithTheirLine) {
     const char* Message;
   } kCases[] = {
       {"diskfault=0:read:1:unreadable\n", "m.txt:1: bad value \"0:read:1:unreadable\" for diskfault: no disk 0 above"},
-      {"disk=a.img\n\ndiskfault=1:read:1:unreadable\n", "m.txt:3: bad value \"1:read:1:unreadable\" for diskfault: no disk 1"},
+      {"disk=a.img\n\ndiskfault=1:read:1:unreadable\n",
+       "m.txt:3: bad value \"1:read:1:unreadable\" for diskfault: no disk 1"},
       {"disk=a.img\nreadonly=1\n", "m.txt:2: bad value \"1\" for readonly: no disk 1"},
       {"disk=a.img\nreadonly=yes\n", "m.txt:2: bad value \"yes\" for readonly: bad disk number"},
       {"disk=a.img\ndiskevent=1:mediachange:3\n", "m.txt:2: bad value \"1:mediachange:3\" for diskevent: no disk 1"},

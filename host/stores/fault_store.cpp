@@ -26,8 +26,8 @@ TFaultStore::TFaultStore(std::unique_ptr<TStore> inner, const TFaultPlan& plan)
 }
 
 std::vector<TSectorFailure> TFaultStore::MergeFailures(uint64_t lba, uint32_t count,
-                                                      const std::vector<int32_t>& sectorRules,
-                                                      const std::vector<TSectorFailure>& inner) const {
+                                                       const std::vector<int32_t>& sectorRules,
+                                                       const std::vector<TSectorFailure>& inner) const {
   std::vector<TSectorFailure> failures;
   auto next = inner.begin();
   for (uint32_t i = 0; i < count; ++i) {
@@ -101,7 +101,8 @@ TStoreResult TFaultStore::Read(uint64_t lba, uint32_t count, uint8_t* buffer) {
 
   TStoreResult result;
   result.Failures = MergeFailures(lba, count, sectorRules, inner.Failures);
-  result.Transferred = std::min(inner.Transferred, StopOf(sectorRules, FirstFailure(lba, count, result.Failures), count));
+  result.Transferred =
+      std::min(inner.Transferred, StopOf(sectorRules, FirstFailure(lba, count, result.Failures), count));
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t* sector = buffer + size_t(i) * size;
     const uint8_t* own = callers.data() + size_t(i) * size;
@@ -113,12 +114,8 @@ TStoreResult TFaultStore::Read(uint64_t lba, uint32_t count, uint8_t* buffer) {
     TRuleState& state = Rules[size_t(sectorRules[i])];
     if (state.Rule.Kind == TSectorOutcome::Corrected) continue;
     switch (state.Rule.Data) {
-      case TFaultData::Zeros:
-        std::memset(sector, 0, size);
-        break;
-      case TFaultData::Random:
-        FillRandom(state, sector);
-        break;
+      case TFaultData::Zeros: std::memset(sector, 0, size); break;
+      case TFaultData::Random: FillRandom(state, sector); break;
       case TFaultData::Keep:
       case TFaultData::Partial:  // only after the stop, handled above
         std::memcpy(sector, own, size);

@@ -189,7 +189,8 @@ TEST(HostFaultStore, APartialWriteStopsBeforeItsFailureAndCorrectedSectorsAreWri
     EXPECT_EQ(result.Transferred, c.Transferred);
     std::string written;
     for (uint32_t i = 0; i < 6; ++i) {
-      const std::vector<uint8_t> part(data.begin() + std::ptrdiff_t(i) * 512, data.begin() + std::ptrdiff_t(i + 1) * 512);
+      const std::vector<uint8_t> part(data.begin() + std::ptrdiff_t(i) * 512,
+                                      data.begin() + std::ptrdiff_t(i + 1) * 512);
       written += faulty.Disk->Sector(10 + i) == part ? 'W' : '-';
     }
     EXPECT_EQ(written, c.Written);

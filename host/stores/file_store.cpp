@@ -41,10 +41,8 @@ TSectorOutcome OutcomeFromErrno(int error, bool write) {
   switch (error) {
     case ENOMEDIUM:
     case ENXIO:
-    case ENODEV:
-      return TSectorOutcome::NotReady;
-    case ETIMEDOUT:
-      return TSectorOutcome::TimeOut;
+    case ENODEV: return TSectorOutcome::NotReady;
+    case ETIMEDOUT: return TSectorOutcome::TimeOut;
     case EROFS:
     case EACCES:
     case EPERM:
@@ -52,12 +50,9 @@ TSectorOutcome OutcomeFromErrno(int error, bool write) {
       return write ? TSectorOutcome::WriteProtected : TSectorOutcome::DeviceFault;
     case EIO:
     case EBADMSG:
-    case EILSEQ:
-      return write ? TSectorOutcome::DeviceFault : TSectorOutcome::Unreadable;
-    case EINVAL:
-      return TSectorOutcome::Aborted;
-    default:
-      return TSectorOutcome::DeviceFault;
+    case EILSEQ: return write ? TSectorOutcome::DeviceFault : TSectorOutcome::Unreadable;
+    case EINVAL: return TSectorOutcome::Aborted;
+    default: return TSectorOutcome::DeviceFault;
   }
 }
 

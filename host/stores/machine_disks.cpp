@@ -14,7 +14,8 @@ std::unique_ptr<TStore> OpenDiskStore(const std::string& path, bool writable, bo
   struct stat st = {};
   if (stat(path.c_str(), &st) != 0)
     return error = "cannot open disk \"" + path + "\": " + std::strerror(errno), nullptr;
-  if (S_ISDIR(st.st_mode)) return error = "disk \"" + path + "\" is a folder, not an image file or a block device", nullptr;
+  if (S_ISDIR(st.st_mode))
+    return error = "disk \"" + path + "\" is a folder, not an image file or a block device", nullptr;
   if (S_ISREG(st.st_mode)) return OpenImageStore(path, readOnly, error);
   if (S_ISBLK(st.st_mode)) return OpenBlockDeviceStore(path, writable && !readOnly, error);
   return error = "disk \"" + path + "\" is not an image file or a block device", nullptr;

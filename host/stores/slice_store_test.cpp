@@ -14,8 +14,8 @@ TEST(HostSliceStore, ASliceMustLieInsideItsStore) {
     uint64_t Start, Count;
     bool Made;
   } kCases[] = {
-      {0, 1000, true},  {999, 1, true},  {100, 900, true}, {100, 901, false},
-      {1000, 1, false}, {10, 0, false},  {UINT64_MAX, 2, false}, {2, UINT64_MAX, false},
+      {0, 1000, true},  {999, 1, true}, {100, 900, true},       {100, 901, false},
+      {1000, 1, false}, {10, 0, false}, {UINT64_MAX, 2, false}, {2, UINT64_MAX, false},
   };
   for (const auto& c : kCases) {
     const std::unique_ptr<TSliceStore> slice = TSliceStore::Make(disk, c.Start, c.Count);

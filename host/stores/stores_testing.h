@@ -37,7 +37,8 @@ inline std::vector<uint8_t> FileBytes(const std::string& path) {
 }
 
 inline void PutFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // The output of a shell command, its last newline taken off; empty when it fails.
@@ -62,8 +63,8 @@ class TStoreFolder : public ::testing::Test {
   }
   void TearDown() override {
     for (const std::string& device : LoopDevices) CommandOutput("losetup -d " + device);
-    nftw(Root.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 16,
-         FTW_DEPTH | FTW_PHYS);
+    nftw(
+        Root.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 16, FTW_DEPTH | FTW_PHYS);
   }
 
   std::string PathOf(const std::string& name) const { return Root + "/" + name; }
@@ -125,7 +126,8 @@ class TRecordingStore : public TStore {
 
   // The stored bytes of sector Lba.
   std::vector<uint8_t> Sector(uint64_t lba) const {
-    return std::vector<uint8_t>(Bytes.begin() + std::ptrdiff_t(lba * 512), Bytes.begin() + std::ptrdiff_t(lba * 512 + 512));
+    return std::vector<uint8_t>(Bytes.begin() + std::ptrdiff_t(lba * 512),
+                                Bytes.begin() + std::ptrdiff_t(lba * 512 + 512));
   }
 
   std::vector<uint8_t> Bytes;

@@ -28,7 +28,7 @@ TEST(DosErrorTexts, EveryCodeHasAText) {
 }
 
 class DosMachine : public dostest::TDosSandbox {
-protected:
+ protected:
   void Adjust(host::TMachine& machine) override { machine.Dos.WindowsVersion = 0x84; }
 };
 

@@ -14,14 +14,14 @@ constexpr uint16_t deInvalidHandle = 6;
 constexpr uint16_t deInvalidFormat = 11;
 constexpr uint16_t deInvalidDrive = 15;
 constexpr uint16_t deNoMoreFiles = 18;
-constexpr uint16_t deWriteProtect = 19;       // as DOS gives it
-constexpr uint16_t deNotReady = 21;           // as DOS gives it
+constexpr uint16_t deWriteProtect = 19;  // as DOS gives it
+constexpr uint16_t deNotReady = 21;      // as DOS gives it
 constexpr uint16_t deWriteFault = 29;
 constexpr uint16_t deReadFault = 30;
 constexpr uint16_t deSharingViolation = 32;
 constexpr uint16_t deUnknownError = 37;
-constexpr uint16_t deLongNames = 38;          // the long-name volume query failed
-constexpr uint16_t deDpmiCallFailed = 39;     // the real-mode call itself failed
+constexpr uint16_t deLongNames = 38;       // the long-name volume query failed
+constexpr uint16_t deDpmiCallFailed = 39;  // the real-mode call itself failed
 constexpr uint16_t deFileExists = 0x50;
 // A whole write that stopped short: the disk is full (WriteFileWhole). 112 is the code later
 // DOS versions give a full disk; its text is that of a write fault.

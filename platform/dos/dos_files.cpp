@@ -66,8 +66,7 @@ uint16_t OpenFileEx(const char* Path, uint16_t Mode, uint16_t Action, uint16_t A
       return kNoDosHandle;
     }
     // These answers would be the same from the short call.
-    if (LastDosError == dePathNotFound || LastDosError == deAccessDenied || LastDosError == deFileExists ||
-        !longCall)
+    if (LastDosError == dePathNotFound || LastDosError == deAccessDenied || LastDosError == deFileExists || !longCall)
       return kNoDosHandle;
     Flags &= uint8_t(~lnfLongFirst);
     if (!(Flags & lnfShortRetry)) return kNoDosHandle;

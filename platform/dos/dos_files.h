@@ -13,8 +13,8 @@ constexpr uint16_t omNoCriticalError = 0x2000;  // errors come back instead of t
 constexpr uint16_t oaOpen = 0x01;
 constexpr uint16_t oaReplace = 0x02;
 constexpr uint16_t oaCreate = 0x10;
-constexpr uint16_t oaOpenOrCreate = 0x11;       // oaCreate | oaOpen
-constexpr uint16_t oaReplaceOrCreate = 0x12;    // oaCreate | oaReplace
+constexpr uint16_t oaOpenOrCreate = 0x11;     // oaCreate | oaOpen
+constexpr uint16_t oaReplaceOrCreate = 0x12;  // oaCreate | oaReplace
 
 constexpr uint16_t kNoDosHandle = 0xFFFF;
 constexpr uint32_t kNoDosPosition = 0xFFFFFFFFu;  // "-1" of the seek and size routines

@@ -10,7 +10,7 @@ using dostest::Oem;
 using dostest::TDosSandbox;
 
 class DosFiles : public TDosSandbox {
-protected:
+ protected:
   // A small transfer buffer, so that every transfer below goes in several pieces.
   void Adjust(host::TMachine& machine) override { machine.Extender.TransferBufferSize = 4096; }
 };
@@ -43,7 +43,8 @@ TEST_P(DosFiles, CopyInBufferPiecesIsByteIdentical) {
   EXPECT_EQ(GetFileHandleSize(out), data.size());
   EXPECT_TRUE(CloseFileHandle(in));
   EXPECT_TRUE(CloseFileHandle(out));
-  const std::string compare = "cmp -s '" + HostPath("source.bin").string() + "' '" + HostPath("copy.bin").string() + "'";
+  const std::string compare =
+      "cmp -s '" + HostPath("source.bin").string() + "' '" + HostPath("copy.bin").string() + "'";
   EXPECT_EQ(std::system(compare.c_str()), 0);
 }
 
@@ -282,12 +283,12 @@ TEST(DosFileTimes, DosValueOfAFileTimeSlot) {
     uint64_t Slot;
     uint32_t Dos;
   } kCases[] = {
-      {1, 0x1234567800210000ull, 0},           // the low dword only, and it is "no time"
+      {1, 0x1234567800210000ull, 0},  // the low dword only, and it is "no time"
       {1, 0x00000000309A4105ull, 0x309A4105},
       {0, 0, 0},
-      {0, 119600064000000000ull, 0},           // 1980-01-01 00:00:00
+      {0, 119600064000000000ull, 0},                                           // 1980-01-01 00:00:00
       {0, 119600064000000000ull + 20000000ull * 1800, 0x00210000 | 1u << 11},  // one hour later
-      {0, 100, 0},                             // before 1980
+      {0, 100, 0},                                                             // before 1980
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Slot);

@@ -12,7 +12,9 @@ constexpr uint32_t kDtaSize = 0x1A;
 constexpr uint32_t kDtaName = 0x1E;
 constexpr uint32_t kDtaNameSize = 13;
 
-uint32_t LoadLe32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t LoadLe32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 uint8_t* RecordBytes(TFindRecord& Rec) { return reinterpret_cast<uint8_t*>(&Rec); }
 
@@ -91,9 +93,7 @@ bool ShortStep(uint16_t AX, uint16_t AttrMask, TFindRecord& Rec) {
 
 }  // namespace
 
-bool IsShortSearch(const TFindRecord& Rec) {
-  return reinterpret_cast<const uint8_t*>(&Rec)[kFindShortFlagOffset] == 1;
-}
+bool IsShortSearch(const TFindRecord& Rec) { return reinterpret_cast<const uint8_t*>(&Rec)[kFindShortFlagOffset] == 1; }
 
 uint16_t FindFirstEntry(const char* Mask, uint16_t AttrMask, TFindRecord& Rec, bool ShortOnly) {
   Rec.LongName[0] = 0;

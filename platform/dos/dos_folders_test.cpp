@@ -139,7 +139,10 @@ TEST_P(DosFolders, RemoveDosFolderInEitherForm) {
       uint16_t Error;
     };
     const TCase cases[] = {
-        {"EMPTY", 0}, {"EMPTY", dePathNotFound}, {"FULL", deAccessDenied}, {"FILE.TXT", dePathNotFound},
+        {"EMPTY", 0},
+        {"EMPTY", dePathNotFound},
+        {"FULL", deAccessDenied},
+        {"FILE.TXT", dePathNotFound},
     };
     for (const TCase& c : cases) {
       const bool removed = RemoveDosFolder(Dos(c.Path).c_str(), shortCall);
@@ -184,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, DosFolders, ::testing::Bool(), dostest::Profi
 
 // C: is the sandbox, and C:'s current folder is the host's: the test moves into it.
 class DosCurrentFolder : public TDosSandbox {
-protected:
+ protected:
   std::filesystem::path Saved;
   void Adjust(host::TMachine& machine) override { machine.Dos.Drives.push_back({'C', Root.string()}); }
   void SetUp() override {
@@ -213,7 +216,7 @@ TEST_P(DosCurrentFolder, EndsInOneBackslash) {
 INSTANTIATE_TEST_SUITE_P(Profiles, DosCurrentFolder, ::testing::Bool(), dostest::ProfileName);
 
 class DosDriveMap : public TDosSandbox {
-protected:
+ protected:
   void Adjust(host::TMachine& machine) override { machine.Dos.Floppies = 1; }
 };
 

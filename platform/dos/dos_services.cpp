@@ -10,7 +10,9 @@
 
 namespace {
 
-uint32_t LoadLe32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t LoadLe32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // Path at the second-path place, result at the start of the buffer.
 bool ConvertPath(uint16_t AX, uint16_t CX, const char* Path, char* Buffer, uint32_t Max) {
@@ -275,8 +277,8 @@ bool ExecProgram(const char* Path, const char* CommandTail) {
   StoreBufferPointer(block + 6, tbExecFcbs);
   StoreBufferPointer(block + 10, tbExecFcbs + kExecFcbsSize / 2);
   const uint8_t fcbs[kExecFcbsSize] = {};
-  if (!CopyToDosBuffer(tbSecondPath, tail, uint32_t(length + 2)) || !CopyToDosBuffer(tbExecBlock, block, sizeof block) ||
-      !CopyToDosBuffer(tbExecFcbs, fcbs, sizeof fcbs)) {
+  if (!CopyToDosBuffer(tbSecondPath, tail, uint32_t(length + 2)) ||
+      !CopyToDosBuffer(tbExecBlock, block, sizeof block) || !CopyToDosBuffer(tbExecFcbs, fcbs, sizeof fcbs)) {
     LastDosError = deDpmiCallFailed;
     return false;
   }

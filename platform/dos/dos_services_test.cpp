@@ -243,7 +243,9 @@ TEST_P(DosServices, ExecProgramIsRefused) {
     std::string Path;
     uint16_t Error;
   };
-  const TCase cases[] = {{"RUN.EXE", deInvalidFormat}, {"GONE.EXE", deFileNotFound}, {"TOOLS", deAccessDenied},
+  const TCase cases[] = {{"RUN.EXE", deInvalidFormat},
+                         {"GONE.EXE", deFileNotFound},
+                         {"TOOLS", deAccessDenied},
                          {"NO/RUN.EXE", dePathNotFound}};
   for (const TCase& c : cases) {
     EXPECT_FALSE(ExecProgram(Dos(c.Path).c_str(), " /x"));

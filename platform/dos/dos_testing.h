@@ -50,7 +50,7 @@ inline const char* ProfileName(const ::testing::TestParamInfo<bool>& info) {
 }
 
 class TDosSandbox : public ::testing::TestWithParam<bool> {
-protected:
+ protected:
   std::filesystem::path Root;
 
   bool LongNames() const { return GetParam(); }

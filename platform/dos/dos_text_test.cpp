@@ -30,13 +30,19 @@ TEST_P(DosText, LinesOfAFile) {
   } kCases[] = {
       {"a\r\nb", 16, {"a", "b"}},
       {"", 16, {}},
-      {"a\nb\r\n", 16, {"a\nb"}},                 // a lone LF belongs to the line
-      {"a\rb\r", 16, {"a", "b"}},                 // CR alone ends lines
+      {"a\nb\r\n", 16, {"a\nb"}},  // a lone LF belongs to the line
+      {"a\rb\r", 16, {"a", "b"}},  // CR alone ends lines
       {std::string("a\0b\0\nc", 6), 16, {"a", "b", "c"}},
-      {"ab\x1A" "cd\r\n", 16, {"ab"}},            // 1Ah ends the data
-      {"\x1A" "rest", 16, {}},
+      {"ab\x1A"
+       "cd\r\n",
+       16,
+       {"ab"}},  // 1Ah ends the data
+      {"\x1A"
+       "rest",
+       16,
+       {}},
       {"\r\n\r\n", 16, {"", ""}},
-      {"ab\r\n", 4, {"ab"}},                      // sizes that are exact multiples of Size
+      {"ab\r\n", 4, {"ab"}},  // sizes that are exact multiples of Size
       {"ab\r\ncd\r\n", 4, {"ab", "cd"}},
       {"abcd", 4, {"abcd"}},
       {"ab\r\ncd", 3, {"ab", "cd"}},              // LF at the start of the next buffer

@@ -75,8 +75,7 @@ bool SetFileTimes(uint16_t Handle, const uint64_t* Creation, const uint64_t* Acc
   }
   // Not every DOS keeps the other two: their answers do not matter.
   if (const uint32_t t = FileTimeToDosTime(Access); t != 0) SetTime(Handle, 0x5705, 0, uint16_t(t >> 16));
-  if (const uint32_t t = FileTimeToDosTime(Creation); t != 0)
-    SetTime(Handle, 0x5707, uint16_t(t), uint16_t(t >> 16));
+  if (const uint32_t t = FileTimeToDosTime(Creation); t != 0) SetTime(Handle, 0x5707, uint16_t(t), uint16_t(t >> 16));
   LastDosError = 0;
   return true;
 }

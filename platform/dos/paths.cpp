@@ -35,9 +35,7 @@ TChar* FindFileExtIn(TChar* Path) {
 
 bool IsWild(char c) { return c == '*' || c == '?'; }
 
-bool SameLetter(char a, char b) {
-  return OemUpperTable[uint8_t(a)] == OemUpperTable[uint8_t(b)];
-}
+bool SameLetter(char a, char b) { return OemUpperTable[uint8_t(a)] == OemUpperTable[uint8_t(b)]; }
 
 // The mask runs as a set of positions reached so far, one step per name character: time grows
 // with mask length times name length and never more, however many '*' a typed mask holds.
@@ -57,8 +55,8 @@ bool RunMask(const char* Mask, int MaskLen, const char* Name, int NameLen, uint8
     bool Any = false;
     for (int m = MaskLen; m >= 0; m--) {
       const bool Stay = m < MaskLen && Mask[m] == '*' && Reached[m];
-      const bool Advance = m > 0 && Reached[m - 1] &&
-                           (Mask[m - 1] == '?' || (Mask[m - 1] != '*' && SameLetter(Mask[m - 1], Name[n])));
+      const bool Advance =
+          m > 0 && Reached[m - 1] && (Mask[m - 1] == '?' || (Mask[m - 1] != '*' && SameLetter(Mask[m - 1], Name[n])));
       Reached[m] = Stay || Advance;
       Any = Any || Reached[m];
     }
@@ -128,8 +126,7 @@ const char* MatchMaskList(const char* List, const char* Name) {
     for (; *End && *End != ',' && *End != ';'; End++)
       if (*End == '.') Dot = End;
     const bool Matches =
-        Dot ? MatchWild(Mask, int(Dot - Mask), Name, BaseLen) &&
-                  MatchWild(Dot + 1, int(End - Dot - 1), Ext, ExtLen)
+        Dot ? MatchWild(Mask, int(Dot - Mask), Name, BaseLen) && MatchWild(Dot + 1, int(End - Dot - 1), Ext, ExtLen)
             : MatchWild(Mask, int(End - Mask), Name, NameLen);
     if (Matches) return Mask;
     Mask = StartOfMask(End);

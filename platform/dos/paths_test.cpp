@@ -105,16 +105,28 @@ TEST(Paths, AppendBackslashStaysInsideThePathBuffer) {
 
 TEST(Paths, MatchWild) {
   const TWildCase Cases[] = {
-      {"*", "", true},          {"*", "anything.at.all", true},
-      {"a?c", "ac", true},      {"a?c", "abc", true},        {"a?c", "abbc", false},
-      {"??", "", true},         {"??", "abc", false},        {"?", "a", true},
+      {"*", "", true},
+      {"*", "anything.at.all", true},
+      {"a?c", "ac", true},
+      {"a?c", "abc", true},
+      {"a?c", "abbc", false},
+      {"??", "", true},
+      {"??", "abc", false},
+      {"?", "a", true},
       {"a*b*c", "abxbc", true},  // the first '*' must give back the b it took
-      {"a*b*c", "abxbd", false}, {"*.xl?", "book.xlsx", false},
-      {"*.xl?", "book.xls", true}, {"*.xl?", "book.xl", true},
-      {"*?", "", true},         {"?*?x", "x", true},         {"abc", "ABC", true},
+      {"a*b*c", "abxbd", false},
+      {"*.xl?", "book.xlsx", false},
+      {"*.xl?", "book.xls", true},
+      {"*.xl?", "book.xl", true},
+      {"*?", "", true},
+      {"?*?x", "x", true},
+      {"abc", "ABC", true},
       {"\xA0\xEF", "\x80\x9F", true},  // Cyrillic without case through the DOS table
-      {"\xF1", "\x85", true},            // ё is Е there
-      {"abc", "abcd", false},   {"abcd", "abc", false},      {"", "", true}, {"", "a", false},
+      {"\xF1", "\x85", true},          // ё is Е there
+      {"abc", "abcd", false},
+      {"abcd", "abc", false},
+      {"", "", true},
+      {"", "a", false},
   };
   ExpectWild(Cases);
   EXPECT_FALSE(MatchWild("abc", 3, "abc", -1));
@@ -125,14 +137,13 @@ TEST(Paths, MatchWild) {
 // nothing, so the characters behind it can start one place earlier or later.
 TEST(Paths, MatchWildGivesBack) {
   const TWildCase Cases[] = {
-      {"?ab", "ab", true},        {"?ab", "aab", true},       {"?ab", "xaab", false},
-      {"a??b", "ab", true},       {"a??b", "axyb", true},     {"a??b", "axyzb", false},
-      {"?a?a?b", "aab", true},    {"?a?a?b", "xaxab", true},  {"?a?a?b", "aaaaaab", false},
-      {"*aab", "aaab", true},     {"*ab*ab", "aabab", true},  {"*ab*ab", "abba", false},
-      {"*a", "ab", false},        {"a*?*b", "ab", true},      {"**", "", true},
-      {"*?b?", "abb", true},      {"*?b?", "a", false},       {"x*X", "X", false},
-      {"a.b", "A.B", true},       {"a.b", "axb", false},      {"*.", "a.", true},  // a plain dot
-      {"a*a", "a", false},        {"*a*", "A", true},         {"??*??", "abc", true},
+      {"?ab", "ab", true},          {"?ab", "aab", true},     {"?ab", "xaab", false},    {"a??b", "ab", true},
+      {"a??b", "axyb", true},       {"a??b", "axyzb", false}, {"?a?a?b", "aab", true},   {"?a?a?b", "xaxab", true},
+      {"?a?a?b", "aaaaaab", false}, {"*aab", "aaab", true},   {"*ab*ab", "aabab", true}, {"*ab*ab", "abba", false},
+      {"*a", "ab", false},          {"a*?*b", "ab", true},    {"**", "", true},          {"*?b?", "abb", true},
+      {"*?b?", "a", false},         {"x*X", "X", false},      {"a.b", "A.B", true},      {"a.b", "axb", false},
+      {"*.", "a.", true},  // a plain dot
+      {"a*a", "a", false},          {"*a*", "A", true},       {"??*??", "abc", true},
   };
   ExpectWild(Cases);
 }
@@ -161,16 +172,22 @@ TEST(Paths, MatchMaskList) {
   } Cases[] = {
       {"*.ima;*.img", "DISK.IMG", 6},
       {"*.doc", "README", -1},
-      {"*.*", "README", 0},       // "*" matches the empty extension
-      {"*.", "README", 0},        {"*.", "README.TXT", -1},
-      {"disk.ima", "DISK.IMA", 0}, {"disk.ima", "DISK.IMAX", -1},
+      {"*.*", "README", 0},  // "*" matches the empty extension
+      {"*.", "README", 0},
+      {"*.", "README.TXT", -1},
+      {"disk.ima", "DISK.IMA", 0},
+      {"disk.ima", "DISK.IMAX", -1},
       {"a*.txt", "abc.d.txt", 0},  // the base runs up to the last dot
       {"*.d", "abc.d.txt", -1},
-      {"x,y;z", "Z", 4},          {"x,y;z", "y", 2},
-      {"a;;b", "b", 3},           // empty masks are skipped...
-      {"a;;b", ";b", -1},         // ...and are no masks of a separator
-      {"a,;,b", "b", 4},          {";a", "a", 1},            {"a;", "x", -1},
-      {"", "a", -1},              {";", "", -1},
+      {"x,y;z", "Z", 4},
+      {"x,y;z", "y", 2},
+      {"a;;b", "b", 3},    // empty masks are skipped...
+      {"a;;b", ";b", -1},  // ...and are no masks of a separator
+      {"a,;,b", "b", 4},
+      {";a", "a", 1},
+      {"a;", "x", -1},
+      {"", "a", -1},
+      {";", "", -1},
       {"*.txt", "c:\\dir.x\\file", -1},
   };
   for (const auto& c : Cases) EXPECT_EQ(MaskListMatch(c.List, c.Name), c.Index) << c.List << " / " << c.Name;
@@ -185,8 +202,7 @@ TEST(Paths, CopyProgramArg) {
     int Index, Max;
     const char* Result;
   } Cases[] = {
-      {0, 259, "C:\\SALVAGE.EXE"}, {1, 259, "-ini"}, {2, 6, "longer"},
-      {2, 0, ""},                   {3, 259, ""},      {-1, 259, ""},
+      {0, 259, "C:\\SALVAGE.EXE"}, {1, 259, "-ini"}, {2, 6, "longer"}, {2, 0, ""}, {3, 259, ""}, {-1, 259, ""},
   };
   for (const auto& c : Cases) {
     std::vector<char> Buffer(size_t(c.Max) + 2, 'x');

@@ -38,9 +38,7 @@ bool CallHost(TRealModeRegs& Regs, host::TStatus (*call)(host::TRmRegs&, uint16_
   return Report(s);
 }
 
-void EnterCallback(void* record, uintptr_t context) {
-  CallbackRoutines[context](*static_cast<TRealModeRegs*>(record));
-}
+void EnterCallback(void* record, uintptr_t context) { CallbackRoutines[context](*static_cast<TRealModeRegs*>(record)); }
 
 bool Lock(uint16_t Selector, uintptr_t Offset, uint32_t Size, bool lock) {
   const intptr_t base = GetSegmentBase(Selector);
@@ -80,12 +78,13 @@ void InitRealModeUnit() {
 }
 
 bool CallRealModeInt(uint16_t IntNo, TRealModeRegs& Regs) {
-  return CallHost(Regs, [](host::TRmRegs& r, uint16_t n) { return host::SimulateRealModeInt(uint8_t(n), r); },
-                  IntNo);
+  return CallHost(
+      Regs, [](host::TRmRegs& r, uint16_t n) { return host::SimulateRealModeInt(uint8_t(n), r); }, IntNo);
 }
 
 bool CallRealModeProc(TRealModeRegs& Regs) {
-  return CallHost(Regs, [](host::TRmRegs& r, uint16_t) { return host::CallRealModeProcedure(r); }, 0);
+  return CallHost(
+      Regs, [](host::TRmRegs& r, uint16_t) { return host::CallRealModeProcedure(r); }, 0);
 }
 
 uint32_t AllocRealModeCallback(TRealModeCallback Routine, TRealModeRegs& Regs) {
@@ -137,8 +136,8 @@ bool CopyToDosBuffer(uint32_t Offset, const void* Source, uint32_t Count) {
 
 bool CopyFromDosBuffer(uint32_t Offset, void* Dest, uint32_t Count) {
   if (Offset > TransferBufferSize || Count > TransferBufferSize - Offset) return false;
-  return FarMove(TransferBufferSelector, TransferBufferOffset + Offset, DataSelector,
-                 reinterpret_cast<uintptr_t>(Dest), Count);
+  return FarMove(TransferBufferSelector, TransferBufferOffset + Offset, DataSelector, reinterpret_cast<uintptr_t>(Dest),
+                 Count);
 }
 
 bool CopyToRealMode(const void* Source, uint32_t SegOfs, uint32_t Count) {

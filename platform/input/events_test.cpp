@@ -28,7 +28,7 @@ TEventRecord Command(uint32_t command, uintptr_t info = 0, uint32_t kind = ekCom
 }
 
 class Events : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { Build(65543); }
   void TearDown() override {
     StopInput();

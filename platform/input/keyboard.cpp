@@ -37,14 +37,38 @@ consteval TLayoutTable BuildKeyLayouts() {
   TLayoutTable t{};
   // Esc, digits, - =, Backspace, Tab, the Q row, Enter, Ctrl, the A row, left Shift, \, the Z
   // row, right Shift, keypad *, Alt, Space.
-  PutLayoutRow(t.Keys[0][0], Cp866Literal<"\x1B" "1234567890-=\b\tqwertyuiop[]\r" "\0" "asdfghjkl;'`" "\0"
-                                          "\\zxcvbnm,./" "\0\0\0" " ">);
-  PutLayoutRow(t.Keys[0][1], Cp866Literal<"\x1B" "!@#$%^&*()_+\b\tQWERTYUIOP{}\r" "\0" "ASDFGHJKL:\"~" "\0"
-                                          "|ZXCVBNM<>?" "\0\0\0" " ">);
-  PutLayoutRow(t.Keys[1][0], Cp866Literal<"\x1B" "1234567890-=\b\tйцукенгшщзхъ\r" "\0" "фывапролджэё" "\0"
-                                          "\\ячсмитьбю." "\0\0\0" " ">);
-  PutLayoutRow(t.Keys[1][1], Cp866Literal<"\x1B" "!\"№;%:?*()_+\b\tЙЦУКЕНГШЩЗХЪ\r" "\0" "ФЫВАПРОЛДЖЭЁ" "\0"
-                                          "/ЯЧСМИТЬБЮ," "\0\0\0" " ">);
+  PutLayoutRow(t.Keys[0][0], Cp866Literal<"\x1B"
+                                          "1234567890-=\b\tqwertyuiop[]\r"
+                                          "\0"
+                                          "asdfghjkl;'`"
+                                          "\0"
+                                          "\\zxcvbnm,./"
+                                          "\0\0\0"
+                                          " ">);
+  PutLayoutRow(t.Keys[0][1], Cp866Literal<"\x1B"
+                                          "!@#$%^&*()_+\b\tQWERTYUIOP{}\r"
+                                          "\0"
+                                          "ASDFGHJKL:\"~"
+                                          "\0"
+                                          "|ZXCVBNM<>?"
+                                          "\0\0\0"
+                                          " ">);
+  PutLayoutRow(t.Keys[1][0], Cp866Literal<"\x1B"
+                                          "1234567890-=\b\tйцукенгшщзхъ\r"
+                                          "\0"
+                                          "фывапролджэё"
+                                          "\0"
+                                          "\\ячсмитьбю."
+                                          "\0\0\0"
+                                          " ">);
+  PutLayoutRow(t.Keys[1][1], Cp866Literal<"\x1B"
+                                          "!\"№;%:?*()_+\b\tЙЦУКЕНГШЩЗХЪ\r"
+                                          "\0"
+                                          "ФЫВАПРОЛДЖЭЁ"
+                                          "\0"
+                                          "/ЯЧСМИТЬБЮ,"
+                                          "\0\0\0"
+                                          " ">);
   return t;
 }
 

@@ -46,7 +46,7 @@ void ResetKeyboardState() {
 }
 
 class Keyboard : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { Build(host::TMachine{}); }
   void TearDown() override { RemoveKeyboardIrq(); }
 
@@ -93,7 +93,7 @@ TEST_F(Keyboard, LayoutsHoldTheKeysInCodePage866) {
       {1, 1, 0x1E, 0x29, "ФЫВАПРОЛДЖЭЁ"}, {1, 0, 0x2B, 0x35, "\\ячсмитьбю."},
       {1, 1, 0x2B, 0x35, "/ЯЧСМИТЬБЮ,"},  {1, 1, 0x02, 0x0B, "!\"№;%:?*()"},
       {0, 0, 0x02, 0x0D, "1234567890-="}, {0, 0, 0x1E, 0x29, "asdfghjkl;'`"},
-      {0, 0, 0x2B, 0x35, "\\zxcvbnm,./"},  {0, 1, 0x10, 0x1B, "QWERTYUIOP{}"},
+      {0, 0, 0x2B, 0x35, "\\zxcvbnm,./"}, {0, 1, 0x10, 0x1B, "QWERTYUIOP{}"},
       {0, 1, 0x2B, 0x35, "|ZXCVBNM<>?"},  {1, 0, 0x02, 0x0D, "1234567890-="},
       {1, 1, 0x0C, 0x0D, "_+"},
   };
@@ -147,8 +147,9 @@ TEST_F(Keyboard, ScanCodesBecomeEvents) {
       {"grey Up: E0h as a release of 60h, then the keypad's 48h",
        {0xE0, 0x48, 0xE0, 0xC8},
        {{U, 0x60, 0, 0}, {D, 0x48, 0, 0}, {U, 0x60, 0, 0}, {U, 0x48, 0, 0}}},
-      {"right Ctrl with Up", {0xE0, 0x1D, 0xE0, 0x48}, {{U, 0x60, 0, 0}, {D, 0x1D, 0, 0}, {U, 0x60, ksCtrl, 0},
-                                                      {D, 0x48, ksCtrl, 0}}},
+      {"right Ctrl with Up",
+       {0xE0, 0x1D, 0xE0, 0x48},
+       {{U, 0x60, 0, 0}, {D, 0x1D, 0, 0}, {U, 0x60, ksCtrl, 0}, {D, 0x48, ksCtrl, 0}}},
       {"Alt+X", {0x38, 0x2D}, {{D, 0x38, 0, 0}, {D, 0x2D, ksAlt, 'x'}}},
       {"F10", {0x44, 0xC4}, {{D, 0x44, 0, 0}, {U, 0x44, 0, 0}}},
   };
@@ -184,9 +185,9 @@ TEST_F(Keyboard, LockKeysToggleOncePerPressAndMirrorTheBios) {
     std::vector<uint8_t> Bytes;
     uint8_t Shift;
   } kSteps[] = {
-      {{0x45, 0x45, 0x45}, ksNumLock},                // held: the typematic repeat toggles once
+      {{0x45, 0x45, 0x45}, ksNumLock},  // held: the typematic repeat toggles once
       {{0xC5}, ksNumLock},
-      {{0x45, 0xC5}, 0},                              // pressed again: off
+      {{0x45, 0xC5}, 0},  // pressed again: off
       {{0x46, 0xC6, 0x3A}, ksScrollLock | ksCapsLock},
       {{0x1D, 0x38}, ksScrollLock | ksCapsLock | ksCtrl | ksAlt},
       {{0x9D}, ksScrollLock | ksCapsLock | ksAlt},
@@ -295,8 +296,8 @@ TEST_F(Keyboard, DriveSwapStubAnswersTheQueryAndPassesTheRestOn) {
   // The bytes in DOS memory: the code, then the saved vector as offset and segment.
   const uint8_t* code = RealModePointer(uint16_t(stub >> 16), 0);
   for (int i = 0; i < kDriveSwapStubVectorOffset; ++i) EXPECT_EQ(code[i], DriveSwapStub[i]) << i;
-  EXPECT_EQ(uint32_t(code[31] | code[32] << 8 | code[33] << 16 | code[34] << 24),
-            (original & 0xFFFF) | (original >> 16) << 16);
+  EXPECT_EQ(uint32_t(code[31] | code[32] << 8 | code[33] << 16 | code[34] << 24), (original & 0xFFFF) | (original >> 16)
+                                                                                                            << 16);
 
   EXPECT_EQ(Multiplex(0x4A00, 0).CX(), 0xFFFF);
   EXPECT_EQ(Multiplex(0x4A00, 1).CX(), 1) << "another CX is not the query";

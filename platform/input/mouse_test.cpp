@@ -23,8 +23,11 @@ struct TMouse {
 };
 
 void PrintTo(const TMouse& m, std::ostream* os) {
-  const char* kind = m.Kind == ekMouseDown ? "down" : m.Kind == ekMouseUp ? "up"
-                     : m.Kind == ekMouseMove ? "move" : m.Kind == ekMouseRepeat ? "repeat" : "?";
+  const char* kind = m.Kind == ekMouseDown     ? "down"
+                     : m.Kind == ekMouseUp     ? "up"
+                     : m.Kind == ekMouseMove   ? "move"
+                     : m.Kind == ekMouseRepeat ? "repeat"
+                                               : "?";
   char text[80];
   std::snprintf(text, sizeof text, "{%s buttons %d double %d at %d,%d}", kind, m.Buttons, m.Double, m.X, m.Y);
   *os << text;
@@ -34,7 +37,7 @@ constexpr uint32_t Down = ekMouseDown, Up = ekMouseUp, Move = ekMouseMove, Repea
 constexpr auto Left = host::TMouseButton::Left, Right = host::TMouseButton::Right;
 
 class Mouse : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { Build(host::TMouseProfile::Present); }
   void TearDown() override { StopMouse(); }
 
@@ -163,7 +166,7 @@ TEST_F(Mouse, HeldButtonRepeatsAfterTheDelayThenEveryTick) {
     kinds.push_back(Poll().Kind);
     kinds.push_back(Poll().Kind);  // no tick has passed: nothing
   }
-  const std::vector<uint32_t> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // ticks 1-7
+  const std::vector<uint32_t> expected = {0,      0, 0,    0,      0, 0,      0, 0, 0, 0, 0, 0, 0, 0,  // ticks 1-7
                                           Repeat, 0, Move, Repeat, 0, Repeat, 0};
   EXPECT_EQ(kinds, expected);
 }

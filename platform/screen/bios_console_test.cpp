@@ -24,7 +24,7 @@ std::ostream& operator<<(std::ostream& Out, const TCall& c) {
 }
 
 class BiosConsole : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { Use(80, 25); }
   void Use(uint16_t Columns, uint16_t Rows) {
     Build(ScreenMachine(Columns, Rows));
@@ -83,8 +83,10 @@ TEST_F(BiosConsole, ClearingTakesTheScreenSizeFromTheBiosDataArea) {
   BiosClearToEol();
   BiosClearScreen();
   const std::vector<TCall> Expected = {
-      {0x10, 0x0300, 0x0000, 0x0000, 0x0000}, {0x10, 0x0600, 0x0700, 0x0305, 0x0383},
-      {0x10, 0x0600, 0x0700, 0x0000, 0x2A83}, {0x10, 0x0200, 0x0000, 0x0000, 0x0000},
+      {0x10, 0x0300, 0x0000, 0x0000, 0x0000},
+      {0x10, 0x0600, 0x0700, 0x0305, 0x0383},
+      {0x10, 0x0600, 0x0700, 0x0000, 0x2A83},
+      {0x10, 0x0200, 0x0000, 0x0000, 0x0000},
   };
   EXPECT_EQ(Calls, Expected);
 }

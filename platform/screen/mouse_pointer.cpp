@@ -6,7 +6,7 @@
 namespace {
 
 class TMousePointer final : public TScreenPointer {
-public:
+ public:
   bool Shown() override { return MousePresent && PointerShown; }
   // Interrupts are already disabled: the callback fields cannot change under us.
   TCellPoint Cell() override {

@@ -161,8 +161,8 @@ void FlushScreen() {
 }
 
 bool ScreenRectUsable(const TCellRect& Rect) {
-  const bool Inside = Rect.Empty() || (Rect.A.X >= 0 && Rect.A.Y >= 0 && Rect.B.X <= ScreenWidth &&
-                                       Rect.B.Y <= ScreenHeight);
+  const bool Inside =
+      Rect.Empty() || (Rect.A.X >= 0 && Rect.A.Y >= 0 && Rect.B.X <= ScreenWidth && Rect.B.Y <= ScreenHeight);
   assert(Inside && "screen primitives do not clip: the rectangle must lie inside the screen");
   return Inside && ScreenBuffer != nullptr;
 }

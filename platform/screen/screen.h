@@ -29,19 +29,19 @@ constexpr uint16_t mtBreakAtBlanks = 2;  // a blank outside double quotes is a b
 constexpr uint16_t mtWrapLines = 4;      // lines end at CR and wrap when wider than the width
 
 // Screen state.
-extern int32_t ScreenWidth;   // 80..132
-extern int32_t ScreenHeight;  // 25 or more
-extern uint16_t VideoSegment; // B800h, B000h or A000h
+extern int32_t ScreenWidth;    // 80..132
+extern int32_t ScreenHeight;   // 25 or more
+extern uint16_t VideoSegment;  // B800h, B000h or A000h
 // Cells from one row of video memory to the next: the hardware column count, which is more
 // than ScreenWidth in a mode wider than 132 columns.
 extern int32_t VideoRowStride;
-extern TCell* ScreenBuffer;   // sized block, ScreenWidth x ScreenHeight cells, row-major
-extern TCell* ShadowBuffer;   // what video memory holds; nullptr outside StartVideo..StopVideo
+extern TCell* ScreenBuffer;  // sized block, ScreenWidth x ScreenHeight cells, row-major
+extern TCell* ShadowBuffer;  // what video memory holds; nullptr outside StartVideo..StopVideo
 extern int32_t ScreenUpdateDepth;
 extern TCellRect DirtyRect;
 extern TCellRect FlushRect;
 extern uint8_t SavedVideoMode;
-extern uint16_t TextCursorPos;    // row << 8 | column
+extern uint16_t TextCursorPos;  // row << 8 | column
 extern bool TextCursorShown;
 extern uint16_t TextCursorShape;  // BIOS shape: start line << 8 | end line
 extern uint16_t SavedCursorPos;
@@ -60,8 +60,7 @@ void PutBytesCells(TCell* Cells, const uint8_t* Bytes, uint16_t Attr, uint32_t C
 // UI text measuring.
 void MeasureText(const char* Text, uint16_t Flags, int32_t Width, int32_t& Widest, int32_t& Lines);
 // The index at which the first line ends; Length 0 or less is the text's length.
-int32_t FindLineBreak(const char* Text, int32_t Length, bool Hot, int32_t Width, int32_t& Columns,
-                      bool& OutsideQuotes);
+int32_t FindLineBreak(const char* Text, int32_t Length, bool Hot, int32_t Width, int32_t& Columns, bool& OutsideQuotes);
 int32_t HotTextWidth(const char* Text);
 int32_t FindLineBreakStr(const uint8_t* Str, bool Hot, int32_t Width, int32_t& Columns, bool& OutsideQuotes);
 
@@ -73,8 +72,7 @@ void ScreenSetAttr(const TCellRect& Rect, uint8_t Attr);
 void ScreenPutCells(const TCellRect& Rect, int32_t SourcePitch, const TCell* Source);
 void ScreenWriteText(int32_t X, int32_t Y, const TCellRect& Clip, const char* Text, int32_t Length, uint32_t Attr);
 // Attrs: low word normal, high word hot.
-void ScreenWriteHotText(int32_t X, int32_t Y, const TCellRect& Clip, const char* Text, int32_t Length,
-                        uint32_t Attrs);
+void ScreenWriteHotText(int32_t X, int32_t Y, const TCellRect& Clip, const char* Text, int32_t Length, uint32_t Attrs);
 void ScreenRepeatText(const TCellRect& Rect, const char* Text, uint8_t Attr);
 void ScreenWriteStr(int32_t X, int32_t Y, const TCellRect& Clip, const uint8_t* Str, uint32_t Attr);
 void ScreenWriteHotStr(int32_t X, int32_t Y, const TCellRect& Clip, const uint8_t* Str, uint32_t Attrs);

@@ -5,7 +5,7 @@
 #include "platform/screen/screen_rect.h"
 
 class TScreenPointer {
-public:
+ public:
   virtual ~TScreenPointer() = default;
   // The driver shows the pointer now.
   virtual bool Shown() = 0;

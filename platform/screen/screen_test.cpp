@@ -14,7 +14,7 @@ using namespace screen_testing;
 // An 80x25 screen whose buffer, shadow and text memory agree; then text memory is marked, so
 // that what a flush writes shows as the marker gone.
 class ScreenFlush : public ::testing::Test {
-protected:
+ protected:
   void Start(uint16_t Columns = 80, uint16_t Rows = 25) {
     Build(ScreenMachine(Columns, Rows));
     StartVideo();
@@ -58,7 +58,9 @@ TEST_F(ScreenFlush, WideChangesCopyWholeRowsNarrowOnesExactSpans) {
     std::vector<std::tuple<int, int, int>> Runs;
   } kCases[] = {
       // Far apart on different rows: one run through every row between them.
-      {"far left and far right, rows 3 and 7", {5, 3}, {70, 7},
+      {"far left and far right, rows 3 and 7",
+       {5, 3},
+       {70, 7},
        {{3, 5, 80}, {4, 0, 80}, {5, 0, 80}, {6, 0, 80}, {7, 0, 71}}},
       // The same two columns on one row: the span between them.
       {"both on row 5", {5, 5}, {70, 5}, {{5, 5, 71}}},
@@ -172,7 +174,7 @@ TEST(ScreenWithoutShadow, UpdatesOnlyHideThePointerAndNothingIsWritten) {
 }
 
 class ScreenPrimitives : public ScreenFlush {
-protected:
+ protected:
   void Fill() {
     for (int32_t I = 0; I < ScreenWidth * ScreenHeight; ++I) ScreenBuffer[I] = TCell(0x0700 | (I % 200 + 32));
     FlushScreen();

@@ -41,7 +41,7 @@ inline void Build(const host::TMachine& Machine) {
 
 // The video BIOS calls as they reach the host's service, which still serves them.
 class TVideoTrace {
-public:
+ public:
   TVideoTrace() {
     host::SetRealModeService(0x10, [this](host::TRmRegs& Regs, uint8_t* Memory) {
       Calls.push_back(Regs);
@@ -62,7 +62,9 @@ struct TTextMemory {
   int32_t Stride = 80;
 
   uint16_t Cell(int32_t Row, int32_t Col) const { return host::ReadWord(Address + uint32_t(Row * Stride + Col) * 2); }
-  void SetCell(int32_t Row, int32_t Col, uint16_t Cell) { host::WriteWord(Address + uint32_t(Row * Stride + Col) * 2, Cell); }
+  void SetCell(int32_t Row, int32_t Col, uint16_t Cell) {
+    host::WriteWord(Address + uint32_t(Row * Stride + Col) * 2, Cell);
+  }
   void Fill(int32_t Rows, uint16_t Cell) {
     for (int32_t Row = 0; Row < Rows; ++Row) {
       for (int32_t Col = 0; Col < Stride; ++Col) SetCell(Row, Col, Cell);
@@ -75,7 +77,7 @@ constexpr uint16_t Untouched = 0xEEEE;
 
 // The mouse pointer, as a record of what the screen asked of it.
 class TPointerDouble : public TScreenPointer {
-public:
+ public:
   bool Visible = true;
   TCellPoint At = {0, 0};
   int Hides = 0, Shows = 0, Acquired = 0, Released = 0;

@@ -21,7 +21,7 @@ TCell MakeCell(TCell Old, uint8_t Ch, uint16_t Attr, bool KeepBackground) {
 
 // Writes characters one by one from column X on, into the columns of Clip only.
 class TRowWriter {
-public:
+ public:
   TRowWriter(int32_t X, int32_t Y, const TCellRect& ClipRect, bool Keep)
       : Column(X), Clip(ClipRect), Row(ScreenBuffer + std::ptrdiff_t(Y) * ScreenWidth), KeepBackground(Keep) {}
 
@@ -30,7 +30,7 @@ public:
     ++Column;
   }
 
-private:
+ private:
   int64_t Column;  // 64-bit: a far-off start column must not wrap into the clip
   const TCellRect& Clip;
   TCell* Row;
@@ -235,8 +235,7 @@ void ScreenWriteText(int32_t X, int32_t Y, const TCellRect& Clip, const char* Te
   WriteRun(X, Y, Clip, Bytes(Text), BoundedLength(Text, Limit), Attr);
 }
 
-void ScreenWriteHotText(int32_t X, int32_t Y, const TCellRect& Clip, const char* Text, int32_t Length,
-                        uint32_t Attrs) {
+void ScreenWriteHotText(int32_t X, int32_t Y, const TCellRect& Clip, const char* Text, int32_t Length, uint32_t Attrs) {
   if (!Text || Length < 0 || !RowInClip(Y, Clip)) return;
   const int32_t Limit = Length == 0 ? MaxTextColumns : std::min(Length, MaxTextColumns);
   WriteHotRun(X, Y, Clip, Bytes(Text), BoundedLength(Text, Limit), Attrs);

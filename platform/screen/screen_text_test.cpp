@@ -16,12 +16,10 @@ TEST(ScreenCellRows, CountsAreResolvedCutAndBoundedByTheText) {
     int32_t Count;
     int32_t Written;
   } kCases[] = {
-      {"hello", -1, 5},          // -1 is the text's length, resolved before anything else
-      {Long.c_str(), -1, 132},   // then cut to 132
-      {Long.c_str(), 150, 132},
-      {"hi", 10, 2},             // never past the text's end
-      {"hello", 0, 0},
-      {"hello", -2, 0},
+      {"hello", -1, 5},                         // -1 is the text's length, resolved before anything else
+      {Long.c_str(), -1, 132},                  // then cut to 132
+      {Long.c_str(), 150, 132}, {"hi", 10, 2},  // never past the text's end
+      {"hello", 0, 0},          {"hello", -2, 0},
   };
   for (const auto& c : kCases) {
     TCell Cells[140];
@@ -61,12 +59,15 @@ TEST(ScreenMeasureText, LinesAndWidestLine) {
       {"", 6, 66, 0, 0},
       {nullptr, 6, 66, 0, 0},
       {"&File", 1, 0, 4, 1},
-      {"a&&b", 1, 0, 2, 1},                  // "&&" counts nothing
-      {"one two three", 6, 5, 5, 3},         // breaks after "one" and "two"
-      {"abcdefgh", 4, 3, 3, 3},              // no break points: cut at the width
-      {"ab", 4, 0, 1, 2},                    // a first character wider than the width keeps its line
-      {"say \"a b\" c", 6, 6, 5, 3},         // never inside quotes; a re-walked quote does not flip twice
-      {"\x03" "ab\r\x03" "cde", 4, 66, 3, 2},  // centring marks are not counted
+      {"a&&b", 1, 0, 2, 1},           // "&&" counts nothing
+      {"one two three", 6, 5, 5, 3},  // breaks after "one" and "two"
+      {"abcdefgh", 4, 3, 3, 3},       // no break points: cut at the width
+      {"ab", 4, 0, 1, 2},             // a first character wider than the width keeps its line
+      {"say \"a b\" c", 6, 6, 5, 3},  // never inside quotes; a re-walked quote does not flip twice
+      {"\x03"
+       "ab\r\x03"
+       "cde",
+       4, 66, 3, 2},  // centring marks are not counted
       {"abc\r", 4, 66, 3, 1},
   };
   for (const auto& c : kCases) {
@@ -88,14 +89,16 @@ TEST(ScreenFindLineBreak, WhereTheFirstLineEnds) {
   } kCases[] = {
       {"a \"b c\" d", 0, false, 4, 1, 1, true},  // at the first blank, not the quoted one
       {"ab\rcd", 0, false, 10, 2, 2, true},
-      {"&&ab&c", 0, true, 10, 6, 4, true},         // "&&" is one column, "&c" one
+      {"&&ab&c", 0, true, 10, 6, 4, true},  // "&&" is one column, "&c" one
       {"&&ab&c", 0, false, 10, 6, 6, true},
-      {"abcdef", 0, false, 4, 4, 4, true},         // at the overflowing character
-      {"abc&def", 0, true, 3, 3, 3, true},         // ... its hot mark included
+      {"abcdef", 0, false, 4, 4, 4, true},  // at the overflowing character
+      {"abc&def", 0, true, 3, 3, 3, true},  // ... its hot mark included
       {"abcdef", 3, false, 10, 3, 3, true},
-      {"\x03" "ab", 0, false, 10, 3, 10, true},    // a centred line takes the width
+      {"\x03"
+       "ab",
+       0, false, 10, 3, 10, true},  // a centred line takes the width
       {"", 0, false, 10, 0, 0, true},
-      {"x", 0, false, 0, 1, 1, true},              // a lone wide character still ends a line
+      {"x", 0, false, 0, 1, 1, true},  // a lone wide character still ends a line
       {"ab \"cd", 0, false, 10, 6, 6, false},
   };
   for (const auto& c : kCases) {
@@ -115,11 +118,14 @@ TEST(ScreenFindLineBreak, WhereTheFirstLineEnds) {
   EXPECT_EQ(Columns, 0);
   EXPECT_EQ(HotTextWidth("&File"), 4);
   EXPECT_EQ(HotTextWidth("a\rbcd"), 1);
-  EXPECT_EQ(HotTextWidth("\x03" "ab"), 2) << "the width of the text, not of the line it is centred in";
+  EXPECT_EQ(HotTextWidth("\x03"
+                         "ab"),
+            2)
+      << "the width of the text, not of the line it is centred in";
 }
 
 class ScreenWriters : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Build(ScreenMachine(80, 25));
     StartVideo();
@@ -166,12 +172,8 @@ TEST_F(ScreenWriters, HotTextMarksTheLetterAfterTheAmpersand) {
     const char* Chars;
     const char* Kinds;
   } kCases[] = {
-      {"&File", 0, "File.", "HNNN."},
-      {"a&&b", 0, "a&b.", "NNN."},
-      {"ab&", 0, "ab.", "NN."},
-      {"&&&x", 0, "&x.", "NH."},
-      {"&File", 3, "Fi.", "HN."},
-      {"&File", -1, ".", "."},  // only 0 means the text's length
+      {"&File", 0, "File.", "HNNN."}, {"a&&b", 0, "a&b.", "NNN."}, {"ab&", 0, "ab.", "NN."}, {"&&&x", 0, "&x.", "NH."},
+      {"&File", 3, "Fi.", "HN."},     {"&File", -1, ".", "."},  // only 0 means the text's length
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Text);

@@ -48,12 +48,9 @@ uint16_t SegmentFromMemoryMap() {
   const uint8_t Misc = InPort8(GraphicsDataPort);
   RestoreInterruptState(State);
   switch (Misc >> 2 & 3) {
-    case 2:
-      return 0xB000;
-    case 3:
-      return 0xB800;
-    default:
-      return 0xA000;
+    case 2: return 0xB000;
+    case 3: return 0xB800;
+    default: return 0xA000;
   }
 }
 
@@ -189,8 +186,7 @@ void LoadFont(const uint8_t* Glyphs, uint8_t Height) {
 }
 
 bool ReadDacBlock(uint8_t* Buffer, int32_t First, int32_t Count) {
-  if (!Buffer || First < 0 || Count <= 0 || First + Count > DacRegisters ||
-      uint32_t(Count) * 3 > TransferBufferSize) {
+  if (!Buffer || First < 0 || Count <= 0 || First + Count > DacRegisters || uint32_t(Count) * 3 > TransferBufferSize) {
     return false;
   }
   TRealModeRegs Regs{};

@@ -22,7 +22,7 @@ TEST(VideoStart, TooSmallScreensBecomeMode3AndWideOnesAreShownAs132Columns) {
     int32_t Width, Height, Stride;
     int ModeSets;
   } kCases[] = {
-      {80, 25, 80, 25, 80, 0},  {40, 25, 80, 25, 80, 1},    {80, 24, 80, 25, 80, 1},
+      {80, 25, 80, 25, 80, 0},    {40, 25, 80, 25, 80, 1},    {80, 24, 80, 25, 80, 1},
       {132, 43, 132, 43, 132, 0}, {160, 25, 132, 25, 160, 0},
   };
   for (const auto& c : kCases) {

@@ -45,18 +45,15 @@ struct TByteMapping {
 
 // Box-drawing characters that have a look-alike in code page 1251; the rest become '_'.
 constexpr TByteMapping OemTo1251LookAlikes[] = {
-    {0xB3, 0xA6}, {0xBF, 0xAC}, {0xC4, 0x97}, {0xC5, 0x86}, {0xD8, 0x87},
-    {0xF9, 0x95}, {0xFB, '_'},  {0xFE, '_'},
+    {0xB3, 0xA6}, {0xBF, 0xAC}, {0xC4, 0x97}, {0xC5, 0x86}, {0xD8, 0x87}, {0xF9, 0x95}, {0xFB, '_'}, {0xFE, '_'},
 };
 
 // Code page 1251 characters that code page 866 lacks, by their nearest look-alike.
 constexpr TByteMapping Win1251ToOemLookAlikes[] = {
-    {0x82, ','},  {0x84, '"'},  {0x93, '"'},  {0x94, '"'},  {0x86, 0xC5}, {0x87, 0xD8},
-    {0x8B, '<'},  {0xAB, '<'},  {0x9B, '>'},  {0xBB, '>'},  {0x91, '`'},  {0x92, 0x27},
-    {0x95, 0xF9}, {0x96, '-'},  {0xAD, '-'},  {0x97, 0xC4}, {0xA3, 'J'},  {0xA5, 0x83},
-    {0xA6, 0xB3}, {0xA7, 0x15}, {0xA9, 'c'},  {0xAC, 0xBF}, {0xAE, 'R'},  {0xB1, '+'},
-    {0xB2, 'I'},  {0xB3, 'i'},  {0xB4, 0xA3}, {0xB5, 'u'},  {0xB6, 0x14}, {0xBC, 'j'},
-    {0xBD, 'S'},  {0xBE, 's'},
+    {0x82, ','}, {0x84, '"'},  {0x93, '"'},  {0x94, '"'},  {0x86, 0xC5}, {0x87, 0xD8}, {0x8B, '<'}, {0xAB, '<'},
+    {0x9B, '>'}, {0xBB, '>'},  {0x91, '`'},  {0x92, 0x27}, {0x95, 0xF9}, {0x96, '-'},  {0xAD, '-'}, {0x97, 0xC4},
+    {0xA3, 'J'}, {0xA5, 0x83}, {0xA6, 0xB3}, {0xA7, 0x15}, {0xA9, 'c'},  {0xAC, 0xBF}, {0xAE, 'R'}, {0xB1, '+'},
+    {0xB2, 'I'}, {0xB3, 'i'},  {0xB4, 0xA3}, {0xB5, 'u'},  {0xB6, 0x14}, {0xBC, 'j'},  {0xBD, 'S'}, {0xBE, 's'},
 };
 
 template <size_t N>
@@ -110,8 +107,7 @@ char UnitToPageByte(uint16_t Unit, const uint16_t* Table) {
 }  // namespace
 
 constinit const TCodePage UnicodeCodePage = {"Unicode (Russian)", cpkUtf16, 0, {.Unicode = OemUnicode}};
-constinit const TCodePage Win1251CodePage = {
-    "CP-1251 (Windows russian)", cpk8Bit, 0, {.Bytes = Build1251Tables()}};
+constinit const TCodePage Win1251CodePage = {"CP-1251 (Windows russian)", cpk8Bit, 0, {.Bytes = Build1251Tables()}};
 
 void UnicodeToCodePage(const uint16_t* Source, char* Dest, const uint16_t* Table, int Count) {
   for (int i = 0; i < Count; i++) Dest[i] = UnitToPageByte(Source[i], Table);
@@ -140,8 +136,7 @@ void CodePageToOem(const void* Source, char* Dest, int Count, const TCodePage* P
   } else if (Page->Kind == cpkUtf16) {
     for (int i = 0; i < Count; i++) Dest[i] = UnitToPageByte(LoadUnit(In + 2 * i), Page->Unicode.Units);
   } else {
-    for (int i = 0; i < Count; i++)
-      Dest[i] = char(In[i] < 0x80 ? In[i] : Page->Bytes.PageToOem[In[i] - 0x80]);
+    for (int i = 0; i < Count; i++) Dest[i] = char(In[i] < 0x80 ? In[i] : Page->Bytes.PageToOem[In[i] - 0x80]);
   }
 }
 
@@ -174,8 +169,7 @@ uint16_t UpCaseUtf16Unit(uint16_t Unit, const uint16_t* VolumeUpcase) {
   return Unit;
 }
 
-int CompareUtf16NoCase(const uint16_t* A, const uint16_t* B, int LenA, int LenB,
-                       const uint16_t* VolumeUpcase) {
+int CompareUtf16NoCase(const uint16_t* A, const uint16_t* B, int LenA, int LenB, const uint16_t* VolumeUpcase) {
   if (LenA < 0) LenA = 0;
   if (LenB < 0) LenB = 0;
   const int Common = LenA < LenB ? LenA : LenB;

@@ -77,9 +77,8 @@ TEST(CodePageTables, OemUpperTableFoldsLettersOnly) {
   const struct {
     uint8_t From, To;
   } Cases[] = {
-      {'a', 'A'},  {'z', 'Z'},  {'{', '{'},  {'A', 'A'},  {0xA0, 0x80}, {0xAF, 0x8F},
-      {0xE0, 0x90}, {0xEF, 0x9F}, {0xF0, 0x85}, {0xF1, 0x85}, {0xF2, 0xF2}, {0xF3, 0xF3},
-      {0xB0, 0xB0}, {0x85, 0x85}, {0xFF, 0xFF},
+      {'a', 'A'},   {'z', 'Z'},   {'{', '{'},   {'A', 'A'},   {0xA0, 0x80}, {0xAF, 0x8F}, {0xE0, 0x90}, {0xEF, 0x9F},
+      {0xF0, 0x85}, {0xF1, 0x85}, {0xF2, 0xF2}, {0xF3, 0xF3}, {0xB0, 0xB0}, {0x85, 0x85}, {0xFF, 0xFF},
   };
   for (const auto& c : Cases) EXPECT_EQ(OemUpperTable[c.From], c.To) << std::hex << int(c.From);
 }
@@ -118,13 +117,15 @@ TEST(CodePageTables, Win1251LookAlikes) {
     uint8_t Oem, Page;
   } OemToPage[] = {{0xB3, 0xA6}, {0xBF, 0xAC}, {0xC4, 0x97}, {0xC5, 0x86}, {0xD8, 0x87},
                    {0xF9, 0x95}, {0xFB, '_'},  {0xFE, '_'},  {0xF0, 0xA8}, {0xFC, 0xB9}};
-  for (const auto& c : OemToPage) EXPECT_EQ(Win1251CodePage.Bytes.OemToPage[c.Oem - 0x80], c.Page) << std::hex << int(c.Oem);
+  for (const auto& c : OemToPage)
+    EXPECT_EQ(Win1251CodePage.Bytes.OemToPage[c.Oem - 0x80], c.Page) << std::hex << int(c.Oem);
   const struct {
     uint8_t Page, Oem;
-  } PageToOem[] = {{0x82, ','}, {0x84, '"'}, {0x86, 0xC5}, {0x97, 0xC4}, {0x92, '\''}, {0x91, '`'},
+  } PageToOem[] = {{0x82, ','},  {0x84, '"'},  {0x86, 0xC5}, {0x97, 0xC4}, {0x92, '\''}, {0x91, '`'},
                    {0xA5, 0x83}, {0xB4, 0xA3}, {0xA7, 0x15}, {0xB6, 0x14}, {0xB2, 'I'},  {0xBE, 's'},
-                   {0x98, '_'}, {0x80, '_'},  {0x99, '_'},  {0x88, '_'}};
-  for (const auto& c : PageToOem) EXPECT_EQ(Win1251CodePage.Bytes.PageToOem[c.Page - 0x80], c.Oem) << std::hex << int(c.Page);
+                   {0x98, '_'},  {0x80, '_'},  {0x99, '_'},  {0x88, '_'}};
+  for (const auto& c : PageToOem)
+    EXPECT_EQ(Win1251CodePage.Bytes.PageToOem[c.Page - 0x80], c.Oem) << std::hex << int(c.Page);
 }
 
 TEST(CodePageConversion, Utf16ToOemMapsByTheUnicodePage) {
@@ -135,7 +136,7 @@ TEST(CodePageConversion, Utf16ToOemMapsByTheUnicodePage) {
       {0x00E9, 0xE9},  // below U+0100: the low byte, whatever 866 has there
       {0x221A, '.'},   // the usual √ is not in this program's page
       {0x2207, 0xFB}, {0x0410, 0x80}, {0x044F, 0xEF}, {0x0451, 0xF1}, {0x2116, 0xFC},
-      {0x2591, 0xB0}, {'A', 'A'},    {0x0000, 0x00}, {0x20AC, '.'},  {0xFFFF, '.'},
+      {0x2591, 0xB0}, {'A', 'A'},     {0x0000, 0x00}, {0x20AC, '.'},  {0xFFFF, '.'},
   };
   for (const auto& c : Cases) {
     char Out[3] = {'x', 'x', 'x'};
@@ -216,11 +217,10 @@ TEST(CodePageCompare, NoCaseOrder) {
     int Result;
   } Cases[] = {
       {u"abc", u"ABCD", -1},  // a shorter common part sorts first
-      {u"ABCD", u"abc", 1},     {u"a", u"B", -1},         {u"B", u"a", 1},
-      {u"привет", u"Привет", 0}, {u"ёлка", u"ЁЛКА", 0},   {u"éa", u"ÉA", 0},
-      {u"", u"", 0},            {u"", u"a", -1},          {u"abd", u"ABC", 1},
-      {u"ÿ", u"Ÿ", -1},  // the built-in tables do not fold ÿ (U+00FF) to Ÿ (U+0178)
-      {u"ła", u"ŁA", 1},  // nor anything outside Latin-1 and Cyrillic
+      {u"ABCD", u"abc", 1},  {u"a", u"B", -1},  {u"B", u"a", 1}, {u"привет", u"Привет", 0},
+      {u"ёлка", u"ЁЛКА", 0}, {u"éa", u"ÉA", 0}, {u"", u"", 0},   {u"", u"a", -1},
+      {u"abd", u"ABC", 1},   {u"ÿ", u"Ÿ", -1},  // the built-in tables do not fold ÿ (U+00FF) to Ÿ (U+0178)
+      {u"ła", u"ŁA", 1},                        // nor anything outside Latin-1 and Cyrillic
   };
   for (const auto& c : Cases) {
     EXPECT_EQ(Compare(c.A, c.B), c.Result) << std::string(c.A.begin(), c.A.end());
@@ -301,7 +301,7 @@ TEST(CodePageShorten, InPlace) {
 // A bare name gets the current folder of the current drive, here C: mapped to a host folder whose
 // subfolder is the host's current folder.
 class TMakeFullPath : public dostest::TDosSandbox {
-protected:
+ protected:
   std::filesystem::path SavedCwd;
   void Adjust(host::TMachine& Machine) override { Machine.Dos.Drives.push_back({'C', Root.string()}); }
   void SetUp() override {

@@ -62,8 +62,8 @@ void DateRecToFileTime(uint64_t& FileTime, const TDateTimeRec& Rec) {
   for (uint32_t M = 0; M + 1 < Rec.Month; M++) Days += DaysInMonth(Rec.Year, M);
   Days += Rec.Day - 1u;
   // 16-bit fields keep both terms far below 2^64 milliseconds; only the last step can wrap.
-  uint64_t Ms = Days * SecondsPerDay * 1000 +
-                ((uint64_t{Rec.Hour} * 60 + Rec.Minute) * 60 + Rec.Second) * 1000 + Rec.Millisecond;
+  uint64_t Ms =
+      Days * SecondsPerDay * 1000 + ((uint64_t{Rec.Hour} * 60 + Rec.Minute) * 60 + Rec.Second) * 1000 + Rec.Millisecond;
   if (Ms > UINT64_MAX / UnitsPerMillisecond) return;  // beyond the last file time (year 60056)
   FileTime = Ms * UnitsPerMillisecond;
 }

@@ -102,8 +102,7 @@ struct TOutput {
   }
 };
 
-void WriteTextConversion(TOutput& O, const char* Text, const TFormatConversion& C, int32_t Width,
-                         int32_t Precision) {
+void WriteTextConversion(TOutput& O, const char* Text, const TFormatConversion& C, int32_t Width, int32_t Precision) {
   size_t Length = std::strlen(Text);
   if (Precision > 0 && Length > static_cast<size_t>(Precision)) {
     // Too long: keep the end (the file name of a path) or, with '-', the start, and show the
@@ -171,9 +170,7 @@ char* FormatTextIn(char* Dest, const char* Format, const uint8_t* Base, size_t S
     if (Precision < 0) Precision = -1;
 
     switch (C.Letter) {
-      case '#':
-        Arg = Width > 0 ? static_cast<size_t>(Width) : 0;
-        continue;
+      case '#': Arg = Width > 0 ? static_cast<size_t>(Width) : 0; continue;
       case 'c':
         if (C.Width > 0) {
           // A fixed field is shown whole or not at all: a cut one would look like a shorter value.
@@ -208,8 +205,8 @@ char* FormatTextIn(char* Dest, const char* Format, const uint8_t* Base, size_t S
       }
       default: {
         uint64_t Value = LoadAreaValue(Base, Size, Arg, NumberSize(C.Size));
-        char* End = FormatNumberField(C.Letter, O.Out, O.Room, Width, &Value, C.Size == 'I', C.ZeroPad,
-                                      C.LeftAlign, C.Plus, C.Separator);
+        char* End = FormatNumberField(C.Letter, O.Out, O.Room, Width, &Value, C.Size == 'I', C.ZeroPad, C.LeftAlign,
+                                      C.Plus, C.Separator);
         O.Room -= static_cast<int32_t>(End - O.Out);
         O.Out = End;
         break;
@@ -223,8 +220,8 @@ char* FormatTextIn(char* Dest, const char* Format, const uint8_t* Base, size_t S
 
 }  // namespace
 
-char* FormatNumberField(char Letter, char* Out, int32_t Room, int32_t Width, const uint64_t* Value,
-                        bool Is64, bool ZeroPad, bool LeftAlign, bool Plus, char Separator) {
+char* FormatNumberField(char Letter, char* Out, int32_t Room, int32_t Width, const uint64_t* Value, bool Is64,
+                        bool ZeroPad, bool LeftAlign, bool Plus, char Separator) {
   uint64_t V = Value != nullptr ? *Value : 0;
   if (!Is64) V &= 0xFFFFFFFFu;
   char Plain[72];  // sign and up to 64 binary digits
@@ -249,14 +246,9 @@ char* FormatNumberField(char Letter, char* Out, int32_t Room, int32_t Width, con
       Length = Digits[0];
       break;
     }
-    case 'x':
-      Length = BuildPowerOfTwoDigits(V, 4, Plain);
-      break;
-    case 'b':
-      Length = BuildPowerOfTwoDigits(V, 1, Plain);
-      break;
-    default:
-      return Out;  // 'o' and anything else build no text
+    case 'x': Length = BuildPowerOfTwoDigits(V, 4, Plain); break;
+    case 'b': Length = BuildPowerOfTwoDigits(V, 1, Plain); break;
+    default: return Out;  // 'o' and anything else build no text
   }
 
   // Grouping counts from the right, sign included; a separator goes in wherever at least

@@ -18,8 +18,8 @@ char* FormatText(char* Dest, const char* Format, const TFormatArgs& Args, int32_
 // One number conversion (Letter b, d, i, u or x; 'o' builds no text) into at most Room
 // characters at Out, no NUL. Value points to the value zero-extended to 64 bits; Is64 tells
 // an 8-byte value from a 2- or 4-byte one. Width 0 or below is none. Returns the new end.
-char* FormatNumberField(char Letter, char* Out, int32_t Room, int32_t Width, const uint64_t* Value,
-                        bool Is64, bool ZeroPad, bool LeftAlign, bool Plus, char Separator);
+char* FormatNumberField(char Letter, char* Out, int32_t Room, int32_t Width, const uint64_t* Value, bool Is64,
+                        bool ZeroPad, bool LeftAlign, bool Plus, char Separator);
 
 // Parses Text by Format, storing values into Args. Returns 0 when the whole format was used,
 // else the number of values stored before the mismatch, or -1 when none was. An 'S' slot holds
@@ -37,12 +37,12 @@ int ScanTextRest(const char* Text, const char* Format, void* Args, const char*& 
 int CompareBytes(const void* A, const void* B, size_t N);
 
 struct TFormatConversion {
-  char Letter;          // conversion letter as the formatter reads it: d i u x b o c s S #
-  char Size;            // 'h', 'l', 'I' or 0
-  char Separator;       // ' ', '\'', ',' or 0
+  char Letter;     // conversion letter as the formatter reads it: d i u x b o c s S #
+  char Size;       // 'h', 'l', 'I' or 0
+  char Separator;  // ' ', '\'', ',' or 0
   bool LeftAlign, ZeroPad, Plus;
-  int32_t Width;        // -1 none, -2 '*'
-  int32_t Precision;    // -1 none, -2 '*'
+  int32_t Width;      // -1 none, -2 '*'
+  int32_t Precision;  // -1 none, -2 '*'
 };
 
 // The conversions of Format in order, as FormatText reads them ("%%" and letters that name no

@@ -26,10 +26,10 @@ class TFormatArgs {
   size_t AddWord(uint16_t Value);
   size_t AddLong(uint32_t Value);
   size_t AddQWord(uint64_t Value);
-  size_t AddChar(char Value);                    // 'c' without a width
-  size_t AddText(const char* Text);              // 'S' of FormatText: NUL-terminated, may be nil
-  size_t AddCountedText(const uint8_t* Text);    // 's': length byte, then the characters
-  size_t AddChars(const void* Bytes, size_t N);  // 'c' with width N; next slot N rounded up to 4 on
+  size_t AddChar(char Value);                             // 'c' without a width
+  size_t AddText(const char* Text);                       // 'S' of FormatText: NUL-terminated, may be nil
+  size_t AddCountedText(const uint8_t* Text);             // 's': length byte, then the characters
+  size_t AddChars(const void* Bytes, size_t N);           // 'c' with width N; next slot N rounded up to 4 on
   size_t AddTextBuffer(char* Buffer, uint32_t Capacity);  // 'S' of ScanText
   // The next value goes to byte Pos; the bytes skipped over stay as they are (zero if unused).
   void SeekTo(size_t Pos);

@@ -96,8 +96,7 @@ const std::vector<TCase>& Cases() {
       // '*' width and precision come behind the value, in that order.
       {"%*lu|%lu", [](TFormatArgs& A) { A.AddLong(42), A.AddLong(5), A.AddLong(7); }, 80, "   42|7"},
       {"%-.*S|%lu", [](TFormatArgs& A) { A.AddText("abcdef"), A.AddLong(5), A.AddLong(7); }, 80, "ab...|7"},
-      {"%*.*S|%lu", [](TFormatArgs& A) { A.AddText("ab"), A.AddLong(4), A.AddLong(5), A.AddLong(7); }, 80,
-       "  ab|7"},
+      {"%*.*S|%lu", [](TFormatArgs& A) { A.AddText("ab"), A.AddLong(4), A.AddLong(5), A.AddLong(7); }, 80, "  ab|7"},
       {"%*lu|", [](TFormatArgs& A) { A.AddLong(42), A.AddLong(static_cast<uint32_t>(-5)); }, 80, "42|"},
       // Room: a number that does not fit is left out and the rest goes on.
       {"ab%lu|x", [](TFormatArgs& A) { A.AddLong(123456); }, 6, "ab|x"},

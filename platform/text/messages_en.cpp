@@ -7,11 +7,19 @@
 constinit const char* const MessagesEnglish[MessageCount] = {
     /* 0 */ "\003The function has not been implemented yet.",
     /* 1 */ "\003Open drive image",
-    /* 2 */ "\003No drives found.\r\003Missing administrator privileges\r\003on Windows NT/2K/XP+ or another\r\003Windows version?\000",
-    /* 3 */ "Drive has more than 2147483647 sectors (1024 Gb).\rOnly first 2147483647 sectors are available.\rPartition information may be incorrect.\r\003Continue?",
-    /* 4 */ "\003Attention!\rDirect access via ATA Interface may conflict\rwith disk cache programs, operating system.\rUse ATA Interface when other accesses are\rimpossible only.\r\003Continue?",
+    /* 2 */
+    "\003No drives found.\r\003Missing administrator privileges\r\003on Windows NT/2K/XP+ or another\r\003Windows "
+    "version?\000",
+    /* 3 */
+    "Drive has more than 2147483647 sectors (1024 Gb).\rOnly first 2147483647 sectors are available.\rPartition "
+    "information may be incorrect.\r\003Continue?",
+    /* 4 */
+    "\003Attention!\rDirect access via ATA Interface may conflict\rwith disk cache programs, operating system.\rUse "
+    "ATA Interface when other accesses are\rimpossible only.\r\003Continue?",
     /* 5 */ "To get access reload computer in MS-DOS mode.\r\003Continue under Windows anywhere?",
-    /* 6 */ "\003Attention!\r\003Access to logical disks under Windows\r\003may cause error.\r\003Reload computer in MS-DOS mode to get access.\r\003Continue under Windows anywhere?",
+    /* 6 */
+    "\003Attention!\r\003Access to logical disks under Windows\r\003may cause error.\r\003Reload computer in MS-DOS "
+    "mode to get access.\r\003Continue under Windows anywhere?",
     /* 7 */ "Wait... Detecting devices %S,  found %hd",
     /* 8 */ "\003Select drive",
     /* 9 */ " Capacity: ",
@@ -26,14 +34,26 @@ constinit const char* const MessagesEnglish[MessageCount] = {
     /* 18 */ "&Find partitions\000",
     /* 19 */ "Invalid parameters",
     /* 20 */ "\003Invalid Bytes per Sector value.",
-    /* 21 */ "\003Size in Sectors must not be less than product\r\003(Cylinders number*Headers Number*Sectors per Trask).\r\003Increase Size in Sectors value?",
-    /* 22 */ "\003Cylinders number should be equal to\r\003Size in Sectors / (Headers Number*Sectors per Trask).\r\003Increase Cylinders number value?",
+    /* 21 */
+    "\003Size in Sectors must not be less than product\r\003(Cylinders number*Headers Number*Sectors per "
+    "Trask).\r\003Increase Size in Sectors value?",
+    /* 22 */
+    "\003Cylinders number should be equal to\r\003Size in Sectors / (Headers Number*Sectors per Trask).\r\003Increase "
+    "Cylinders number value?",
     /* 23 */ "Disk access...",
-    /* 24 */ "    To access all partitions the media size in sectors must be greater than or equal to %Iu (%S).\r    Current size is %Iu (%S).\r%S",
-    /* 25 */ "    Possible reasons: incorrect service/interface selected, incorrect service/interface report, MBR errors.\r\003Use larger size?",
-    /* 26 */ "Logical CHS geometry according to MBR is %ld:%ld:%ld.\rCurrently selected geometry is %ld:%ld:%ld.\r\003Use geometry from MBR? (recommended)\r",
+    /* 24 */
+    "    To access all partitions the media size in sectors must be greater than or equal to %Iu (%S).\r    Current "
+    "size is %Iu (%S).\r%S",
+    /* 25 */
+    "    Possible reasons: incorrect service/interface selected, incorrect service/interface report, MBR "
+    "errors.\r\003Use larger size?",
+    /* 26 */
+    "Logical CHS geometry according to MBR is %ld:%ld:%ld.\rCurrently selected geometry is %ld:%ld:%ld.\r\003Use "
+    "geometry from MBR? (recommended)\r",
     /* 27 */ "&Ok\000&Cancel\000&Yes\000&No\000&Cancel\000",
-    /* 28 */ "File name:\000File type:\000&Open\000&Save\000&Cancel\000\"%S\"\r\003File not found.\000\"%S\"\r\003File exists already.\r\003Overwite?\000",
+    /* 28 */
+    "File name:\000File type:\000&Open\000&Save\000&Cancel\000\"%S\"\r\003File not found.\000\"%S\"\r\003File exists "
+    "already.\r\003Overwite?\000",
     /* 29 */ "\003Browse",
     /* 30 */ "\003Browse folders",
     /* 31 */ "To select press Ctrl+Enter or Ok",
@@ -161,9 +181,13 @@ constinit const char* const MessagesEnglish[MessageCount] = {
     /* 153 */ "\003Open partitions configuration",
     /* 154 */ "\003Following sectors will be overwrote:\r",
     /* 155 */ ".\r\003Continue?",
-    /* 156 */ "There can be up to 4 primary partitions on the disk,\ror up to 3 primary partitions and 1 extended partition\rwhich contains other logical disks.\r\rAdd disk",
+    /* 156 */
+    "There can be up to 4 primary partitions on the disk,\ror up to 3 primary partitions and 1 extended "
+    "partition\rwhich contains other logical disks.\r\rAdd disk",
     /* 157 */ "as primary partition\000as logical disk in extended partition\000",
-    /* 158 */ "Extended partition will be created.\rOnly logical disks with greater value of starting\rsector may later be added to extended partitions.\rContinue?",
+    /* 158 */
+    "Extended partition will be created.\rOnly logical disks with greater value of starting\rsector may later be added "
+    "to extended partitions.\rContinue?",
     /* 159 */ "Boot sector of the selected disk was not found.\rDisk will be detected as not formatted.\rContinue?",
     /* 160 */ "The file system is unknown.\rContinue?",
     /* 161 */ "There is already partition on the disk with the same\rstarting sector.\rReplace partition?",
@@ -189,7 +213,9 @@ constinit const char* const MessagesEnglish[MessageCount] = {
     /* 181 */ "Number of Sectors:",
     /* 182 */ "Invalid input.",
     /* 183 */ "\003Invalid input.\r\003Valid disk sectors: %lu - %lu.",
-    /* 184 */ "\003The selected object does not fit completely\r\003onto the selected range.\r\003Do you wish to copy partial information?",
+    /* 184 */
+    "\003The selected object does not fit completely\r\003onto the selected range.\r\003Do you wish to copy partial "
+    "information?",
     /* 185 */ "\003Write to sectors",
     /* 186 */ "Write",
     /* 187 */ "&Hex values:\000&File:\000",
@@ -288,7 +314,9 @@ constinit const char* const MessagesEnglish[MessageCount] = {
     /* 280 */ "\003Could not create \r\003\"%S\"",
     /* 281 */ "\003Recovery to file/folder",
     /* 282 */ "Process files by &mask only: \000",
-    /* 283 */ "Process fo&lders\000Process no&rmal files and folders\000Process NTFS &system files and folders\000Process &deleted files and folders\000Process &found files and folders\000",
+    /* 283 */
+    "Process fo&lders\000Process no&rmal files and folders\000Process NTFS &system files and folders\000Process "
+    "&deleted files and folders\000Process &found files and folders\000",
     /* 284 */ "&Next >",
     /* 285 */ "Do not create &long names\000",
     /* 286 */ " Scanning... % 20Id bytes   [Esc]: break\r %-.64S",
@@ -412,7 +440,9 @@ constinit const char* const MessagesEnglish[MessageCount] = {
     /* 404 */ "Wait... ",
     /* 405 */ "\003No volumes found.\000",
     /* 406 */ "\003Select volume first.\000",
-    /* 407 */ "\003Some parameters have not been detected yet.\r\003It is recommended to continue scanning\r\003otherwise allocated data will be unavailable.\r\r\003Continue drive scanning?",
+    /* 407 */
+    "\003Some parameters have not been detected yet.\r\003It is recommended to continue scanning\r\003otherwise "
+    "allocated data will be unavailable.\r\r\003Continue drive scanning?",
     /* 408 */ "\003Scan for FAT volumes",
     /* 409 */ "Volume: clus data_start FS   Boot Fat1 Fat2 Root found",
     /* 410 */ "Volume\000Cluster\000data start\000FSystem\000Boot/FAT1/FAT2/Root\000found\000",
@@ -435,7 +465,9 @@ constinit const char* const MessagesEnglish[MessageCount] = {
     /* 427 */ "FAT32 Boot",
     /* 428 */ "NTFS Boot",
     /* 429 */ " (Copy)",
-    /* 430 */ " System ID  Boot   Starting      Ending     Relative   Number of\r            Flag Cyl/Head/Sec Cyl/Head/Sec   Sector     Sectors",
+    /* 430 */
+    " System ID  Boot   Starting      Ending     Relative   Number of\r            Flag Cyl/Head/Sec Cyl/Head/Sec   "
+    "Sector     Sectors",
     /* 431 */ "Partitions Table",
     /* 432 */ " Ctrl+G: search next",
     /* 433 */ "Object sector: %11ld %ld%%  Press [Esc] to cancel",

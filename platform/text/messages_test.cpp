@@ -18,11 +18,10 @@ namespace {
 // The multi-string messages and their item counts. A text's storage ends at its NUL, so only
 // these may be read past it.
 const std::map<int, int> MultiStringItems = {
-    {2, 1},    {10, 3},  {11, 2},  {12, 1},  {13, 3},  {14, 2},  {15, 3},  {16, 2},  {18, 1},
-    {27, 5},   {28, 7},  {134, 7}, {135, 2}, {136, 1}, {137, 1}, {138, 1}, {149, 2}, {157, 2},
-    {187, 2},  {188, 2}, {198, 2}, {211, 3}, {213, 2}, {223, 1}, {234, 1}, {235, 1}, {237, 2},
-    {239, 2},  {257, 4}, {258, 1}, {259, 1}, {266, 1}, {270, 2}, {282, 1}, {283, 5}, {285, 1},
-    {382, 7},  {386, 8}, {405, 1}, {406, 1}, {410, 6}, {507, 4}, {509, 4},
+    {2, 1},   {10, 3},  {11, 2},  {12, 1},  {13, 3},  {14, 2},  {15, 3},  {16, 2},  {18, 1},  {27, 5},  {28, 7},
+    {134, 7}, {135, 2}, {136, 1}, {137, 1}, {138, 1}, {149, 2}, {157, 2}, {187, 2}, {188, 2}, {198, 2}, {211, 3},
+    {213, 2}, {223, 1}, {234, 1}, {235, 1}, {237, 2}, {239, 2}, {257, 4}, {258, 1}, {259, 1}, {266, 1}, {270, 2},
+    {282, 1}, {283, 5}, {285, 1}, {382, 7}, {386, 8}, {405, 1}, {406, 1}, {410, 6}, {507, 4}, {509, 4},
 };
 
 // A literal's bytes, NULs inside it included (its own closing NUL left out).
@@ -155,13 +154,17 @@ TEST(Messages, EnglishTableIsTheIssuedText) {
     std::string Bytes;
   } Cases[] = {
       {0, Lit("\x03The function has not been implemented yet.\0")},
-      {4, Lit("\x03" "Attention!\rDirect access via ATA Interface may conflict\r")},
+      {4, Lit("\x03"
+              "Attention!\rDirect access via ATA Interface may conflict\r")},
       {27, Lit("&Ok\0&Cancel\0&Yes\0&No\0&Cancel\0\0")},
-      {154, Lit("\x03" "Following sectors will be overwrote:\r\0")},
+      {154, Lit("\x03"
+                "Following sectors will be overwrote:\r\0")},
       {219, Lit("Selected block (% Iu byte(s))\0")},
-      {246, Lit("\x03Valid sectors per cluster values:\r\x03" "1,2,4,8,16,32,64,128.\0")},
+      {246, Lit("\x03Valid sectors per cluster values:\r\x03"
+                "1,2,4,8,16,32,64,128.\0")},
       {290, Lit("Save \"%-.51S\" (%S, %lu file(s)) to\0")},
-      {505, Lit("\x03" "Break process?\r\x03It cause incomplete structure recovery.\0")},
+      {505, Lit("\x03"
+                "Break process?\r\x03It cause incomplete structure recovery.\0")},
       {529, Lit("\x03Messages\0")},
   };
   for (const auto& c : Cases) {
@@ -323,7 +326,8 @@ TEST(Messages, OnlyLanguageFreeTextsAreAlikeInBothTables) {
   // Technical texts that need no translation; any other identical pair is an entry left out.
   const std::vector<int> Alike = {11, 287, 358, 462, 486, 487, 488, 489, 492};
   for (int i = 0; i < MessageCount; i++) {
-    const bool Same = StoredBytes(MessagesEnglish[i], IsMultiString(i)) == StoredBytes(MessagesRussian[i], IsMultiString(i));
+    const bool Same =
+        StoredBytes(MessagesEnglish[i], IsMultiString(i)) == StoredBytes(MessagesRussian[i], IsMultiString(i));
     EXPECT_EQ(Same, std::find(Alike.begin(), Alike.end(), i) != Alike.end()) << i;
   }
 }
@@ -349,8 +353,12 @@ TEST(Messages, ButtonCaptionsHaveASecondCancel) {
 TEST(Messages, FileDialogTextsHoldTwoReportFormats) {
   const std::vector<std::string> En = Items(MessagesEnglish, 28), Ru = Items(MessagesRussian, 28);
   ASSERT_EQ(En.size(), 7u);
-  EXPECT_EQ(En[5], "\"%S\"\r\x03" "File not found.");
-  EXPECT_EQ(En[6], "\"%S\"\r\x03" "File exists already.\r\x03Overwite?");
+  EXPECT_EQ(En[5],
+            "\"%S\"\r\x03"
+            "File not found.");
+  EXPECT_EQ(En[6],
+            "\"%S\"\r\x03"
+            "File exists already.\r\x03Overwite?");
   EXPECT_EQ(Ru[5], Cp866("\"%S\"\r\x03Файл не найден."));
   EXPECT_EQ(Ru[6], Cp866("\"%S\"\r\x03Файл уже существует.\r\x03Заменить?"));
 }
@@ -367,8 +375,7 @@ TEST(Messages, FixedTextsAreExact) {
       Lit("[ntfsscan]\0"),
       Lit("ptables.dat\0"),
   };
-  for (int i = 0; i < FixedTextCount; i++)
-    EXPECT_EQ(std::string(FixedTexts[i], Expected[i].size()), Expected[i]) << i;
+  for (int i = 0; i < FixedTextCount; i++) EXPECT_EQ(std::string(FixedTexts[i], Expected[i].size()), Expected[i]) << i;
   EXPECT_EQ(std::string(FixedTexts[fxImageFilter]).size(), 17u);
 }
 

@@ -99,9 +99,7 @@ uint8_t CmpU64Flags(uint64_t A, uint64_t B) {
   return cmpEqual;
 }
 
-void SwapBytes32(uint32_t& V) {
-  V = (V >> 24) | ((V >> 8) & 0x0000FF00u) | ((V << 8) & 0x00FF0000u) | (V << 24);
-}
+void SwapBytes32(uint32_t& V) { V = (V >> 24) | ((V >> 8) & 0x0000FF00u) | ((V << 8) & 0x00FF0000u) | (V << 24); }
 
 void SwapBytes16(uint16_t& V) { V = static_cast<uint16_t>((V >> 8) | (V << 8)); }
 

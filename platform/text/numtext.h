@@ -22,8 +22,8 @@ uint64_t PercentOf64(uint64_t Part, uint64_t Whole);
 
 void AddU64(uint64_t& V, uint64_t A);
 void SubU64(uint64_t& V, uint64_t A);
-void MulU64By32(uint64_t& V, uint32_t M);   // low 64 bits of the product kept
-void MulU32InPlace(uint32_t& V, uint32_t M); // low 32 bits of the product kept
+void MulU64By32(uint64_t& V, uint32_t M);     // low 64 bits of the product kept
+void MulU32InPlace(uint32_t& V, uint32_t M);  // low 32 bits of the product kept
 // V := V div D, returns V mod D. A divisor of 0 never traps: V becomes 0 and 0 is returned,
 // so a count derived from a damaged field sizes nothing.
 uint32_t DivModU64By32(uint64_t& V, uint32_t D);

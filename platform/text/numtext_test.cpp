@@ -50,7 +50,7 @@ TEST(NumText, PercentOf) {
   EXPECT_EQ(PercentOf(3, 0), 100u);
   EXPECT_EQ(PercentOf(0xFFFFFFFFu, 0xFFFFFFFFu), 100u);  // the product needs 64 bits
   EXPECT_EQ(PercentOf(1, 3), 33u);
-  EXPECT_EQ(PercentOf(0xFFFFFFFFu, 1), 0xFFFFFFFFu);      // quotient beyond 32 bits saturates
+  EXPECT_EQ(PercentOf(0xFFFFFFFFu, 1), 0xFFFFFFFFu);  // quotient beyond 32 bits saturates
   EXPECT_EQ(PercentOf64(3, 0), 100u);
   // Part * 100 would wrap in 64 bits here.
   EXPECT_EQ(PercentOf64(UINT64_MAX, UINT64_MAX), 100u);

@@ -136,17 +136,11 @@ bool TScan::Conversion() {
     case 'd':
     case 'i':
     case 'u':
-    case 'x':
-      return Number(Letter, Separator, Width, NumSize);
-    case 'c':
-      return Chars(Left, Width);
-    case 'S':
-      return Text(Separator, Left, Width);
-    case '#':
-      Arg = Width;
-      return true;
-    default:
-      return false;
+    case 'x': return Number(Letter, Separator, Width, NumSize);
+    case 'c': return Chars(Left, Width);
+    case 'S': return Text(Separator, Left, Width);
+    case '#': Arg = Width; return true;
+    default: return false;
   }
 }
 

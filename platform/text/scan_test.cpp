@@ -211,12 +211,10 @@ TEST(ScanText, RestIsWhatTheParseLeft) {
     const char* Rest;
   };
   const TCase Cases[] = {
-      {"12a", "%lu", 0, "a"},            // the whole format was used, text is left
-      {"12   ", "%lu", 0, ""},           // blanks behind a number go with it
-      {"12 x", "%lu", 0, "x"},
-      {"x12", "%lu", -1, "x12"},         // stopped before anything was stored
-      {"1,2", "%lu,%lu", 0, ""},
-      {"1;2", "%lu,%lu", 1, ";2"},
+      {"12a", "%lu", 0, "a"},                                // the whole format was used, text is left
+      {"12   ", "%lu", 0, ""},                               // blanks behind a number go with it
+      {"12 x", "%lu", 0, "x"},   {"x12", "%lu", -1, "x12"},  // stopped before anything was stored
+      {"1,2", "%lu,%lu", 0, ""}, {"1;2", "%lu,%lu", 1, ";2"},
   };
   for (const TCase& C : Cases) {
     uint8_t Area[16] = {};

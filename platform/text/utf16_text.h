@@ -12,8 +12,7 @@ inline std::string Utf16ToUtf8(const uint16_t* Units, size_t Count) {
     uint32_t u = Units[i];
     if (u >= 0xD800 && u < 0xDC00 && i + 1 < Count && Units[i + 1] >= 0xDC00 && Units[i + 1] < 0xE000)
       u = 0x10000 + ((u - 0xD800) << 10) + (Units[++i] - 0xDC00);
-    else if (u >= 0xD800 && u < 0xE000)
-      u = 0xFFFD;
+    else if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
     if (u < 0x80) {
       s += char(u);
     } else if (u < 0x800) {

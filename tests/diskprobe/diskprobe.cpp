@@ -89,8 +89,7 @@ int Write(TDisk& Disk, uint32_t First) {
   const size_t Sectors = Data.size() / Size;
   for (size_t Done = 0; Done < Sectors;) {
     const size_t N = Sectors - Done < kPieceSectors ? Sectors - Done : kPieceSectors;
-    const uint32_t Error =
-        WriteSectors(Disk, uint32_t(First + Done), 0, Data.data() + Done * Size, uint32_t(N * Size));
+    const uint32_t Error = WriteSectors(Disk, uint32_t(First + Done), 0, Data.data() + Done * Size, uint32_t(N * Size));
     if (Error != 0) return DiskFail(Error);
     Done += N;
   }
@@ -100,8 +99,8 @@ int Write(TDisk& Disk, uint32_t First) {
 int Run(const std::vector<char*>& Args) {
   const size_t N = Args.size();
   const std::string Command = N > 1 ? Args[1] : "";
-  const bool Known = (Command == "describe" && N == 3) || (Command == "read" && N == 5) ||
-                     (Command == "write" && N == 4);
+  const bool Known =
+      (Command == "describe" && N == 3) || (Command == "read" && N == 5) || (Command == "write" && N == 4);
   if (!Known)
     return Fail("usage: diskprobe [HOST OPTIONS] describe IMAGE | read IMAGE FIRST COUNT | write IMAGE FIRST < DATA");
   uint32_t First = 0, Count = 0;

@@ -61,8 +61,8 @@ int Cat(TFatFs& Fs, const char* Path, bool ById, uint32_t Id, bool WithDeleted) 
   fatwalk::TItem Item{};
   uint8_t Entry[FatDirEntrySize];
   const bool Found = FindFile(
-      Fs, WithDeleted,
-      [&](const fatwalk::TItem& i) { return ById ? EntryCluster(i.Entry) == Id : i.Path == Wanted; }, Item, Entry);
+      Fs, WithDeleted, [&](const fatwalk::TItem& i) { return ById ? EntryCluster(i.Entry) == Id : i.Path == Wanted; },
+      Item, Entry);
   if (!Found) return EngineFail(fseNotFound);
   const uint32_t Size = EntrySize(Entry);
   if (Size == 0) return 0;
@@ -90,14 +90,15 @@ int Cat(TFatFs& Fs, const char* Path, bool ById, uint32_t Id, bool WithDeleted) 
 
 int Info(const TFatFs& Fs) {
   static const char* const Types[] = {"FAT12", "FAT16", "FAT32"};
-  std::printf("type %s\nbytes-per-sector %lu\nsectors-per-cluster %lu\nreserved %lu\nfats %lu\n"
-              "sectors-per-fat %lu\nroot-entries %lu\ntotal-sectors %lu\nfat-in-use %ld\nroot-start %ld\n"
-              "data-start %ld\nclusters %ld\nhighest-cluster %ld\nroot-cluster %lu\n",
-              Fs.FatType >= 0 && Fs.FatType <= 2 ? Types[Fs.FatType] : "?", (unsigned long)Fs.BytesPerSector,
-              (unsigned long)Fs.SectorsPerCluster, (unsigned long)Fs.ReservedSectors, (unsigned long)Fs.FatCount,
-              (unsigned long)Fs.SectorsPerFat, (unsigned long)Fs.RootEntries, (unsigned long)Fs.TotalSectors,
-              (long)Fs.FatInUse, (long)Fs.RootStart, (long)Fs.DataStart, (long)Fs.ClusterCount,
-              (long)Fs.HighestCluster, (unsigned long)Fs.RootCluster);
+  std::printf(
+      "type %s\nbytes-per-sector %lu\nsectors-per-cluster %lu\nreserved %lu\nfats %lu\n"
+      "sectors-per-fat %lu\nroot-entries %lu\ntotal-sectors %lu\nfat-in-use %ld\nroot-start %ld\n"
+      "data-start %ld\nclusters %ld\nhighest-cluster %ld\nroot-cluster %lu\n",
+      Fs.FatType >= 0 && Fs.FatType <= 2 ? Types[Fs.FatType] : "?", (unsigned long)Fs.BytesPerSector,
+      (unsigned long)Fs.SectorsPerCluster, (unsigned long)Fs.ReservedSectors, (unsigned long)Fs.FatCount,
+      (unsigned long)Fs.SectorsPerFat, (unsigned long)Fs.RootEntries, (unsigned long)Fs.TotalSectors, (long)Fs.FatInUse,
+      (long)Fs.RootStart, (long)Fs.DataStart, (long)Fs.ClusterCount, (long)Fs.HighestCluster,
+      (unsigned long)Fs.RootCluster);
   return 0;
 }
 
@@ -141,9 +142,11 @@ int Map(TFatFs& Fs) {
   std::unique_ptr<TExtentMap> Map(NewObject<TExtentMap>());
   if (Map == nullptr) return EngineFail(fseNoMemory);
   const int32_t RootCluster = Fs.FatType == ftFat32 ? int32_t(Fs.RootCluster) : 0;
-  std::vector<std::pair<std::string, int32_t>> Folders;  // path, first entry
+  std::vector<std::pair<std::string, int32_t>> Folders;     // path, first entry
   std::vector<std::pair<int32_t, int32_t>> EntryOfCluster;  // folder cluster, its first entry
-  int32_t RootEntry = RootCluster >= 2 ? MapFolderChain(*Map, Fs, RootCluster, 0, 0) : Map->Insert(0, 1, 0xC00000) >= 0 ? 0 : -1;
+  int32_t RootEntry = RootCluster >= 2                   ? MapFolderChain(*Map, Fs, RootCluster, 0, 0)
+                      : Map->Insert(0, 1, 0xC00000) >= 0 ? 0
+                                                         : -1;
   Folders.push_back({"", RootEntry});
   EntryOfCluster.push_back({0, RootEntry});
   fatwalk::TWalker Walker(Fs, false, [&](const fatwalk::TItem& Item) {

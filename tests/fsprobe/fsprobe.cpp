@@ -95,11 +95,10 @@ int Run(const std::vector<char*>& Args) {
   const std::string& Name = Command.Name;
   const size_t Rest = Command.Rest.size();
   const bool NoAttr = Command.Attr == nullptr;
-  const bool Known =
-      ((Name == "ls" || Name == "info" || Name == "fat" || Name == "label" || Name == "map") && Rest == 0 &&
-       !Command.ById && NoAttr) ||
-      (Name == "cat" && Rest == (Command.ById ? 0u : 1u) && (NoAttr || Command.ById)) ||
-      (Name == "chain" && Rest == 1 && NoAttr && ParseNumber(Command.Rest[0], Command.Number));
+  const bool Known = ((Name == "ls" || Name == "info" || Name == "fat" || Name == "label" || Name == "map") &&
+                      Rest == 0 && !Command.ById && NoAttr) ||
+                     (Name == "cat" && Rest == (Command.ById ? 0u : 1u) && (NoAttr || Command.ById)) ||
+                     (Name == "chain" && Rest == 1 && NoAttr && ParseNumber(Command.Rest[0], Command.Number));
   if (!Known) return Usage();
 
   InitRealModeUnit();
@@ -111,12 +110,9 @@ int Run(const std::vector<char*>& Args) {
   if (Disk == nullptr) return EngineFail(fseNoMemory);
   std::vector<uint8_t> Boot(512);
   int Status;
-  if (ReadSectors(*Disk, Command.Offset, 0, Boot.data(), 512) != 0)
-    Status = EngineFail(fseIoError);
-  else if (IsNtfsBoot(Boot.data()))
-    Status = RunNtfsProbe(*Disk, Boot.data(), Command);
-  else
-    Status = RunFatProbe(*Disk, Boot.data(), Command);
+  if (ReadSectors(*Disk, Command.Offset, 0, Boot.data(), 512) != 0) Status = EngineFail(fseIoError);
+  else if (IsNtfsBoot(Boot.data())) Status = RunNtfsProbe(*Disk, Boot.data(), Command);
+  else Status = RunFatProbe(*Disk, Boot.data(), Command);
   FreeDisk(Disk);
   return Status;
 }

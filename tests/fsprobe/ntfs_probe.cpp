@@ -25,8 +25,8 @@ namespace {
 
 constexpr uint32_t kPieceBytes = 1 << 20;  // bytes per ReadAttrByName call of cat
 constexpr int32_t RootRecord = 5;
-constexpr uint32_t SpaceDos = 2;              // $FILE_NAME namespace of a name that is DOS only
-constexpr uint32_t RecordIsFolder = 0x0002;   // FILE record flags at +16h
+constexpr uint32_t SpaceDos = 2;             // $FILE_NAME namespace of a name that is DOS only
+constexpr uint32_t RecordIsFolder = 0x0002;  // FILE record flags at +16h
 
 // One entry of a folder's index: the record it names and its $FILE_NAME's name.
 struct TEntry {
@@ -79,7 +79,8 @@ int32_t ReadFolder(TNtfsFs& Fs, int32_t Folder, std::vector<TEntry>& Entries) {
     // A reference's record number is its low 48 bits; the engine's numbers are 32-bit.
     const int64_t Reference = NtLoad64(c.Entry) & 0xFFFFFFFFFFFF;
     if (c.NotLast == 0 || Reference == Folder) continue;
-    Entries.push_back({Reference > INT32_MAX ? -1 : int32_t(Reference), c.Entry[0x51], UnitsAt(c.Entry + 0x52, c.Entry[0x50])});
+    Entries.push_back(
+        {Reference > INT32_MAX ? -1 : int32_t(Reference), c.Entry[0x51], UnitsAt(c.Entry + 0x52, c.Entry[0x50])});
   } while (NtfsIndexNext(c, Error));
   NtfsIndexClose(c);
   return Error;
@@ -97,12 +98,8 @@ class TNameSpaces {
   }
   // Whether a DOS-only name stands beside another name of the same file in the folder: the two
   // are one file shown under one name.
-  bool PairedWithLongName(const TEntry& Entry) const {
-    return Entry.Space == SpaceDos && Of(Entry).Other > 0;
-  }
-  bool HasDosPartner(const TEntry& Entry) const {
-    return Of(Entry).Dos > (Entry.Space == SpaceDos ? 1 : 0);
-  }
+  bool PairedWithLongName(const TEntry& Entry) const { return Entry.Space == SpaceDos && Of(Entry).Other > 0; }
+  bool HasDosPartner(const TEntry& Entry) const { return Of(Entry).Dos > (Entry.Space == SpaceDos ? 1 : 0); }
 
  private:
   struct TCounts {
@@ -140,7 +137,8 @@ struct TLister {
       int64_t Size = 0;
       int32_t Index = -1;
       if (!IsFolder) {
-        if (const TAttrDesc* Data = GetAttrDesc(f.File, atData, nullptr, 0, Index); Data != nullptr) Size = Data->DataSize;
+        if (const TAttrDesc* Data = GetAttrDesc(f.File, atData, nullptr, 0, Index); Data != nullptr)
+          Size = Data->DataSize;
       }
       const std::string Path = Prefix + Utf16ToUtf8(Name.data(), Name.size());
       std::printf("%s\t%ld\t%lld\t%s\n", IsFolder ? "d" : "f", (long)e.Record, (long long)Size, Path.c_str());
@@ -205,7 +203,8 @@ bool ParseAttr(const char* Text, uint32_t& Type, std::vector<uint16_t>& Name) {
 int Cat(TNtfsFs& Fs, const TProbeCommand& Command) {
   uint32_t Type = atData;
   std::vector<uint16_t> Name;
-  if (Command.Attr != nullptr && !ParseAttr(Command.Attr, Type, Name)) return Fail("--attr takes TYPE[:NAME], TYPE in hex");
+  if (Command.Attr != nullptr && !ParseAttr(Command.Attr, Type, Name))
+    return Fail("--attr takes TYPE[:NAME], TYPE in hex");
   int32_t Record = int32_t(Command.Number);
   if (!Command.ById) {
     int32_t Error = 0;

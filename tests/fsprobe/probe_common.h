@@ -9,14 +9,14 @@
 struct TDisk;
 
 struct TProbeCommand {
-  std::string Name;                // ls, cat, info, ...
+  std::string Name;  // ls, cat, info, ...
   const char* Image = nullptr;
-  uint32_t Offset = 0;             // the volume's first sector in the image
-  bool Deleted = false;            // -d
-  bool ById = false;               // --id N
-  uint32_t Number = 0;             // the id, or the cluster of chain
-  const char* Attr = nullptr;      // --attr TYPE[:NAME]
-  std::vector<const char*> Rest;   // PATH and the like
+  uint32_t Offset = 0;            // the volume's first sector in the image
+  bool Deleted = false;           // -d
+  bool ById = false;              // --id N
+  uint32_t Number = 0;            // the id, or the cluster of chain
+  const char* Attr = nullptr;     // --attr TYPE[:NAME]
+  std::vector<const char*> Rest;  // PATH and the like
 };
 
 int Usage();

@@ -78,7 +78,7 @@ std::string DescribeEvent(const TEventRecord& e) {
 
 // The log inside the frame, one event a row; the oldest row scrolls off the top.
 class TEventLog {
-public:
+ public:
   void Add(std::string line) {
     const size_t rows = size_t(ScreenHeight > 4 ? ScreenHeight - 3 : 1);
     Lines.push_back(std::move(line));
@@ -86,7 +86,7 @@ public:
     Draw();
   }
 
-private:
+ private:
   void Draw() {
     TCellRect inside;
     inside.Assign(1, 2, ScreenWidth - 1, ScreenHeight - 1);

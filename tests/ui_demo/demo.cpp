@@ -108,7 +108,8 @@ bool MainWindowKeys(TDemoWindow& Window, TKeyCode Key) {
     return true;
   }
   if (Key == kcF5) {
-    TDemoWindow* Notice = AddWindow(*Main, Rect(40, 14, 72, 20), "Notice", {"A window that is not modal", "Esc closes it"});
+    TDemoWindow* Notice =
+        AddWindow(*Main, Rect(40, 14, 72, 20), "Notice", {"A window that is not modal", "Esc closes it"});
     if (Notice != nullptr) Notice->ClosesItself = true;
     return true;
   }
@@ -137,8 +138,7 @@ TDemoList* AddList(TView* Window, int32_t Width, uint16_t Bars, int32_t Count, c
 bool BuildList(TView& Main) {
   TDemoWindow* Rows = AddWindow(Main, Rect(1, 2, 30, 22), "Rows");
   TDemoWindow* Columns = AddWindow(Main, Rect(32, 2, 78, 15), "Columns");
-  return AddList(Rows, 0, hbVertical, 50, "Row") != nullptr &&
-         AddList(Columns, 11, hbHorizontal, 80, "C") != nullptr;
+  return AddList(Rows, 0, hbVertical, 50, "Row") != nullptr && AddList(Columns, 11, hbHorizontal, 80, "C") != nullptr;
 }
 
 bool BuildTree(TView& Main) {
@@ -157,12 +157,19 @@ struct TScene {
 };
 
 const TScene Scenes[] = {
-    {"overlap", BuildOverlap}, {"focus", BuildFocus}, {"modal", BuildModal},
-    {"list", BuildList},       {"tree", BuildTree},   {"long", BuildLong},
-    {"windows", BuildWindows}, {"menus", BuildMenus},
+    {"overlap", BuildOverlap},
+    {"focus", BuildFocus},
+    {"modal", BuildModal},
+    {"list", BuildList},
+    {"tree", BuildTree},
+    {"long", BuildLong},
+    {"windows", BuildWindows},
+    {"menus", BuildMenus},
     {"dialog", BuildDialogScene},
-    {"status", BuildStatusScene},  {"msgbox", BuildMessagesScene},
-    {"filedlg", BuildFileDialogScene}, {"folderdlg", BuildFolderDialogScene},
+    {"status", BuildStatusScene},
+    {"msgbox", BuildMessagesScene},
+    {"filedlg", BuildFileDialogScene},
+    {"folderdlg", BuildFolderDialogScene},
 };
 
 int RunDemo(const char* SceneName) {

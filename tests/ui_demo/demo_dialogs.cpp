@@ -30,13 +30,13 @@ TCellRect Rect(int32_t AX, int32_t AY, int32_t BX, int32_t BY) { return {{AX, AY
 // The dialog's record: the controls' shares in insertion order.
 #pragma pack(push, 1)
 struct TDemoRecord {
-  uint32_t Attributes;  // check boxes
-  uint32_t Units;       // radio buttons
-  uint16_t Count;       // value input, 2 bytes
+  uint32_t Attributes;   // check boxes
+  uint32_t Units;        // radio buttons
+  uint16_t Count;        // value input, 2 bytes
   int32_t PatternCount;  // hex bytes input: count, pointer
   uint8_t* Pattern;
-  int32_t Colour;             // combo box
-  TRecordCollection* Names;   // list box: collection, focused index
+  int32_t Colour;            // combo box
+  TRecordCollection* Names;  // list box: collection, focused index
   int32_t NameIndex;
   int32_t ClusterSize;  // combo box
 };
@@ -48,8 +48,8 @@ TDemoRecord Record = {5, 1, 512, 2, PatternBuffer, 0, nullptr, 0, 3};
 const char* const AttributeItems = "&Read-only\0&Hidden\0S&ystem\0Archi&ve\0";
 const char* const UnitItems = "&Sectors\0&Bytes\0&Kilobytes\0";
 const char* const ColourItems = "Black\0Blue\0Green\0Cyan\0Red\0";
-const char* const NameList[] = {"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS", "FROST", "GREEN",
-                                "HAYES", "IRWIN", "JONES", "KELLY", "LEWIS"};
+const char* const NameList[] = {"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS", "FROST",
+                                "GREEN", "HAYES", "IRWIN", "JONES", "KELLY", "LEWIS"};
 
 // "1 sector", "2 sectors" ... "30 sectors": more items than half the screen holds.
 const char* ClusterItems() {
@@ -77,7 +77,7 @@ TRecordCollection* MakeNames() {
 
 // Counts the presses of its Test button in a static text.
 class TDemoDialog : public TDialog {
-public:
+ public:
   TStaticText* Presses = nullptr;
   int32_t Count = 0;
   char Text[40] = "Test not pressed";

@@ -40,11 +40,24 @@ struct TCommandName {
 };
 
 const TCommandName CommandNames[] = {
-    {cmNew, "New"},         {cmOpen, "Open"},      {cmSave, "Save"},       {cmEarly, "Early report"},
-    {cmLate, "Late notes"}, {cmEvening, "Evening"}, {cmYesterday, "Yesterday"}, {cmUndo, "Undo"},
-    {cmCut, "Cut"},         {cmCopy, "Copy"},      {cmPaste, "Paste"},     {cmWrap, "Wrap lines"},
-    {cmHexView, "Hex view"}, {cmTextView, "Text view"}, {cmBright, "Bright"}, {cmDark, "Dark"},
-    {cmProperties, "Properties"}, {cmLevel, "a level"},
+    {cmNew, "New"},
+    {cmOpen, "Open"},
+    {cmSave, "Save"},
+    {cmEarly, "Early report"},
+    {cmLate, "Late notes"},
+    {cmEvening, "Evening"},
+    {cmYesterday, "Yesterday"},
+    {cmUndo, "Undo"},
+    {cmCut, "Cut"},
+    {cmCopy, "Copy"},
+    {cmPaste, "Paste"},
+    {cmWrap, "Wrap lines"},
+    {cmHexView, "Hex view"},
+    {cmTextView, "Text view"},
+    {cmBright, "Bright"},
+    {cmDark, "Dark"},
+    {cmProperties, "Properties"},
+    {cmLevel, "a level"},
 };
 
 const char* CommandName(uint32_t Command) {
@@ -55,8 +68,9 @@ const char* CommandName(uint32_t Command) {
 }
 
 TMenu* BuildBar() {
-  TMenu* Morning = CreateMenu(CreateMenuItem("&Early report of the third quarter", nullptr, 0, cmEarly, 0,
-                                             CreateMenuItem("&Late notes from the meeting", nullptr, 0, cmLate, 0, nullptr)));
+  TMenu* Morning =
+      CreateMenu(CreateMenuItem("&Early report of the third quarter", nullptr, 0, cmEarly, 0,
+                                CreateMenuItem("&Late notes from the meeting", nullptr, 0, cmLate, 0, nullptr)));
   TMenu* Today = CreateMenu(
       CreateSubmenuItem("&Morning", 0, Morning, CreateMenuItem("&Evening", nullptr, 0, cmEvening, 0, nullptr)));
   TMenu* Recent = CreateMenu(
@@ -69,21 +83,22 @@ TMenu* BuildBar() {
                          CreateMenuSeparator(CreateSubmenuItem(
                              "&Recent", 0, Recent,
                              CreateMenuSeparator(CreateMenuItem("E&xit", "Alt+X", 0x2D08, cmExit, 0, nullptr))))))));
-  TMenu* Edit = CreateMenu(CreateMenuItem(
-      "&Undo", "Ctrl+Z", 0x2C04, cmUndo, 0,
-      CreateMenuSeparator(CreateMenuItem(
-          "Cu&t", "Ctrl+X", 0x2D04, cmCut, 0,
-          CreateMenuItem("&Copy", "Ctrl+C", 0x2E04, cmCopy, 0, CreateMenuItem("&Paste", "Ctrl+V", 0x2F04, cmPaste, 0, nullptr))))));
+  TMenu* Edit =
+      CreateMenu(CreateMenuItem("&Undo", "Ctrl+Z", 0x2C04, cmUndo, 0,
+                                CreateMenuSeparator(CreateMenuItem(
+                                    "Cu&t", "Ctrl+X", 0x2D04, cmCut, 0,
+                                    CreateMenuItem("&Copy", "Ctrl+C", 0x2E04, cmCopy, 0,
+                                                   CreateMenuItem("&Paste", "Ctrl+V", 0x2F04, cmPaste, 0, nullptr))))));
   TMenu* Colours = CreateMenu(
       CreateMenuItem("&Bright", nullptr, 0, cmBright, 0, CreateMenuItem("&Dark", nullptr, 0, cmDark, 0, nullptr)));
-  TMenu* Options = CreateMenu(CreateMenuItem(
-      "&Wrap lines", nullptr, 0, cmWrap, 0,
-      CreateMenuSeparator(CreateMenuItem(
-          "&Hex view", nullptr, 0, cmHexView, 0,
-          CreateMenuItem("&Text view", nullptr, 0, cmTextView, 0,
-                         CreateMenuSeparator(CreateSubmenuItem("&Colours", 0, Colours, nullptr)))))));
-  TMenu* Bar = CreateMenu(
-      CreateSubmenuItem("&File", 0, File, CreateSubmenuItem("&Edit", 0, Edit, CreateSubmenuItem("&Options", 0, Options, nullptr))));
+  TMenu* Options = CreateMenu(
+      CreateMenuItem("&Wrap lines", nullptr, 0, cmWrap, 0,
+                     CreateMenuSeparator(CreateMenuItem(
+                         "&Hex view", nullptr, 0, cmHexView, 0,
+                         CreateMenuItem("&Text view", nullptr, 0, cmTextView, 0,
+                                        CreateMenuSeparator(CreateSubmenuItem("&Colours", 0, Colours, nullptr)))))));
+  TMenu* Bar = CreateMenu(CreateSubmenuItem(
+      "&File", 0, File, CreateSubmenuItem("&Edit", 0, Edit, CreateSubmenuItem("&Options", 0, Options, nullptr))));
   if (Bar == nullptr) return nullptr;
   EnableMenuCommandRange(Bar, cmUndo, cmCopy, false);
   EnableMenuCommand(Edit, cmCut, true);
@@ -111,17 +126,18 @@ TMenu* BuildNested(int32_t Levels) {
 
 // The area under the bar: reports clicks; a right click pops a menu up where it was released.
 class TMenuTarget : public TDemoNote {
-public:
+ public:
   bool Init(const TCellRect& Bounds, std::vector<std::string> NoteLines) {
     if (!TDemoNote::Init(Bounds, std::move(NoteLines))) return false;
     Patterned = true;
     SelectOptions |= soSelectable;
     EventMask = ekMouseDown | ekMouseUp;
-    Popup = CreateMenu(CreateMenuItem(
-        "Cu&t", nullptr, 0, cmCut, 0,
-        CreateMenuItem("&Copy", nullptr, 0, cmCopy, 0,
-                       CreateMenuItem("&Paste", nullptr, 0, cmPaste, 0,
-                                      CreateMenuSeparator(CreateMenuItem("P&roperties", "Alt+Enter", 0, cmProperties, 0, nullptr))))));
+    Popup = CreateMenu(
+        CreateMenuItem("Cu&t", nullptr, 0, cmCut, 0,
+                       CreateMenuItem("&Copy", nullptr, 0, cmCopy, 0,
+                                      CreateMenuItem("&Paste", nullptr, 0, cmPaste, 0,
+                                                     CreateMenuSeparator(CreateMenuItem("P&roperties", "Alt+Enter", 0,
+                                                                                        cmProperties, 0, nullptr))))));
     return Popup != nullptr;
   }
   ~TMenuTarget() override { DisposeMenu(Popup); }
@@ -139,14 +155,14 @@ public:
     MarkHandled(Event);
   }
 
-private:
+ private:
   TMenu* Popup = nullptr;
 };
 
 // The main window's way with menus: its bar on the top row, F10 reopens the bar on the menu
 // chosen last, the chosen commands are shown on the status row.
 class TMenuWindow : public TWindow {
-public:
+ public:
   TMenu* InitMenuBar() override { return BuildBar(); }
   ~TMenuWindow() override { DisposeMenu(Nested); }
   bool Init(const TCellRect& Bounds) {
@@ -173,7 +189,7 @@ public:
     TWindow::HandleEvent(Event);
   }
 
-private:
+ private:
   bool Chosen(uint32_t Command) {
     if (Command == cmExit) {
       Owner->EndModal(cmdCancel);
@@ -204,10 +220,10 @@ bool BuildMenus(TView& Main) {
   if (Window == nullptr) return false;
   TCellRect Inside;
   Window->GetClientRect(Inside);
-  return InsertInto(*Window, NewObject<TMenuTarget>(
-                                 Inside, std::vector<std::string>{
-                                             "Alt+letter opens a menu; F10 the one chosen last.",
-                                             "Hot keys: Ctrl+N, F3, Ctrl+S, Ctrl+X, Ctrl+V, Alt+X.",
-                                             "A right click pops a menu up; F2 pops up twelve levels.",
-                                             "A click here is shown on the status row."})) != nullptr;
+  return InsertInto(*Window,
+                    NewObject<TMenuTarget>(
+                        Inside, std::vector<std::string>{"Alt+letter opens a menu; F10 the one chosen last.",
+                                                         "Hot keys: Ctrl+N, F3, Ctrl+S, Ctrl+X, Ctrl+V, Alt+X.",
+                                                         "A right click pops a menu up; F2 pops up twelve levels.",
+                                                         "A click here is shown on the status row."})) != nullptr;
 }

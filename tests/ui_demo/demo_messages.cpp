@@ -89,10 +89,13 @@ bool BuildMessagesScene(TView& Main) {
   Messages = MessagesEnglish;
   TDemoWindow* Window = NewObject<TDemoWindow>(Rect(2, 2, 52, 17), "Message boxes");
   if (Window == nullptr) return false;
-  Window->Lines = {"1 a short report       6 46 columns",  "2 Yes / No             7 three lines",
-                   "3 Yes / No / Cancel    8 67 columns",  "4 OK / Cancel          9 1200 characters",
+  Window->Lines = {"1 a short report       6 46 columns",
+                   "2 Yes / No             7 three lines",
+                   "3 Yes / No / Cancel    8 67 columns",
+                   "4 OK / Cancel          9 1200 characters",
                    "5 44 columns           0 a formatted text",
-                   "C three choices, the second one disabled", "V a value"};
+                   "C three choices, the second one disabled",
+                   "V a value"};
   Window->Keys = MessageKeys;
   return InsertInto(Main, Window) != nullptr;
 }

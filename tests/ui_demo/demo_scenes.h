@@ -8,7 +8,7 @@
 
 // Lines of text on the window's background; optionally a patterned area that reports clicks.
 class TDemoNote : public TView {
-public:
+ public:
   std::vector<std::string> Lines;
   bool Patterned = false;
 

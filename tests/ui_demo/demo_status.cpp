@@ -58,20 +58,11 @@ bool StatusKeys(TDemoWindow&, TKeyCode Key) {
           "Sector 1234567 of drive 80h could not be read after three tries: the message goes on beyond "
           "the columns of the indicator");
       return true;
-    case kcF3:
-      ShowStatusMessage("Sector 5 unreadable");
-      return true;
-    case kcF5:
-      RunJob(1, -1);
-      return true;
-    case kcF7:
-      RunJob(40, -1);
-      return true;
-    case kcF8:
-      RunJob(40, 0);
-      return true;
-    default:
-      return false;
+    case kcF3: ShowStatusMessage("Sector 5 unreadable"); return true;
+    case kcF5: RunJob(1, -1); return true;
+    case kcF7: RunJob(40, -1); return true;
+    case kcF8: RunJob(40, 0); return true;
+    default: return false;
   }
 }
 

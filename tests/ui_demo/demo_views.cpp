@@ -129,8 +129,7 @@ void TDemoWindow::HandleEvent(TEventRecord& Event) {
       MarkHandled(Event);
       DisposeView(this);
       return;
-    default:
-      return;
+    default: return;
   }
   MarkHandled(Event);
 }

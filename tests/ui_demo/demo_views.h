@@ -15,13 +15,13 @@
 // pattern between them (so that shadows show). Alt+X ends the run, F6 moves between windows,
 // F4 shows the hidden ones again.
 class TDemoMain : public TView {
-public:
+ public:
   bool Init(const TCellRect& Bounds, const char* Scene);
   void Draw(TDrawRegion& Region) override;
   void HandleEvent(TEventRecord& Event) override;
   void SetStatus(const std::string& Text);
 
-private:
+ private:
   std::string Title;
   std::string Status;
 };
@@ -38,7 +38,7 @@ using TWindowKeys = bool (*)(TDemoWindow& Window, TKeyCode Key);
 // modal; a window that closes itself ends with Esc and disposes of itself when its own
 // ekEndModal comes back through the event loop.
 class TDemoWindow : public TView {
-public:
+ public:
   std::string Title;
   std::vector<std::string> Lines;  // shown from the second row
   bool ClosesItself = false;
@@ -53,13 +53,13 @@ public:
 // One line of text after a label; typing appends, Backspace removes. Shows the cursor at the
 // end of the text.
 class TDemoField : public TView {
-public:
+ public:
   bool Init(const TCellRect& Bounds, const char* FieldLabel);
   void Draw(TDrawRegion& Region) override;
   void HandleEvent(TEventRecord& Event) override;
   void SetState(uint16_t Bits, bool Enable) override;
 
-private:
+ private:
   std::string Label;
   std::string Text;
 };
@@ -67,7 +67,7 @@ private:
 // Items "<prefix> <number>" counted from 0; Enter and a double click are shown on the status
 // row, and so is the first row in view after scrolling.
 class TDemoList : public TListView {
-public:
+ public:
   std::string Prefix;
 
   void GetText(char* Text, int32_t Index, int32_t MaxLength, uint32_t& Colour) override;
@@ -79,7 +79,7 @@ public:
 // A small fixed folder tree; Enter, a double click and a click on a marker open and close
 // the focused folder.
 class TDemoTree : public TTreeView {
-public:
+ public:
   struct TFolder {
     const char* Name;
     int32_t State;
@@ -95,7 +95,7 @@ public:
   bool ToggleNode(int32_t Row, void* Node) override;
   bool ItemEnter(bool Flag) override;
 
-private:
+ private:
   TFolder* Add(TFolder* Parent, const char* Name, int32_t State);
   TFolder Root{"", nsExpanded, {}};
   std::vector<TFolder*> Owned;

@@ -19,7 +19,7 @@ TCellRect Rect(int32_t AX, int32_t AY, int32_t BX, int32_t BY) { return {{AX, AY
 
 // The windows' owner between the demo's title and status rows; F6 moves between them.
 class TWorkArea : public TView {
-public:
+ public:
   bool Init(const TCellRect& Bounds) {
     if (!TView::Init(Bounds)) return false;
     SelectOptions |= soSelectable;
@@ -42,7 +42,7 @@ public:
 // A window whose commands also come from keys: F5 zoom, F7 move, F8 resize, Esc close. The
 // status row tells where it went.
 class TKeyedWindow : public TWindow {
-public:
+ public:
   void HandleEvent(TEventRecord& Event) override {
     if (Event.Kind == ekKeyDown) {
       uint32_t Command = 0;
@@ -68,7 +68,7 @@ public:
     TWindow::Close();
   }
 
-private:
+ private:
   void ReportBounds() {
     char Text[80];
     std::snprintf(Text, sizeof Text, "%s at %d,%d size %dx%d%s", Title, int(Origin.X), int(Origin.Y), int(Size.X),
@@ -134,7 +134,6 @@ bool BuildWindows(TView& Main) {
                    {"A frame, a title and every command.", "Drag an edge or a corner to resize.",
                     "Ctrl+arrows move it by a cell.", "F7 moves, F8 resizes by the keys;",
                     "F5 zooms, Esc closes, F6 switches."}) != nullptr &&
-         AddWindow(*Area, Rect(44, 11, 76, 19), "Notes", woMovable | woResizable | woClosable | woMaximizable,
-                   voShadow, {"A title bar and a shadow.", "Drag the title to move;", "a double click zooms."}) !=
-             nullptr;
+         AddWindow(*Area, Rect(44, 11, 76, 19), "Notes", woMovable | woResizable | woClosable | woMaximizable, voShadow,
+                   {"A title bar and a shadow.", "Drag the title to move;", "a double click zooms."}) != nullptr;
 }

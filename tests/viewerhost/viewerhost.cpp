@@ -43,7 +43,7 @@ int Fail(const std::string& Text, int Status = 1) {
 // The window around the viewer: a frame with the object's name on top and the viewer's
 // caption on the bottom edge; it runs the editor window's keys.
 class THostWindow : public TView {
-public:
+ public:
   TSectorView* Viewer = nullptr;
   char Title[128] = {};
 
@@ -84,7 +84,10 @@ public:
     if (Viewer == nullptr) return;
     if (Event.Kind == ekCommand) {
       switch (Event.Message.Command) {
-        case cmdEncodingChanged: Viewer->Relayout(); RedrawCaption(); break;
+        case cmdEncodingChanged:
+          Viewer->Relayout();
+          RedrawCaption();
+          break;
         case cmdViewCaptionChanged: RedrawCaption(); break;
         case cmdTitleChanged: Redraw(); break;
         case cmdDiskDataChanged: Viewer->Refresh(); break;
@@ -111,11 +114,11 @@ public:
           // Off asks about a modified sector first, as leaving it would.
           if (Viewer->Valid(cmdEditMode)) Viewer->SetEditMode(!Viewer->EditMode);
           break;
-        case 0x11: Send(cmdWriteChanges); break;   // W
-        case 0x13: Send(cmdRereadRecord); break;   // R
-        case 0x30: Send(cmdSelectBlock); break;    // B
+        case 0x11: Send(cmdWriteChanges); break;  // W
+        case 0x13: Send(cmdRereadRecord); break;  // R
+        case 0x30: Send(cmdSelectBlock); break;   // B
         case scC: Send(cmdCopyBlock); break;
-        case 0x2F: Send(cmdPasteBlock); break;     // V
+        case 0x2F: Send(cmdPasteBlock); break;  // V
         default: return;
       }
     } else {
