@@ -23,7 +23,8 @@ bool ChooseDeviceToOpen(TDeviceSpec& Spec) {
     Chosen = ValidateGeometry(Spec);
   } else {
     if (cfgStartupNumber != -1) {
-      Chosen = DescribeDevice(Spec, cfgStartupKind, cfgStartupAccess, cfgStartupNumber, -1) && ValidateGeometry(Spec);
+      Chosen = DescribeDevice(Spec, cfgStartupKind, cfgStartupAccess, cfgStartupNumber, -1, ConfiguredDiskSettings()) &&
+               ValidateGeometry(Spec);
     }
     if (!Chosen) Chosen = SelectDrive(Spec);
   }

@@ -17,6 +17,18 @@ int32_t cfgStartupKind = diBios;
 int32_t cfgStartupAccess = -1;
 int32_t cfgStartupNumber = -1;
 bool cfgDetectCpuSpeed = false;
+TExcludeSets cfgExclude = {};
+int32_t cfgRetries = kDefaultRetries;
+int32_t cfgDiskCache = kDefaultDiskCache;
+int32_t cfgBuffer = kDefaultBuffer;
+
+TDiskSettings ConfiguredDiskSettings() {
+  TDiskSettings Settings;
+  Settings.Retries = cfgRetries;
+  Settings.DiskCache = cfgDiskCache;
+  Settings.Buffer = cfgBuffer;
+  return Settings;
+}
 
 namespace {
 

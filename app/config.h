@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "disk/disk_config.h"  // cfgExclude, cfgRetries, cfgDiskCache and cfgBuffer
+#include "disk/disk_config.h"
+#include "disk/disk_settings.h"
 #include "platform/dos/paths.h"
 #include "platform/screen/video_config.h"  // cfgFont and cfgPalette, which the screen takes over
 
@@ -18,6 +19,14 @@ extern int32_t cfgStartupKind;    // the Select drive dialog's remembered interf
 extern int32_t cfgStartupAccess;  // -1 none, 0 for letter L, 1 for letter X
 extern int32_t cfgStartupNumber;  // -1 none
 extern bool cfgDetectCpuSpeed;
+// What the disk layer works by: read here, handed to OpenDisk and device enumeration as values.
+extern TExcludeSets cfgExclude;
+extern int32_t cfgRetries;    // 1..64 attempts per failing sector
+extern int32_t cfgDiskCache;  // bytes of sector cache, a power of two 4096..4194304
+extern int32_t cfgBuffer;     // bytes of read-ahead and DOS buffer, a power of two 4096..1048576
+
+// The disk settings of the configuration, for OpenDisk and device enumeration.
+TDiskSettings ConfiguredDiskSettings();
 
 // Command-line arguments and configuration lines are read in at most this many characters.
 constexpr int32_t kConfigLineMax = 275;

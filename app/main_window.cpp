@@ -1,6 +1,8 @@
 // The main window: construction, drawing, the current pane and menu, closing what is open.
 #include "app/main_window.h"
 
+#include "partitions/partition_info.h"
+
 #include <cstring>
 
 #include "app/editor_window_link.h"
@@ -58,8 +60,7 @@ TMainWindow::~TMainWindow() {
   FilesWindow = nullptr;
   delete Volume;
   Volume = nullptr;
-  FreeDisk(Disk);
-  Disk = nullptr;
+  CloseDisk(Disk, Partitions);
   // TWindow disposes Menu: make it the main menu whatever was current.
   Menu = MainMenu;
 }
@@ -95,7 +96,7 @@ void TMainWindow::Draw(TDrawRegion& Region) {
 uint16_t TMainWindow::GetHelpCtx() const {
   if (Disk == nullptr) return hcNoDisk;
   if (Volume != nullptr && FilesWindow == nullptr) return hcFilesPanel;
-  if (Disk->PartitionState != psNone) return hcPartitions;
+  if (Partitions != nullptr && Partitions->PartitionState != psNone) return hcPartitions;
   return hcBootSector;
 }
 

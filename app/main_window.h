@@ -17,6 +17,7 @@
 #include "ui/window.h"
 
 struct TDisk;
+struct TPartitionInfo;
 class TVolume;
 
 // The program's release text, right-aligned on the menu row.
@@ -49,6 +50,7 @@ class TMainWindow : public TWindow {
  public:
   TMenu* MainMenu = nullptr;  // owned; Menu is the current one (this or the editor's own)
   TDisk* Disk = nullptr;
+  TPartitionInfo* Partitions = nullptr;  // the partition engine's record of Disk, owned with it
   TVolume* Volume = nullptr;
   TWindow* FilesWindow = nullptr;   // pane 1: owned by the volume
   TWindow* EditorWindow = nullptr;  // pane 2: owned here

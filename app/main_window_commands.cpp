@@ -11,6 +11,7 @@
 #include "editor/viewer_factory.h"
 #include "disk/disk.h"
 #include "fs/volume.h"
+#include "partitions/partition_info.h"
 #include "partitions/partition_tests.h"
 #include "ui/desktop.h"
 #include "platform/text/messages.h"
@@ -88,15 +89,15 @@ void TMainWindow::UpdateCommands() {
   UpdateStatusLine();
   if (Menu == nullptr) return;
   const bool HaveDisk = Disk != nullptr;
+  const int32_t TableState = Partitions != nullptr ? Partitions->PartitionState : psNone;
   const bool HaveVolume = Volume != nullptr;
   if (IsCurrentPane(EditorWindow)) EnableEditorCommands(EditorWindow, Menu);
   for (uint32_t Command : {cmdScanFat, cmdScanNtfs, cmdPartitions, cmdEditorWindow}) EnableStep(Command, HaveDisk);
   EnableMenuCommandRange(Menu, cmdCopySectors, cmdWriteToSectors, HaveDisk);
   if (!HaveDisk) EnableStep(cmdRecover, false);
   EnableStep(cmdPhysicalSectors, HaveDisk);
-  EnableStep(cmdPartitionTable, HaveDisk && Disk->PartitionState != psNone && ViewKindBuilt(vkPartTable));
-  EnableStep(cmdBootSector,
-             ((HaveDisk && Disk->PartitionState != psPresent) || HaveVolume) && ViewKindBuilt(vkFatBoot));
+  EnableStep(cmdPartitionTable, HaveDisk && TableState != psNone && ViewKindBuilt(vkPartTable));
+  EnableStep(cmdBootSector, ((HaveDisk && TableState != psPresent) || HaveVolume) && ViewKindBuilt(vkFatBoot));
   EnableStep(cmdFilesWindow, HaveVolume);
   EnableMenuCommandRange(Menu, cmdBootSectorCopy, cmdClustersMap, false);
   if (HaveVolume) {
@@ -143,14 +144,14 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       if (Disk != nullptr) AskPhysicalSectors(*this);
       return true;
     case cmdPartitionTable:
-      if (Disk == nullptr || Disk->PartitionState != psPresent) return true;
+      if (Disk == nullptr || Partitions == nullptr || Partitions->PartitionState != psPresent) return true;
       ResetObjectRef(PendingRef, Disk).ViewKind = vkPartTable;
       ShowObject(*this, 0);
       return true;
     case cmdBootSector:
       if (Volume != nullptr) {
         Volume->SelectBootSector();
-      } else if (Disk != nullptr && Disk->PartitionState != psPresent) {
+      } else if (Disk != nullptr && Partitions != nullptr && Partitions->PartitionState != psPresent) {
         ResetObjectRef(PendingRef, Disk).ViewKind = BootSectorViewKind(*Disk);
       } else {
         return true;

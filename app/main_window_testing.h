@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "disk/disk.h"
 #include "fs/volume.h"
+#include "partitions/partition_info.h"
 #include "platform/screen/screen.h"
 #include "platform/text/messages.h"
 #include "ui/desktop.h"
@@ -70,12 +71,15 @@ class MainWindowTest : public ::testing::Test {
         delete Files;
       }
       Main->Disk = nullptr;
+      Main->Partitions = nullptr;
       delete Main;
       Main = nullptr;
       Files = nullptr;
     }
     delete FakeDisk;
     FakeDisk = nullptr;
+    delete FakePartitions;
+    FakePartitions = nullptr;
     MainViewRef = nullptr;
     IdleHook = nullptr;
     DoneDesktop();
@@ -86,8 +90,12 @@ class MainWindowTest : public ::testing::Test {
   void OpenFakeDisk(int32_t PartitionState) {
     FakeDisk = new (std::nothrow) TDisk{};
     ASSERT_NE(FakeDisk, nullptr);
-    FakeDisk->PartitionState = PartitionState;
+    FakePartitions = new (std::nothrow) TPartitionInfo{};
+    ASSERT_NE(FakePartitions, nullptr);
+    FakePartitions->Disk = FakeDisk;
+    FakePartitions->PartitionState = PartitionState;
     Main->Disk = FakeDisk;
+    Main->Partitions = FakePartitions;
   }
   void OpenFakeVolume() {
     Main->Volume = NewObject<TFakeVolume>(&Main->PendingRef);
@@ -132,6 +140,7 @@ class MainWindowTest : public ::testing::Test {
 
   TMainWindow* Main = nullptr;
   TDisk* FakeDisk = nullptr;
+  TPartitionInfo* FakePartitions = nullptr;
   TWindow* Files = nullptr;
 };
 

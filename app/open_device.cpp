@@ -3,6 +3,8 @@
 
 #include "app/main_commands.h"
 #include "app/main_window.h"
+#include "app/config.h"
+#include "app/screen_reports.h"
 #include "disk/disk.h"
 #include "editor/viewer_factory.h"
 #include "fs/volume.h"
@@ -21,9 +23,9 @@ constexpr int MsgDiskAccess = 23;
 constexpr int MsgCloseVolume = 377;
 
 // The first view of a disk: its partition table, else the boot sector at sector 0.
-uint8_t FirstViewKind(TDisk& Disk, int32_t& BootKind) {
+uint8_t FirstViewKind(TDisk& Disk, const TPartitionInfo& Partitions, int32_t& BootKind) {
   BootKind = -1;
-  if (Disk.PartitionState == psPresent) return vkPartTable;
+  if (Partitions.PartitionState == psPresent) return vkPartTable;
   BootKind = GetBootSectorKind(Disk, 0);
   switch (BootKind) {
     case 0: return vkFatBoot;
@@ -45,29 +47,32 @@ void OpenDevice(TMainWindow& Main) {
   CloseVolume(Main, false);
   Main.DropHistory();
   Main.CloseEditor();
-  CloseDisk(Main.Disk);
-  Main.Disk = OpenDisk(Spec);
-  if (Main.Disk == nullptr) {
+  CloseDisk(Main.Disk, Main.Partitions);
+  Main.Disk = OpenDisk(Spec, ConfiguredDiskSettings(), ScreenReports());
+  if (Main.Disk != nullptr) Main.Partitions = AllocPartitionInfo(*Main.Disk, Spec.PartitionState);
+  if (Main.Partitions == nullptr) {
+    CloseDisk(Main.Disk, Main.Partitions);
     Main.UpdateCommands();
     return;
   }
   TDisk& Disk = *Main.Disk;
+  TPartitionInfo& Partitions = *Main.Partitions;
   ShowProgressNow(Msg(MsgDiskAccess), nullptr);
-  DetectMbrGeometry(Disk);
+  DetectMbrGeometry(Partitions);
   ShowProgress(nullptr, nullptr);
-  CheckGeometryAgainstMbr(Disk);
+  CheckGeometryAgainstMbr(Partitions);
   ShowProgressNow(Msg(MsgDiskAccess), nullptr);
   InitDiskRangeRef(Main.PendingRef, &Disk);
   int32_t BootKind = -1;
-  Main.PendingRef.ViewKind = FirstViewKind(Disk, BootKind);
+  Main.PendingRef.ViewKind = FirstViewKind(Disk, Partitions, BootKind);
   // Until the partition-table and boot-record viewers exist, sector 0 opens as sectors.
   if (!ViewKindBuilt(Main.PendingRef.ViewKind)) Main.PendingRef.ViewKind = LastHexTextKind;
   ShowProgress(nullptr, nullptr);
   ShowObject(Main, 0);
-  const int32_t Find = Spec.FindPartitions == -1 ? Disk.PartitionState : Spec.FindPartitions;
+  const int32_t Find = Spec.FindPartitions == -1 ? Partitions.PartitionState : Spec.FindPartitions;
   if (Find == 1) {
-    if (AllocPartitionInfo(Disk) != nullptr) PostEvent(ekCommand, cmdPartitions, 0);
-  } else if (Disk.PartitionState == psNone) {
+    PostEvent(ekCommand, cmdPartitions, 0);
+  } else if (Partitions.PartitionState == psNone) {
     if (BootKind == 0 || BootKind == 1) PostEvent(ekCommand, cmdOpenFatVolumeAt, 0);
     if (BootKind == 2) PostEvent(ekCommand, cmdOpenNtfsVolumeAt, 0);
   }
@@ -77,9 +82,9 @@ void OpenDevice(TMainWindow& Main) {
 bool CloseVolume(TMainWindow& Main, bool Ask) {
   if (Main.Volume == nullptr) return true;
   if (Ask && MessageBox(&Main, Msg(MsgCloseVolume), nullptr, mbYesNo) != cmdYes) return false;
-  if (Main.Disk != nullptr && Main.Disk->Partitions != nullptr) {
-    Main.Disk->Partitions->FocusOpenedVolume = -1;
-    Main.Disk->Partitions->FocusItem = -1;
+  if (Main.Partitions != nullptr) {
+    Main.Partitions->FocusOpenedVolume = -1;
+    Main.Partitions->FocusItem = -1;
   }
   Main.CloseFilesWindow();
   Main.CloseEditor();

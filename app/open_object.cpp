@@ -86,6 +86,7 @@ void ShowObject(TMainWindow& Main, int32_t Mode) {
     delete Viewer;
     return;
   }
+  Fresh->EditorPartitions = Main.Partitions;
   Main.Menu = Main.MainMenu;
   Main.SetEditorPane(Fresh);
   delete Old;

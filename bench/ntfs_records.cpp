@@ -103,7 +103,7 @@ int Run(const std::vector<char*>& Args) {
   InitRealModeUnit();
   TDeviceSpec Spec;
   if (!DescribeImageFile(Spec, DosPath(Image).c_str())) return std::fprintf(stderr, "cannot open %s\n", Image), 1;
-  TDisk* Disk = OpenDisk(Spec);
+  TDisk* Disk = OpenDisk(Spec, TDiskSettings{}, QuietReports());
   if (Disk == nullptr) return std::fprintf(stderr, "no memory for the disk\n"), 1;
   uint8_t Boot[512];
   TNtfsBootParams Params{};

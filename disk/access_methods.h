@@ -1,6 +1,6 @@
-// The access methods below the sector cache: what DescribeDevice, EnumDevices, OpenDisk and
-// DispatchTransfer call for the ATA, ATAPI, BIOS, DOS and CD-ROM driver interfaces. The image
-// method is disk/image_method.h. Transfers take xoRead or xoWrite (disk/sector_io.h) and give
+// The access methods' primitives: what DescribeDevice, EnumDevices and the device classes
+// (disk/methods/) call for the ATA, ATAPI, BIOS, DOS and CD-ROM driver interfaces. The image
+// method is disk/methods/image_device.h. Transfers take xoRead or xoWrite (disk/sector_io.h) and give
 // 0 or a disk error (disk/disk_errors.h).
 //
 // Methods that this build does not have yet answer as an absent device: the queries give
@@ -10,23 +10,6 @@
 #include <cstdint>
 
 #include "disk/disk.h"
-
-// The CD track table (the MMC READ TOC format 0 layout, addresses in native byte order): the
-// descriptors of the first to the last track, then the lead-out.
-struct TCdTocEntry {
-  uint8_t Reserved1;
-  uint8_t AdrControl;
-  uint8_t Track;
-  uint8_t Reserved2;
-  uint32_t Start;
-};
-struct TCdToc {
-  uint16_t DataLength;
-  uint8_t FirstTrack;
-  uint8_t LastTrack;
-  TCdTocEntry Entries[129];  // 1036 bytes in all: 128 tracks and the lead-out
-};
-static_assert(sizeof(TCdToc) == 1036);
 
 // ATA and ATAPI by ports; Position 0..7 is 2 x channel + device.
 bool AtaIdentifyDevice(int32_t Position, TDriveIdentity& Identity);
@@ -40,7 +23,8 @@ bool AtapiReadToc(int32_t Position, TCdToc& Toc);
 // BIOS disk services (int 13h).
 bool BiosGetDriveParams(uint8_t Drive, TBiosChsParams& Params);
 bool BiosGetExtDriveParams(uint8_t Drive, TDriveIdentity& Identity);
-uint32_t BiosChsTransfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uint16_t Count, void* Buffer);
+uint32_t BiosChsTransfer(uint8_t Operation, uint8_t Drive, const TBiosChsParams& Chs, uint32_t Sector, uint16_t Count,
+                         void* Buffer);
 uint32_t BiosExtTransfer(uint8_t Operation, uint8_t Drive, uint32_t Sector, uint16_t Count, void* Buffer,
                          uint32_t Bytes);
 

@@ -11,7 +11,7 @@ bool AtapiReadToc(int32_t, TCdToc&) { return false; }
 
 bool BiosGetDriveParams(uint8_t, TBiosChsParams&) { return false; }
 bool BiosGetExtDriveParams(uint8_t, TDriveIdentity&) { return false; }
-uint32_t BiosChsTransfer(uint8_t, TDisk&, uint32_t, uint16_t, void*) { return deDriveNotReady; }
+uint32_t BiosChsTransfer(uint8_t, uint8_t, const TBiosChsParams&, uint32_t, uint16_t, void*) { return deDriveNotReady; }
 uint32_t BiosExtTransfer(uint8_t, uint8_t, uint32_t, uint16_t, void*, uint32_t) { return deDriveNotReady; }
 
 bool DosGetDriveParams(uint8_t, TDosDriveParams&) { return false; }

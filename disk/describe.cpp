@@ -45,9 +45,10 @@ bool DescribeAta(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t Find
   return true;
 }
 
-bool DescribeBios(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t FindOption) {
+bool DescribeBios(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t FindOption,
+                  const TDiskSettings& Settings) {
   if (Number < 0 || Number > 255) return false;
-  if (DiskDosBuffer.DataSize == 0) SetupDosBuffer();
+  if (DiskDosBuffer.DataSize == 0) SetupDosBuffer(uint32_t(Settings.Buffer));
   const uint8_t Drive = uint8_t(Number);
   Spec.Method = amBiosChs;
   bool Params = false;
@@ -80,9 +81,9 @@ bool DescribeBios(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t Fin
   return true;
 }
 
-bool DescribeDos(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t FindOption) {
+bool DescribeDos(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t FindOption, const TDiskSettings& Settings) {
   if (Number < 0 || Number >= 26) return false;
-  if (DiskDosBuffer.DataSize == 0) SetupDosBuffer();
+  if (DiskDosBuffer.DataSize == 0) SetupDosBuffer(uint32_t(Settings.Buffer));
   const uint8_t Drive = uint8_t(Number);
   TDriveIdentity Win9x = {};
   bool CdromToo = false;
@@ -167,13 +168,14 @@ bool DescribeImageFile(TDeviceSpec& Spec, const char* Path) {
   return true;
 }
 
-bool DescribeDevice(TDeviceSpec& Spec, int32_t Interface, int32_t Access, int32_t Number, int32_t FindOption) {
+bool DescribeDevice(TDeviceSpec& Spec, int32_t Interface, int32_t Access, int32_t Number, int32_t FindOption,
+                    const TDiskSettings& Settings) {
   Spec = {};
   bool Answered = true;
   switch (Interface) {
     case diAta: Answered = DescribeAta(Spec, Access, Number, FindOption); break;
-    case diBios: Answered = DescribeBios(Spec, Access, Number, FindOption); break;
-    case diDos: Answered = DescribeDos(Spec, Access, Number, FindOption); break;
+    case diBios: Answered = DescribeBios(Spec, Access, Number, FindOption, Settings); break;
+    case diDos: Answered = DescribeDos(Spec, Access, Number, FindOption, Settings); break;
     default: break;
   }
   if (!Answered) {

@@ -71,7 +71,10 @@ TEST_F(DescribeImage, AMissingFileDescribesNothing) {
   EXPECT_EQ(Spec.Interface, 0);
 }
 
-class Devices : public TDiskMachine {};
+class Devices : public TDiskMachine {
+ protected:
+  TExcludeSets Exclude{};
+};
 
 // No access method of the ports, the BIOS or the DOS drives is built yet: each answers as an
 // absent device, and a describe that fails leaves a cleared spec.
@@ -85,14 +88,14 @@ TEST_F(Devices, AbsentDevicesAreRefusedWithAClearedSpec) {
   for (const auto& c : kCases) {
     TDeviceSpec Spec;
     std::memset(&Spec, 0x77, sizeof Spec);
-    EXPECT_FALSE(DescribeDevice(Spec, c.Interface, c.Access, c.Number, -1)) << c.Interface << " " << c.Number;
+    EXPECT_FALSE(DescribeDevice(Spec, c.Interface, c.Access, c.Number, -1, Settings)) << c.Interface << " " << c.Number;
     EXPECT_EQ(Spec.Geometry.TotalSectors, 0u);
     EXPECT_EQ(Spec.Number, 0);
     EXPECT_EQ(Spec.CheckBoxValues, 0);
   }
   // An interface of no kind answers with its interface and number alone.
   TDeviceSpec Spec;
-  EXPECT_TRUE(DescribeDevice(Spec, 7, -1, 3, -1));
+  EXPECT_TRUE(DescribeDevice(Spec, 7, -1, 3, -1, Settings));
   EXPECT_EQ(Spec.Interface, 7);
   EXPECT_EQ(Spec.Number, 3);
   EXPECT_EQ(Spec.Method, 0);
@@ -104,7 +107,7 @@ TEST_F(Devices, DosDrivesComeFromTheDriveMapWithoutTheExcludedOnes) {
   ASSERT_NE(Map >> 3 & 1, 0u);  // D: the test's folder
   int32_t Numbers[256];
   int32_t Default = 99;
-  int32_t Found = EnumDevices(diDos, Numbers, Default);
+  int32_t Found = EnumDevices(diDos, Exclude, Settings, Reports, Numbers, Default);
   std::vector<int32_t> Listed(Numbers, Numbers + Found);
   std::vector<int32_t> Want;
   for (int32_t Drive = 0; Drive < 26; ++Drive)
@@ -119,8 +122,8 @@ TEST_F(Devices, DosDrivesComeFromTheDriveMapWithoutTheExcludedOnes) {
   EXPECT_EQ(Reports.ProgressTexts[3], "Wait... Detecting devices DD,  found " + std::to_string(Map & 1 ? 2 : 1) + "");
   EXPECT_EQ(Reports.ProgressTexts.back(), "(end)");
 
-  AddExcluded(cfgExclude, diDos, 2);
-  Found = EnumDevices(diDos, Numbers, Default);
+  AddExcluded(Exclude, diDos, 2);
+  Found = EnumDevices(diDos, Exclude, Settings, Reports, Numbers, Default);
   ASSERT_GE(Default, 0);
   EXPECT_EQ(Numbers[Default], 3);
   for (int32_t I = 0; I < Found; ++I) EXPECT_NE(Numbers[I], 2);
@@ -129,19 +132,19 @@ TEST_F(Devices, DosDrivesComeFromTheDriveMapWithoutTheExcludedOnes) {
 TEST_F(Devices, NothingFoundLeavesNoDefault) {
   int32_t Numbers[256];
   int32_t Default = 5;
-  EXPECT_EQ(EnumDevices(diAta, Numbers, Default), 0);
+  EXPECT_EQ(EnumDevices(diAta, Exclude, Settings, Reports, Numbers, Default), 0);
   EXPECT_EQ(Default, -1);
   EXPECT_EQ(Reports.ProgressTexts.size(), 9u);
   EXPECT_EQ(Reports.ProgressTexts[1], "Wait... Detecting devices A01,  found 0");
   EXPECT_EQ(Reports.ProgressTexts[7], "Wait... Detecting devices A31,  found 0");
   Reports.ProgressTexts.clear();
-  EXPECT_EQ(EnumDevices(diBios, Numbers, Default), 0);
+  EXPECT_EQ(EnumDevices(diBios, Exclude, Settings, Reports, Numbers, Default), 0);
   EXPECT_EQ(Default, -1);
   EXPECT_EQ(Reports.ProgressTexts[0x80], "Wait... Detecting devices B80,  found 0");
   // An excluded number is not even asked.
   Reports.ProgressTexts.clear();
-  for (int32_t Number = 0; Number < 255; ++Number) AddExcluded(cfgExclude, diBios, Number);
-  EXPECT_EQ(EnumDevices(diBios, Numbers, Default), 0);
+  for (int32_t Number = 0; Number < 255; ++Number) AddExcluded(Exclude, diBios, Number);
+  EXPECT_EQ(EnumDevices(diBios, Exclude, Settings, Reports, Numbers, Default), 0);
   EXPECT_EQ(Reports.ProgressTexts, (std::vector<std::string>{"Wait... Detecting devices BFF,  found 0", "(end)"}));
 }
 
@@ -161,7 +164,7 @@ TEST_F(OpenDisks, AnImageGetsItsCacheAndGivesEverythingBack) {
   TCountingBlockHeap Heap;
   TBlockHeapScope Scope(Heap);
   const TDeviceSpec Spec = ImageSpec();
-  TDisk* Disk = OpenDisk(Spec);
+  TDisk* Disk = OpenDisk(Spec, Settings, Reports);
   ASSERT_NE(Disk, nullptr);
   EXPECT_EQ(Disk->Signature, kDiskSignature);
   EXPECT_EQ(Disk->Method, amImage);
@@ -170,7 +173,7 @@ TEST_F(OpenDisks, AnImageGetsItsCacheAndGivesEverythingBack) {
   EXPECT_EQ(Disk->SlotCount, kDefaultDiskCache / 512);
   EXPECT_EQ(Disk->ReadAhead.Capacity, uint32_t(kDefaultBuffer / 512));
   EXPECT_EQ(Disk->ReadAhead.First, kNoSector);
-  EXPECT_EQ(Disk->WrittenSinceScan, 0);
+  EXPECT_EQ(Disk->WriteCount, 0u);
   EXPECT_EQ(DiskMediaClass(*Disk), mcImage);
   // The record, the read-ahead buffer and one buffer a slot.
   EXPECT_EQ(Heap.BlocksHeld, 2 + Disk->SlotCount);
@@ -182,7 +185,7 @@ TEST_F(OpenDisks, AnImageGetsItsCacheAndGivesEverythingBack) {
 TEST_F(OpenDisks, WithoutMultiSectorOneSectorATransferAndNoReadAhead) {
   TDeviceSpec Spec = ImageSpec();
   Spec.CheckBoxValues = 0;
-  TDisk* Disk = OpenDisk(Spec);
+  TDisk* Disk = OpenDisk(Spec, Settings, Reports);
   ASSERT_NE(Disk, nullptr);
   EXPECT_EQ(Disk->MaxSectors, 1u);
   EXPECT_EQ(Disk->ReadAhead.Buffer, nullptr);
@@ -199,7 +202,7 @@ TEST_F(OpenDisks, FailuresLeaveNothingOpenOrHeld) {
     TCountingBlockHeap Heap;
     TBlockHeapScope Scope(Heap);
     Heap.FailRequest(Failing, true);
-    EXPECT_EQ(OpenDisk(Spec), nullptr);
+    EXPECT_EQ(OpenDisk(Spec, Settings, Reports), nullptr);
     EXPECT_EQ(Heap.BlocksHeld, 0);
     EXPECT_FALSE(HandleOpen(Spec.ImageHandle));
   }
@@ -208,7 +211,7 @@ TEST_F(OpenDisks, FailuresLeaveNothingOpenOrHeld) {
   TCountingBlockHeap Heap;
   TBlockHeapScope Scope(Heap);
   Heap.FailRequest(5, true);
-  TDisk* Disk = OpenDisk(Spec);
+  TDisk* Disk = OpenDisk(Spec, Settings, Reports);
   ASSERT_NE(Disk, nullptr);
   EXPECT_EQ(Disk->SlotCount, 2);
   FreeDisk(Disk);
@@ -221,7 +224,7 @@ TEST_F(OpenDisks, MethodsOverTheDosBufferNeedOne) {
   Spec.Method = amBiosExt;
   Spec.Unit = 0x80;
   // The DOS buffer of the default machine serves them.
-  TDisk* Disk = OpenDisk(Spec);
+  TDisk* Disk = OpenDisk(Spec, Settings, Reports);
   ASSERT_NE(Disk, nullptr);
   EXPECT_GT(DiskDosBuffer.DataSize, 512u);
   EXPECT_EQ(Disk->MaxSectors, DiskDosBuffer.DataSize / 512);
@@ -229,10 +232,10 @@ TEST_F(OpenDisks, MethodsOverTheDosBufferNeedOne) {
   FreeDisk(Disk);
   // A sector larger than the DOS buffer is refused.
   ResetDosBuffer();
-  cfgBuffer = 1024;  // the transfer buffer alone is the data buffer then
-  SetupDosBuffer();
+  Settings.Buffer = 1024;  // the transfer buffer alone is the data buffer then
+  SetupDosBuffer(uint32_t(Settings.Buffer));
   Spec.Geometry.BytesPerSector = uint16_t(DiskDosBuffer.DataSize * 2);
-  EXPECT_EQ(OpenDisk(Spec), nullptr);
+  EXPECT_EQ(OpenDisk(Spec, Settings, Reports), nullptr);
 }
 
 class NoDosMemory : public TDiskMachine {
@@ -245,16 +248,16 @@ class NoDosMemory : public TDiskMachine {
 TEST_F(NoDosMemory, MethodsOverTheDosBufferCannotOpen) {
   TDeviceSpec Spec = disktest::FakeSpec(1000);
   Spec.Method = amDosAbs;
-  EXPECT_EQ(OpenDisk(Spec), nullptr);
+  EXPECT_EQ(OpenDisk(Spec, Settings, Reports), nullptr);
   EXPECT_EQ(DiskDosBuffer.DataSize, 0u);
   // The other methods need none.
   Spec.Method = amAta48;
-  TDisk* Disk = OpenDisk(Spec);
+  TDisk* Disk = OpenDisk(Spec, Settings, Reports);
   EXPECT_NE(Disk, nullptr);
   FreeDisk(Disk);
 }
 
-TEST(DiskMediaClass, ByMethodAndUnit) {
+TEST_F(OpenDisks, TheMediaClassComesFromTheMethodAndUnit) {
   const struct {
     uint8_t Method, Unit;
     int32_t Want;
@@ -263,15 +266,19 @@ TEST(DiskMediaClass, ByMethodAndUnit) {
       {amBiosChs, 0x00, mcFloppy},   {amBiosChs, 0x7F, mcFloppy},   {amBiosChs, 0x80, mcHardDisk},
       {amBiosExt, 0x81, mcHardDisk}, {amDosAbs, 0, mcFloppy},       {amDosAbs, 1, mcFloppy},
       {amDosAbs, 2, mcHardDisk},     {amWin9xFat32, 3, mcHardDisk}, {amMscdex, 4, mcOptical},
-      {amImage, 0, mcImage},         {amNone, 0, mcNone},           {200, 0, mcNone},
   };
   for (const auto& c : kCases) {
-    TDisk* Disk = new TDisk{};
-    Disk->Method = c.Method;
-    Disk->Unit = c.Unit;
+    TDeviceSpec Spec = disktest::FakeSpec(1000);
+    Spec.Method = c.Method;
+    Spec.Unit = c.Unit;
+    TDisk* Disk = OpenDisk(Spec, Settings, Reports);
+    ASSERT_NE(Disk, nullptr) << int(c.Method);
     EXPECT_EQ(DiskMediaClass(*Disk), c.Want) << int(c.Method) << " " << int(c.Unit);
-    delete Disk;
+    FreeDisk(Disk);
   }
+  // A record without a device has no media.
+  TDisk Bare{};
+  EXPECT_EQ(DiskMediaClass(Bare), mcNone);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Device names and the enumeration of the devices of an interface.
 #include "disk/access_methods.h"
 #include "disk/disk.h"
-#include "disk/disk_status.h"
 #include "disk/dos_buffer.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_files.h"
@@ -59,14 +58,15 @@ void DiskDeviceName(int32_t Interface, int32_t Number, char (&Text)[kDeviceNameS
   FormatText(Text, Format, Args, kDeviceNameSize - 1);
 }
 
-int32_t EnumDevices(int32_t Interface, int32_t (&Numbers)[256], int32_t& Default) {
+int32_t EnumDevices(int32_t Interface, const TExcludeSets& Exclude, const TDiskSettings& Settings,
+                    TEngineReports& Reports, int32_t (&Numbers)[256], int32_t& Default) {
   Default = -1;
   int32_t Last = -1;
   uint32_t DriveMap = 0;
   switch (Interface) {
     case diAta: Last = 7; break;
     case diBios:
-      if (DiskDosBuffer.DataSize == 0) SetupDosBuffer();
+      if (DiskDosBuffer.DataSize == 0) SetupDosBuffer(uint32_t(Settings.Buffer));
       Last = 255;
       break;
     case diDos:
@@ -77,13 +77,13 @@ int32_t EnumDevices(int32_t Interface, int32_t (&Numbers)[256], int32_t& Default
   }
   int32_t Found = 0;
   for (int32_t Number = 0; Number <= Last; ++Number) {
-    if (IsExcluded(cfgExclude, Interface, Number)) continue;
+    if (IsExcluded(Exclude, Interface, Number)) continue;
     char Label[8];
     DeviceLabel(Interface, Number, Label);
     TFormatArgs Args;
     Args.AddText(Label);
     Args.AddWord(uint16_t(Found));
-    ShowDiskProgress(Msg(kDetectingMessage), &Args);
+    Reports.Progress(Msg(kDetectingMessage), &Args);
     if (!DevicePresent(Interface, Number, DriveMap)) continue;
     // The first ATA device; the first BIOS hard disk; the first DOS drive from C:.
     if (Default == -1 &&
@@ -91,6 +91,6 @@ int32_t EnumDevices(int32_t Interface, int32_t (&Numbers)[256], int32_t& Default
       Default = Found;
     Numbers[Found++] = Number;
   }
-  ShowDiskProgress(nullptr, nullptr);
+  Reports.Progress(nullptr, nullptr);
   return Found;
 }

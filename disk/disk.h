@@ -6,8 +6,11 @@
 #include <cstdint>
 
 #include "disk/disk_config.h"
+#include "disk/disk_device.h"
+#include "disk/disk_settings.h"
+#include "disk/engine_reports.h"
 
-// Access methods (what each does: disk/transfer.cpp and the methods' own files).
+// Access methods (each has its device class: disk/methods/).
 constexpr uint8_t amAta28 = 0;
 constexpr uint8_t amAta48 = 1;
 constexpr uint8_t amAtapi = 2;
@@ -125,8 +128,6 @@ struct TReadAhead {
 
 constexpr uint32_t kNoSector = 0xFFFFFFFFu;  // "-1" of sector numbers
 
-struct TPartitionInfo;
-
 // One open drive or image. Large (the cache lives inside), so it is always allocated.
 struct TDisk {
   TDiskGeometry Geometry;
@@ -137,13 +138,13 @@ struct TDisk {
   uint8_t MultiSector;
   uint32_t MaxSectors;  // largest transfer in sectors
   uint8_t RawCd;
-  uint16_t ImageHandle;
   TBiosChsParams BiosChs;
   TDriveIdentity Identity;
-  // Kept by the partition engine: the geometry the partition table implies, and its state.
-  TDiskGeometry MbrGeometry;
-  int32_t PartitionState;
-  uint8_t WrittenSinceScan;  // set by every write; the partition engine rescans then
+  TDiskDevice* Device;      // what moves the sectors
+  bool OwnsDevice;          // freed with the disk (the caller's own device is not)
+  TDiskSettings Settings;   // retries, cache and buffer sizes, as opened
+  TEngineReports* Reports;  // where the disk layer and the engines above it report
+  uint32_t WriteCount;      // writes so far: the partition engine rescans when it moved
   // The sector cache: Keys[i] is the sector Slots[i] holds (-1 empty). From Cursor onwards,
   // wrapping at SlotCount, the entries go from newest to oldest.
   TCacheSlot Slots[kMaxCacheSlots];
@@ -154,7 +155,6 @@ struct TDisk {
   TReadAhead ReadAhead;
   uint8_t* VerifyBuffer;  // one sector, made on the first retry of a read
   uint16_t Signature;     // kDiskSignature while valid
-  TPartitionInfo* Partitions;
 };
 
 // Fills Geometry from a size and geometry hints: a valid BIOS geometry without a total is
@@ -169,20 +169,28 @@ void SetDiskGeometry(uint32_t Total, uint32_t Cylinders, uint32_t Heads, uint32_
 bool DescribeImageFile(TDeviceSpec& Spec, const char* Path);
 
 // Describes device Number of Interface with access option Access (-1 automatic, else 0, 1,
-// 2) and FindOption (-1 automatic, 0, 1). Spec is cleared first; false when the device does
-// not answer.
-bool DescribeDevice(TDeviceSpec& Spec, int32_t Interface, int32_t Access, int32_t Number, int32_t FindOption);
+// 2) and FindOption (-1 automatic, 0, 1); the BIOS and DOS queries need the DOS buffer of
+// Settings. Spec is cleared first; false when the device does not answer.
+bool DescribeDevice(TDeviceSpec& Spec, int32_t Interface, int32_t Access, int32_t Number, int32_t FindOption,
+                    const TDiskSettings& Settings);
 
 // A display name: "Primary Master", "Hard disk 0x80", "Logical disk C:", "Unknown Dev.".
 constexpr int kDeviceNameSize = 18;
 void DiskDeviceName(int32_t Interface, int32_t Number, char (&Text)[kDeviceNameSize]);
 
-// The present devices of Interface that are not excluded (cfgExclude), in Numbers (room for
-// 256); Default gets the position of the one to offer first, -1 when none was found.
-int32_t EnumDevices(int32_t Interface, int32_t (&Numbers)[256], int32_t& Default);
+// The present devices of Interface that are not in Exclude, in Numbers (room for 256);
+// Default gets the position of the one to offer first, -1 when none was found. The progress
+// goes to Reports.
+int32_t EnumDevices(int32_t Interface, const TExcludeSets& Exclude, const TDiskSettings& Settings,
+                    TEngineReports& Reports, int32_t (&Numbers)[256], int32_t& Default);
 
-// A new disk for Spec, or nullptr (no DOS buffer for a method that needs one, no memory, or
-// fewer than 2 cache slots); nothing stays open or locked then.
-TDisk* OpenDisk(const TDeviceSpec& Spec);
-// Closes the image or unlocks the drive, frees the cache and the disk. nullptr is ignored.
+// A new disk for Spec that works by Settings and reports to Reports (which outlives the disk),
+// or nullptr (no device for the method, no DOS buffer for a method that needs one, no memory,
+// or fewer than 2 cache slots); nothing stays open or locked then. With Device, the disk
+// moves its sectors through that device of the caller's (a memory device in tests, drivers and
+// fuzzing) instead of one of Spec's access method; the caller frees it after the disk.
+TDisk* OpenDisk(const TDeviceSpec& Spec, const TDiskSettings& Settings, TEngineReports& Reports,
+                TDiskDevice* Device = nullptr);
+// Frees the device (which closes the image or unlocks the drive), the cache and the disk.
+// nullptr is ignored.
 void FreeDisk(TDisk* Disk);

@@ -1,10 +1,5 @@
 #include "disk/disk_config.h"
 
-TExcludeSets cfgExclude = {};
-int32_t cfgRetries = kDefaultRetries;
-int32_t cfgDiskCache = kDefaultDiskCache;
-int32_t cfgBuffer = kDefaultBuffer;
-
 namespace {
 
 bool InSets(int32_t Kind, int32_t Number) { return Kind >= 0 && Kind < 3 && Number >= 0 && Number < 256; }

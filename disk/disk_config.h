@@ -1,5 +1,4 @@
-// The configuration values the disk layer works by. The configuration reader (app/) fills
-// them at start-up; the disk layer only reads them.
+// The interface kinds of devices and the sets of device numbers that enumeration skips.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +17,3 @@ struct TExcludeSets {
 void AddExcluded(TExcludeSets& Sets, int32_t Kind, int32_t Number);
 // False for a kind or number outside the sets.
 bool IsExcluded(const TExcludeSets& Sets, int32_t Kind, int32_t Number);
-
-extern TExcludeSets cfgExclude;
-extern int32_t cfgRetries;    // 1..64 attempts per failing sector
-extern int32_t cfgDiskCache;  // bytes of sector cache, a power of two 4096..4194304
-extern int32_t cfgBuffer;     // bytes of read-ahead and DOS buffer, a power of two 4096..1048576
-
-constexpr int32_t kDefaultRetries = 16;
-constexpr int32_t kDefaultDiskCache = 524288;
-constexpr int32_t kDefaultBuffer = 32768;

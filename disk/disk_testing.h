@@ -1,6 +1,6 @@
-// Test support for the disk layer: a fresh virtual PC whose drive D: is a temporary host
-// folder, a recorder of the status line and progress texts, and a device in memory with
-// bad sectors that stands in for the access methods.
+// Test support for the disk layer: a recorder of the status line, progress texts and questions,
+// a device in memory with bad sectors, disks over it with no virtual PC below, and a fresh
+// virtual PC whose drive D: is a temporary host folder for the tests of the DOS-based methods.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 
 #include "disk/disk.h"
 #include "disk/disk_errors.h"
-#include "disk/disk_status.h"
+#include "disk/engine_reports.h"
 #include "disk/dos_buffer.h"
 #include "disk/sector_io.h"
 #include "host/cpu/faults.h"
@@ -31,13 +31,20 @@
 
 namespace disktest {
 
-// Every status-line and progress text, in order.
-class TReportRecorder : public TDiskReports {
+// Every status-line and progress text and every question, in order; questions get the answers
+// of Answers (their defaults until a test sets them).
+class TReportRecorder : public TTextReports {
  public:
   std::vector<std::string> StatusTexts;
   std::vector<std::string> ProgressTexts;  // "(end)" where the progress ended
-  void Status(const char* Text) override { StatusTexts.push_back(Text); }
-  void Progress(const char* Text) override { ProgressTexts.push_back(Text != nullptr ? Text : "(end)"); }
+  std::vector<TQuestion> Questions;
+  std::vector<std::string> QuestionTexts;
+  void StatusText(const char* Text) override { StatusTexts.push_back(Text); }
+  void ProgressText(const char* Text) override { ProgressTexts.push_back(Text != nullptr ? Text : "(end)"); }
+  void Asked(TQuestion Question, const char* Text) override {
+    Questions.push_back(Question);
+    QuestionTexts.push_back(Text);
+  }
 };
 
 inline std::vector<uint8_t> RandomBytes(size_t Size, unsigned Seed) {
@@ -47,13 +54,13 @@ inline std::vector<uint8_t> RandomBytes(size_t Size, unsigned Seed) {
   return Bytes;
 }
 
-// A virtual PC with D: on a temporary folder, English texts, the configuration's defaults and
-// the recorder installed.
+// A virtual PC with D: on a temporary folder and English texts, for the methods that go
+// through DOS; disks get the default settings and report to the recorder.
 class TDiskMachine : public ::testing::Test {
  protected:
   std::filesystem::path Root;
   TReportRecorder Reports;
-  TDiskReports* PreviousReports = nullptr;
+  TDiskSettings Settings;
 
   // A test's own machine settings, before the machine is built.
   virtual void Adjust(host::TMachine&) {}
@@ -61,26 +68,19 @@ class TDiskMachine : public ::testing::Test {
   void SetUp() override {
     // Not "salvage-...": the DOS tests read the short names of their own /tmp folders, which
     // more folders of that beginning would renumber while they run.
-    char Folder[] = "/tmp/disklayer-XXXXXX";
-    ASSERT_NE(mkdtemp(Folder), nullptr);
-    Root = Folder;
+    char TempFolder[] = "/tmp/disklayer-XXXXXX";
+    ASSERT_NE(mkdtemp(TempFolder), nullptr);
+    Root = TempFolder;
     host::TMachine Machine;
     Machine.Dos.Drives.push_back({'D', Root.string()});
     Adjust(Machine);
     host::BuildMachine(Machine);
     InitRealModeUnit();
-    ResetDosBuffer();
-    LastDosError = 0;
+    ResetDosBuffer();  // the buffer of an earlier machine is gone with it
     Messages = MessagesEnglish;
-    cfgRetries = kDefaultRetries;
-    cfgDiskCache = kDefaultDiskCache;
-    cfgBuffer = kDefaultBuffer;
-    cfgExclude = {};
-    PreviousReports = SetDiskReports(&Reports);
   }
 
   void TearDown() override {
-    SetDiskReports(PreviousReports);
     std::error_code Ignored;
     std::filesystem::permissions(Root, std::filesystem::perms::owner_all, Ignored);
     std::filesystem::remove_all(Root, Ignored);
@@ -119,7 +119,7 @@ struct TFakeCall {
 
 // Sectors in memory. A command that meets a bad sector fails with its error; a read still
 // delivers the other sectors, a write stops before the bad one.
-class TFakeDevice : public TTransferDevice {
+class TFakeDevice : public TDiskDevice {
  public:
   uint32_t Size;
   std::vector<uint8_t> Sectors;
@@ -140,7 +140,10 @@ class TFakeDevice : public TTransferDevice {
     return N;
   }
 
-  uint32_t Transfer(uint8_t Operation, TDisk&, uint32_t Sector, uint32_t Count, void* Buffer) override {
+  uint32_t MaxBytes = 0x40000000;  // the largest transfer, as a 48-bit ATA disk has it
+  uint32_t MaxTransferBytes() const override { return MaxBytes; }
+  int32_t MediaClass() const override { return mcHardDisk; }
+  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override {
     Calls.push_back({Operation, Sector, Count});
     auto* Data = static_cast<uint8_t*>(Buffer);
     uint32_t Error = 0;
@@ -172,8 +175,8 @@ class TFakeDevice : public TTransferDevice {
   }
 };
 
-// A spec of a multi-sector device of Total sectors on the 48-bit ATA method (no DOS buffer,
-// no lock, no file), for disks served by a TFakeDevice.
+// A spec of a multi-sector hard disk of Total sectors, for disks served by a device of the
+// test's own (no file, no lock, no DOS buffer).
 inline TDeviceSpec FakeSpec(uint32_t Total, uint16_t SectorSize = 512, bool MultiSector = true) {
   TDeviceSpec Spec = {};
   Spec.Interface = diAta;
@@ -183,35 +186,65 @@ inline TDeviceSpec FakeSpec(uint32_t Total, uint16_t SectorSize = 512, bool Mult
   return Spec;
 }
 
-// Installs a device for the lifetime of the scope.
-class TDeviceScope {
- public:
-  explicit TDeviceScope(TTransferDevice& Device) : Previous(SetTransferDevice(&Device)) {}
-  ~TDeviceScope() { SetTransferDevice(Previous); }
-  TDeviceScope(const TDeviceScope&) = delete;
-  TDeviceScope& operator=(const TDeviceScope&) = delete;
+// Disks over devices in memory: no virtual PC, no globals. Disks get the default settings
+// (a test may change Settings before it opens one) and report to the recorder.
+class TDiskTest : public ::testing::Test {
+ protected:
+  TReportRecorder Reports;
+  TDiskSettings Settings;
+
+  TDisk* OpenOn(TDiskDevice& Device, const TDeviceSpec& Spec) { return OpenDisk(Spec, Settings, Reports, &Device); }
+
+  // A path in a temporary host folder of the test's (made on first use, removed at the end),
+  // for images the reference tools make.
+  std::filesystem::path HostPath(const std::string& Name) {
+    if (TempFolder.empty()) {
+      char Template[] = "/tmp/disklayer-XXXXXX";
+      if (mkdtemp(Template) != nullptr) TempFolder = Template;
+    }
+    return TempFolder / Name;
+  }
+  void TearDown() override {
+    std::error_code Ignored;
+    if (!TempFolder.empty()) std::filesystem::remove_all(TempFolder, Ignored);
+  }
 
  private:
-  TTransferDevice* Previous;
+  std::filesystem::path TempFolder;
 };
 
 // A disk of Total sectors of 512 bytes, served by Device.
 template <uint32_t Total>
-class TFakeDiskTest : public TDiskMachine {
+class TFakeDiskTest : public TDiskTest {
  protected:
   TFakeDevice Device{Total};
   TDisk* Disk = nullptr;
-  std::unique_ptr<TDeviceScope> Scope;
 
   void SetUp() override {
-    TDiskMachine::SetUp();
-    Scope = std::make_unique<TDeviceScope>(Device);
-    Disk = OpenDisk(FakeSpec(Total));
+    Disk = OpenOn(Device, FakeSpec(Total));
     ASSERT_NE(Disk, nullptr);
   }
   void TearDown() override {
     FreeDisk(Disk);
-    Scope.reset();
+    TDiskTest::TearDown();
+  }
+};
+
+// A disk of Total sectors of 512 bytes served by Device, on a virtual PC: for the views that
+// draw on its screen.
+template <uint32_t Total>
+class TFakeDiskMachineTest : public TDiskMachine {
+ protected:
+  TFakeDevice Device{Total};
+  TDisk* Disk = nullptr;
+
+  void SetUp() override {
+    TDiskMachine::SetUp();
+    Disk = OpenDisk(FakeSpec(Total), Settings, Reports, &Device);
+    ASSERT_NE(Disk, nullptr);
+  }
+  void TearDown() override {
+    FreeDisk(Disk);
     TDiskMachine::TearDown();
   }
 };

@@ -1,6 +1,6 @@
 #include "disk/dos_buffer.h"
 
-#include "disk/disk_config.h"
+#include <cstdint>
 #include "platform/dos/realmode.h"
 
 TDiskDosBuffer DiskDosBuffer = {};
@@ -47,7 +47,7 @@ void ResetDosBuffer() {
   Held = false;
 }
 
-void SetupDosBuffer() {
+void SetupDosBuffer(uint32_t BufferBytes) {
   if (DiskDosBuffer.DataSize != 0) return;
   if (TransferBufferSelector == 0 || TransferBufferSize < 512) return;
   uint32_t TbFlat = uint32_t(TransferBufferSegment) * 16 + TransferBufferRmOffset;
@@ -57,7 +57,7 @@ void SetupDosBuffer() {
   if (!Held) Held = AllocDosMemory(kHeldParagraphs) != 0;
 
   uint32_t BlockFlat = 0, BlockSize = 0;
-  uint32_t Size = 2 * uint32_t(cfgBuffer);
+  uint32_t Size = 2 * BufferBytes;
   while (Size >= kControlSize) {
     if (Size <= TbSize) {
       // The transfer buffer holds the data: only the control area is wanted, once.

@@ -16,9 +16,10 @@ struct TDiskDosBuffer {
 };
 extern TDiskDosBuffer DiskDosBuffer;
 
-// Sets up the DOS buffer and control area when there is none yet (nothing without a transfer
-// buffer of 512 bytes or more, or when conventional memory runs out).
-void SetupDosBuffer();
+// Sets up the DOS buffer and control area when there is none yet, for BufferBytes of data
+// (the "buffer=" setting; nothing without a transfer buffer of 512 bytes or more, or when
+// conventional memory runs out).
+void SetupDosBuffer(uint32_t BufferBytes);
 // Forgets the DOS buffer, for a new machine (tests).
 void ResetDosBuffer();
 

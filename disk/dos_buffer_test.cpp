@@ -31,8 +31,8 @@ class DosBuffer : public TDiskMachine {
 TEST_F(DosBuffer, ALargerBlockThanTheTransferBufferHoldsTheData) {
   ASSERT_EQ(TransferBufferSize, 16384u);
   const uint32_t Before = Allocations();
-  SetupDosBuffer();
-  // The 16 KiB held back, then 2 x cfgBuffer at once.
+  SetupDosBuffer(kDefaultBuffer);
+  // The 16 KiB held back, then 2 x the buffer setting at once.
   EXPECT_EQ(Allocations() - Before, 2u);
   const TDiskDosBuffer& B = DiskDosBuffer;
   EXPECT_GT(B.DataSize, 16384u);
@@ -43,7 +43,7 @@ TEST_F(DosBuffer, ALargerBlockThanTheTransferBufferHoldsTheData) {
   EXPECT_EQ(B.ControlFlat, uint32_t(TransferBufferSegment) * 16 + TransferBufferRmOffset);
   EXPECT_EQ(B.ControlFlat, uint32_t(B.ControlSegment) * 16 + B.ControlOffset);
   // Set up once.
-  SetupDosBuffer();
+  SetupDosBuffer(kDefaultBuffer);
   EXPECT_EQ(Allocations() - Before, 2u);
 
   const std::vector<uint8_t> Data = disktest::RandomBytes(B.DataSize, 3);
@@ -56,12 +56,11 @@ TEST_F(DosBuffer, ALargerBlockThanTheTransferBufferHoldsTheData) {
   EXPECT_FALSE(CopyToDiskControl(Data.data(), 65));
 }
 
-// When the transfer buffer holds twice cfgBuffer, only the 64-byte control area is
+// When the transfer buffer holds twice the buffer setting, only the 64-byte control area is
 // allocated, once.
 TEST_F(DosBuffer, TheTransferBufferHoldsTheDataAndOnlyAControlAreaIsAllocated) {
-  cfgBuffer = 4096;
   const uint32_t Before = Allocations();
-  SetupDosBuffer();
+  SetupDosBuffer(4096);
   EXPECT_EQ(Allocations() - Before, 2u);
   const TDiskDosBuffer& B = DiskDosBuffer;
   EXPECT_EQ(B.DataSize, 16384u);
@@ -77,7 +76,7 @@ class ShortDosMemory : public DosBuffer {
 
 TEST_F(ShortDosMemory, TheBlockIsHalvedUntilOneComes) {
   const uint32_t Before = Allocations();
-  SetupDosBuffer();
+  SetupDosBuffer(kDefaultBuffer);
   EXPECT_EQ(Allocations() - Before, 3u);
   EXPECT_GE(DiskDosBuffer.DataSize, 16384u);
   EXPECT_LE(DiskDosBuffer.DataSize, 32768u);
@@ -94,7 +93,7 @@ class NoTransferBuffer : public DosBuffer {
 TEST_F(NoTransferBuffer, NothingIsSetUp) {
   ASSERT_EQ(TransferBufferSelector, 0);
   const uint32_t Before = Allocations();
-  SetupDosBuffer();
+  SetupDosBuffer(kDefaultBuffer);
   EXPECT_EQ(Allocations(), Before);
   EXPECT_EQ(DiskDosBuffer.DataSize, 0u);
   uint8_t Byte = 0;

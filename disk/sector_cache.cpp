@@ -157,7 +157,9 @@ void CacheDropSector(TDisk& Disk, uint32_t Sector) {
   Disk.Slots[Index].Error = 0;
 }
 
-void SetupDiskCache(TDisk& Disk) { ResizeDiskCache(Disk, cfgDiskCache / int32_t(Disk.Geometry.BytesPerSector)); }
+void SetupDiskCache(TDisk& Disk) {
+  ResizeDiskCache(Disk, Disk.Settings.DiskCache / int32_t(Disk.Geometry.BytesPerSector));
+}
 
 void ResizeDiskCache(TDisk& Disk, int32_t Slots) {
   const uint32_t Size = Disk.Geometry.BytesPerSector;
@@ -168,8 +170,8 @@ void ResizeDiskCache(TDisk& Disk, int32_t Slots) {
   if (Disk.MultiSector && R.Buffer == nullptr) {
     const uint64_t Largest = uint64_t(Size) * Disk.MaxSectors;
     uint32_t Capacity = uint32_t((Largest < kMaxReadAheadBytes ? Largest : kMaxReadAheadBytes) / Size);
-    if (Capacity > 1 && uint64_t(Capacity - 1) * Size >= uint32_t(cfgBuffer))
-      Capacity = (uint32_t(cfgBuffer) + Size - 1) / Size;
+    if (Capacity > 1 && uint64_t(Capacity - 1) * Size >= uint32_t(Disk.Settings.Buffer))
+      Capacity = (uint32_t(Disk.Settings.Buffer) + Size - 1) / Size;
     R.Buffer = static_cast<uint8_t*>(AllocBlock(int32_t(Capacity * Size)));
     R.Capacity = R.Buffer != nullptr ? Capacity : 0;
     R.First = kNoSector;

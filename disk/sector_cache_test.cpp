@@ -5,25 +5,21 @@
 namespace {
 
 using disktest::FakeSpec;
-using disktest::TDeviceScope;
-using disktest::TDiskMachine;
+using disktest::TDiskTest;
 using disktest::TFakeDevice;
 
-class SectorCache : public TDiskMachine {
+class SectorCache : public TDiskTest {
  protected:
   TFakeDevice Device{1000};
   TDisk* Disk = nullptr;
 
   void Open(int32_t Slots, bool MultiSector = true) {
-    cfgDiskCache = Slots * 512;
-    Disk = OpenDisk(FakeSpec(1000, 512, MultiSector));
+    Settings.DiskCache = Slots * 512;
+    Disk = OpenOn(Device, FakeSpec(1000, 512, MultiSector));
     ASSERT_NE(Disk, nullptr);
     ASSERT_EQ(Disk->SlotCount, Slots);
   }
-  void TearDown() override {
-    FreeDisk(Disk);
-    TDiskMachine::TearDown();
-  }
+  void TearDown() override { FreeDisk(Disk); }
 
   // The keys from newest to oldest.
   std::vector<int32_t> Order() const {
@@ -34,7 +30,6 @@ class SectorCache : public TDiskMachine {
 };
 
 TEST_F(SectorCache, HitsOnBothSidesOfTheCursorKeepTheOrder) {
-  TDeviceScope Scope(Device);
   Open(4);
   // Each step: the sector taken and the order afterwards. Misses reuse the oldest slot; a hit
   // becomes the newest, whether it lies at or after the cursor or before it.
@@ -63,7 +58,6 @@ TEST_F(SectorCache, HitsOnBothSidesOfTheCursorKeepTheOrder) {
 }
 
 TEST_F(SectorCache, AFullLargeCacheFindsEverySectorItHolds) {
-  TDeviceScope Scope(Device);
   // More slots than one block of the key search, and not a multiple of it: every cached sector
   // is a hit wherever its slot lies (a block before or after the cursor, or the tail).
   Open(100);
@@ -81,7 +75,6 @@ TEST_F(SectorCache, AFullLargeCacheFindsEverySectorItHolds) {
 }
 
 TEST_F(SectorCache, TwoSlotsEvictTheOlder) {
-  TDeviceScope Scope(Device);
   Open(2);
   uint32_t Error = 1;
   CacheReadSector(*Disk, 7, Error);
@@ -100,7 +93,6 @@ TEST_F(SectorCache, TwoSlotsEvictTheOlder) {
 }
 
 TEST_F(SectorCache, AnAcquiredSlotWithoutLoadIsEmpty) {
-  TDeviceScope Scope(Device);
   Open(3);
   const int32_t Index = CacheAcquireSlot(*Disk, 5, 1, false);
   EXPECT_EQ(Disk->Keys[Index], -1);
@@ -108,7 +100,6 @@ TEST_F(SectorCache, AnAcquiredSlotWithoutLoadIsEmpty) {
 }
 
 TEST_F(SectorCache, SlotCountLimits) {
-  TDeviceScope Scope(Device);
   Open(2);
   const struct {
     int32_t Wanted, Want;
@@ -119,7 +110,8 @@ TEST_F(SectorCache, SlotCountLimits) {
     for (int32_t I = 0; I < Disk->SlotCount; ++I) ASSERT_NE(Disk->Slots[I].Buffer, nullptr);
   }
   // At most 4 MiB of sectors: 2048 of 2048 bytes.
-  TDisk* Large = OpenDisk(FakeSpec(1000, 2048));
+  TFakeDevice LargeDevice{1000, 2048};
+  TDisk* Large = OpenOn(LargeDevice, FakeSpec(1000, 2048));
   ASSERT_NE(Large, nullptr);
   ResizeDiskCache(*Large, 100000);
   EXPECT_EQ(Large->SlotCount, 2048);
@@ -127,7 +119,6 @@ TEST_F(SectorCache, SlotCountLimits) {
 }
 
 TEST_F(SectorCache, GrowthStopsWhereSlotBuffersRunOut) {
-  TDeviceScope Scope(Device);
   Open(4);
   CacheAcquireSlot(*Disk, 1, 1, true);
   TCountingBlockHeap Heap;
@@ -149,24 +140,21 @@ TEST_F(SectorCache, GrowthStopsWhereSlotBuffersRunOut) {
 TEST_F(SectorCache, ReadAheadCapacity) {
   const struct {
     int32_t Buffer;
-    uint8_t Method;
+    uint32_t Largest;  // the device's largest transfer
     uint32_t Want;
   } kCases[] = {
-      {32768, amAta48, 64},                                // cfgBuffer rounded to sectors
-      {32768, amAta28, 64},                                // 255 sectors a command, more than cfgBuffer
-      {4096, amAta48, 8},       {1048576, amAta48, 2048},  // 1 MiB at most
-      {1048576, amAta28, 255},                             // the largest transfer
-      {1048576, amImage, 2048},
+      {32768, 0x40000000, 64},                                 // the buffer setting rounded to sectors
+      {32768, 255 * 512, 64},                                  // 255 sectors a command, more than the buffer
+      {4096, 0x40000000, 8},     {1048576, 0x40000000, 2048},  // 1 MiB at most
+      {1048576, 255 * 512, 255},                               // the largest transfer
   };
   for (const auto& c : kCases) {
-    cfgBuffer = c.Buffer;
-    TDeviceSpec Spec = FakeSpec(1000);
-    Spec.Method = c.Method;
-    TDisk* D = OpenDisk(Spec);
+    Settings.Buffer = c.Buffer;
+    Device.MaxBytes = c.Largest;
+    TDisk* D = OpenOn(Device, FakeSpec(1000));
     ASSERT_NE(D, nullptr);
-    EXPECT_EQ(D->ReadAhead.Capacity, c.Want) << c.Buffer << " " << int(c.Method);
+    EXPECT_EQ(D->ReadAhead.Capacity, c.Want) << c.Buffer << " " << c.Largest;
     EXPECT_EQ(GetBlockSize(D->ReadAhead.Buffer), int32_t(c.Want * 512));
-    D->Method = amAta48;  // no image file to close
     FreeDisk(D);
   }
 }

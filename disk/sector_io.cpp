@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "disk/disk_errors.h"
-#include "disk/disk_status.h"
 #include "disk/sector_cache.h"
 #include "disk/sector_io.h"
 
@@ -10,7 +9,7 @@ uint32_t ReadSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, void* Buffer
   auto* Out = static_cast<uint8_t*>(Buffer);
   if (Sector == kNoSector || Sector >= Disk.Geometry.TotalSectors) {
     std::memset(Out, 0, Bytes);
-    ShowDiskStatus(DiskErrorText(deInvalidSector), nullptr);
+    Disk.Reports->Status(DiskErrorText(deInvalidSector), nullptr);
     return deInvalidSector;
   }
   const uint32_t Size = Disk.Geometry.BytesPerSector;
@@ -79,7 +78,7 @@ uint32_t WriteSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, const void*
     }
     std::memcpy(Data + Offset, In, Chunk);
     const uint32_t Error = TransferSectors(xoWrite, Disk, Sector, Sectors, Data);
-    Disk.WrittenSinceScan = 1;
+    ++Disk.WriteCount;
     if (Error == 0) {
       Disk.LastError = 0;
       for (uint32_t I = 0; I < Sectors; ++I) {

@@ -4,25 +4,13 @@
 // sectors; below the cache TransferSectors checks the range and cuts it into chunks of the
 // disk's largest transfer; TransferWithRetries tries each chunk whole and, when that fails,
 // sector by sector with retries and a status-line report for every failed attempt;
-// DispatchTransfer hands one transfer to the access method. Reads go on past bad sectors (their
+// DispatchTransfer hands one transfer to the disk's device. Reads go on past bad sectors (their
 // bytes are zeros or what the device returned); writes stop at the first sector that fails.
 #pragma once
 
 #include <cstdint>
 
-#include "disk/access_methods.h"
 #include "disk/disk.h"
-
-// Transfer operations (the BIOS function numbers).
-constexpr uint8_t xoRead = 2;
-constexpr uint8_t xoWrite = 3;
-
-// Media classes of DiskMediaClass.
-constexpr int32_t mcNone = 0;
-constexpr int32_t mcFloppy = 2;
-constexpr int32_t mcHardDisk = 3;
-constexpr int32_t mcImage = 4;
-constexpr int32_t mcOptical = 5;
 
 // Bytes from Sector (plus Offset bytes, which may exceed a sector) into Buffer. The buffer is
 // always filled: bytes of failed sectors are zeros or what the device returned. 0, or the
@@ -47,7 +35,7 @@ uint32_t CacheRereadSector(TDisk& Disk, uint32_t Sector);
 // left empty (key -1). The slot's index.
 int32_t CacheAcquireSlot(TDisk& Disk, uint32_t Sector, uint32_t Count, bool Load);
 
-// Sets up the cache of a disk being opened: cfgDiskCache div sector size slots.
+// Sets up the cache of a disk being opened: its DiskCache setting div sector size slots.
 void SetupDiskCache(TDisk& Disk);
 // Sets the number of slots (2..8192, at most 4 MiB of sectors) and makes the read-ahead
 // buffer. The slot count stays lower when slot buffers cannot be had.
@@ -58,24 +46,10 @@ void FreeDiskCache(TDisk& Disk);
 // Count sectors from First through the chunks and retries; a read's buffer is zeroed first.
 uint32_t TransferSectors(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer);
 uint32_t TransferWithRetries(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer);
-// One transfer by the disk's access method (or the test device, when one is installed).
+// One transfer by the disk's device.
 uint32_t DispatchTransfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uint32_t Count, void* Buffer);
-// The access method's own transfer, whatever device is installed.
-uint32_t MethodTransfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uint32_t Count, void* Buffer);
 
-// A stand-in for the access methods, for tests: while one is installed, DispatchTransfer hands
-// every transfer to it.
-class TTransferDevice {
- public:
-  virtual ~TTransferDevice() = default;
-  virtual uint32_t Transfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uint32_t Count, void* Buffer) = 0;
-};
-// Installs Device (nullptr: the access methods again) and returns the one it replaces.
-TTransferDevice* SetTransferDevice(TTransferDevice* Device);
-
-// The largest transfer of Method in bytes: ATA28 and ATAPI 255 sectors, ATA48 and images
-// 1 GiB, the BIOS, DOS and CD-ROM driver methods the DOS buffer's size, others 0.
-uint32_t MaxTransferBytes(uint8_t Method, uint16_t BytesPerSector);
+// The device's media class (mcNone without a device).
 int32_t DiskMediaClass(const TDisk& Disk);
-// The CD track table through the ATAPI method or the CD-ROM driver; false for other methods.
+// The CD track table of the device; false for devices without one.
 bool ReadCdToc(TDisk& Disk, TCdToc& Toc);

@@ -1,8 +1,10 @@
 // TransferSectors and TransferWithRetries over a device in memory: range checks, chunks,
-// retries with their status-line reports, and the dispatch to the access methods.
+// retries with their status-line reports; and the device classes of the access methods.
 #include "disk/disk_testing.h"
-#include "platform/screen/screen.h"
-#include "ui/status_line.h"
+#include "disk/dos_buffer.h"
+#include "disk/methods/image_device.h"
+#include "disk/methods/memory_device.h"
+#include "disk/methods/method_devices.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ TEST_F(Transfers, RetriesStopAsTheirRulesSay) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Name);
-    cfgRetries = c.Retries;
+    Disk->Settings.Retries = c.Retries;
     Device.Faults.clear();
     Device.Faults[7] = c.Fault;
     Reports.StatusTexts.clear();
@@ -67,22 +69,8 @@ TEST_F(Transfers, RetriesStopAsTheirRulesSay) {
   }
 }
 
-TEST_F(Transfers, WithoutARecorderTheReportsGoToTheStatusLine) {
-  cfgRetries = 2;
-  Device.Faults[4] = {deBadCrc, -1, TFakeData::Random};
-  StartVideo();
-  TDiskReports* Recorder = SetDiskReports(nullptr);
-  uint8_t Sector[512];
-  EXPECT_EQ(TransferSectors(xoRead, *Disk, 4, 1, Sector), deBadCrc);
-  SetDiskReports(Recorder);
-  EXPECT_STREQ(StatusMessageText, " Sector 4: bad CRC: invalid CRC when data checked.");
-  EXPECT_TRUE(StatusShown);
-  ShowStatusMessage(nullptr);
-  StopVideo();
-}
-
 TEST_F(Transfers, AReadGoesOnPastBadSectorsAndGivesTheLastError) {
-  cfgRetries = 1;
+  Disk->Settings.Retries = 1;
   Device.Faults[3] = {deBadCrc};
   Device.Faults[5] = {deSectorNotFound};
   std::vector<uint8_t> Buffer(8 * 512);
@@ -94,7 +82,7 @@ TEST_F(Transfers, AReadGoesOnPastBadSectorsAndGivesTheLastError) {
 }
 
 TEST_F(Transfers, AWriteStopsAtItsFirstBadSectorAfterItsRetries) {
-  cfgRetries = 3;
+  Disk->Settings.Retries = 3;
   Device.Faults[4] = {deWriteProtected, -1, TFakeData::Zeros, true};
   std::vector<uint8_t> Data = disktest::RandomBytes(8 * 512, 2);
   EXPECT_EQ(TransferSectors(xoWrite, *Disk, 0, 8, Data.data()), deWriteProtected);
@@ -137,56 +125,83 @@ TEST_F(Transfers, ARecordThatIsNoOpenDiskEndsTheProgram) {
   delete Stale;
 }
 
-TEST(MethodTransfers, MethodsNotBuiltAnswerAsAbsent) {
+// The methods this build does not have answer as absent devices; each class has its own
+// largest transfer and media class.
+TEST(MethodDevices, AbsentMethodsTheirLargestTransfersAndMediaClasses) {
+  DiskDosBuffer.DataSize = 0x8000;
+  TBiosChsParams Chs{};
+  TAtaDevice Ata28(0, false, 512), Ata48(1, true, 512);
+  TAtapiDevice Atapi(2, false, 2048);
+  TBiosDevice Floppy(0x00, false, Chs, 512), Hard(0x80, true, Chs, 512);
+  TDosDevice DriveA(0, false, 512), DriveC(2, true, 512);
+  TCdDriverDevice Cd(4, 2048);
   const struct {
-    uint8_t Method, Operation;
-    uint32_t Want;
+    const char* Name;
+    TDiskDevice& Device;
+    uint32_t ReadResult, WriteResult, Largest;
+    int32_t Media;
+    bool HasToc;
   } kCases[] = {
-      {amAta28, xoRead, deDriveNotReady},
-      {amAta48, xoWrite, deDriveNotReady},
-      {amAtapi, xoRead, deDriveNotReady},
-      {amAtapi, xoWrite, deBadCommand},
-      {amBiosChs, xoRead, deDriveNotReady},
-      {amBiosExt, xoRead, deDriveNotReady},
-      {amDosAbs, xoWrite, deDriveNotReady},
-      {amWin9xFat32, xoRead, deDriveNotReady},
-      {amMscdex, xoRead, deDriveNotReady},
-      {amNone, xoRead, deInternal},
-      {99, xoRead, deInternal},
+      {"ATA 28-bit", Ata28, deDriveNotReady, deDriveNotReady, 255 * 512, mcHardDisk, false},
+      {"ATA 48-bit", Ata48, deDriveNotReady, deDriveNotReady, 0x40000000, mcHardDisk, false},
+      {"ATAPI", Atapi, deDriveNotReady, deBadCommand, 255 * 2048, mcOptical, false},
+      {"BIOS floppy, CHS", Floppy, deDriveNotReady, deDriveNotReady, 0x8000, mcFloppy, false},
+      {"BIOS hard disk, extensions", Hard, deDriveNotReady, deDriveNotReady, 0x8000, mcHardDisk, false},
+      {"DOS A:", DriveA, deDriveNotReady, deDriveNotReady, 0x8000, mcFloppy, false},
+      {"DOS C:, FAT32 calls", DriveC, deDriveNotReady, deDriveNotReady, 0x8000, mcHardDisk, false},
+      {"CD-ROM driver", Cd, deDriveNotReady, deDriveNotReady, 0x8000, mcOptical, false},
   };
-  TDisk* Disk = new TDisk{};
-  Disk->Geometry.BytesPerSector = 512;
-  uint8_t Sector[512];
+  uint8_t Sector[2048];
   TCdToc Toc;
   for (const auto& c : kCases) {
-    Disk->Method = c.Method;
-    EXPECT_EQ(MethodTransfer(c.Operation, *Disk, 0, 1, Sector), c.Want) << int(c.Method);
-    EXPECT_FALSE(ReadCdToc(*Disk, Toc));
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Device.Transfer(xoRead, 0, 1, Sector), c.ReadResult);
+    EXPECT_EQ(c.Device.Transfer(xoWrite, 0, 1, Sector), c.WriteResult);
+    EXPECT_EQ(c.Device.MaxTransferBytes(), c.Largest);
+    EXPECT_EQ(c.Device.MediaClass(), c.Media);
+    EXPECT_EQ(c.Device.ReadToc(Toc), c.HasToc);
   }
-  delete Disk;
+  ResetDosBuffer();
 }
 
-TEST(MethodTransfers, LargestTransfers) {
-  DiskDosBuffer.DataSize = 0x8000;
+// A memory device moves whole sectors within its bytes and refuses anything past them.
+TEST(MethodDevices, AMemoryDeviceKeepsToItsBytes) {
+  std::vector<uint8_t> Bytes = disktest::RandomBytes(4 * 512, 3);
+  const std::vector<uint8_t> Before = Bytes;
+  TMemoryDevice Device(Bytes.data(), Bytes.size(), 512);
+  std::vector<uint8_t> Got(2 * 512);
+  EXPECT_EQ(Device.Transfer(xoRead, 2, 2, Got.data()), 0u);
+  EXPECT_TRUE(std::equal(Got.begin(), Got.end(), Before.begin() + 2 * 512));
+  EXPECT_EQ(Device.Transfer(xoRead, 3, 2, Got.data()), deSectorNotFound);
+  EXPECT_EQ(Device.Transfer(xoWrite, 0xFFFFFFFFu, 2, Got.data()), deSectorNotFound);
+  EXPECT_EQ(Bytes, Before);
+  EXPECT_EQ(Device.Transfer(xoWrite, 0, 1, Got.data()), 0u);
+  EXPECT_TRUE(std::equal(Got.begin(), Got.begin() + 512, Bytes.begin()));
+  EXPECT_EQ(Device.MediaClass(), mcHardDisk);
+}
+
+// The factory picks the class of the spec's method; a method it does not know gives none.
+TEST(MethodDevices, TheSpecsMethodPicksTheClass) {
+  TDeviceSpec Spec = disktest::FakeSpec(100);
+  const TDiskSettings Settings;
   const struct {
     uint8_t Method;
-    uint16_t Size;
-    uint32_t Want;
-  } kCases[] = {
-      {amAta28, 512, 255 * 512},
-      {amAtapi, 2048, 255 * 2048},
-      {amAta48, 512, 0x40000000},
-      {amImage, 2048, 0x40000000},
-      {amBiosChs, 512, 0x8000},
-      {amBiosExt, 512, 0x8000},
-      {amDosAbs, 512, 0x8000},
-      {amWin9xFat32, 512, 0x8000},
-      {amMscdex, 2048, 0x8000},
-      {amNone, 512, 0},
-      {42, 512, 0},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(MaxTransferBytes(c.Method, c.Size), c.Want) << int(c.Method);
-  ResetDosBuffer();
+    bool Made;
+    int32_t Media;
+  } kCases[] = {{amAta28, true, mcHardDisk},
+                {amAta48, true, mcHardDisk},
+                {amAtapi, true, mcOptical},
+                {amNone, false, mcNone},
+                {99, false, mcNone}};
+  for (const auto& c : kCases) {
+    Spec.Method = c.Method;
+    TDiskDevice* Device = NewMethodDevice(Spec, Settings);
+    EXPECT_EQ(Device != nullptr, c.Made) << int(c.Method);
+    if (Device != nullptr) {
+      EXPECT_EQ(Device->MediaClass(), c.Media) << int(c.Method);
+    }
+    delete Device;
+  }
 }
 
 }  // namespace

@@ -55,20 +55,19 @@ TEST(MapVolumeSector, RefusesSectorsPastThirtyTwoBits) {
 namespace {
 
 using disktest::FakeSpec;
-using disktest::TDeviceScope;
-using disktest::TDiskMachine;
+using disktest::TDiskTest;
 using disktest::TFakeCall;
 using disktest::TFakeDevice;
 
 // Through a disk object over a device in memory, on 512- and 2048-byte sectors.
-class VolumeSectors : public TDiskMachine {
+class VolumeSectors : public TDiskTest {
  protected:
   struct TDevice {
     TFakeDevice Device;
-    TDeviceScope Scope;
+    TTextReports Reports;
     TDisk* Disk;
     explicit TDevice(uint16_t SectorSize)
-        : Device(200, SectorSize), Scope(Device), Disk(OpenDisk(FakeSpec(200, SectorSize))) {}
+        : Device(200, SectorSize), Disk(OpenDisk(FakeSpec(200, SectorSize), TDiskSettings{}, Reports, &Device)) {}
     ~TDevice() { FreeDisk(Disk); }
   };
 };

@@ -74,10 +74,11 @@ void DrawPlaceRow(TDrawRegion& Region, TEditorWindow& Window, int32_t Width) {
     }
   }
   TDisk* Disk = Window.EditorDisk;
-  if (Disk == nullptr || Disk->Partitions == nullptr || !Disk->Partitions->Scanned) return;
-  const int32_t Index = FindVolumeAtSector(*Disk, Sector);
-  if (Index < 0 || Index >= Disk->Partitions->ItemCount) return;
-  const TPartitionItem& Item = Disk->Partitions->Items[Index];
+  TPartitionInfo* Partitions = Window.EditorPartitions;
+  if (Disk == nullptr || Partitions == nullptr || Partitions->Disk != Disk || !Partitions->Scanned) return;
+  const int32_t Index = FindVolumeAtSector(*Partitions, Sector);
+  if (Index < 0 || Index >= Partitions->ItemCount) return;
+  const TPartitionItem& Item = Partitions->Items[Index];
   char SizeText[32];
   FormatSize(SizeText, Item.SectorCount, Disk->Geometry.BytesPerSector, 8);
   TFormatArgs Args;

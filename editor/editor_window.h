@@ -16,6 +16,7 @@
 #include "ui/window.h"
 
 struct TDisk;
+struct TPartitionInfo;
 struct TMenu;
 class TVolume;
 class TObjectEditor;
@@ -99,6 +100,7 @@ class TEditorWindow : public TObjectWindow {
   TView* PaneView = nullptr;
   TSplitter* Splitter = nullptr;  // owned; inserted only while a pane is shown
   TDisk* EditorDisk = nullptr;
+  TPartitionInfo* EditorPartitions = nullptr;  // the partition record of EditorDisk, nullptr: none
   TVolume* EditorVolume = nullptr;
   TSectorView* PhysicalPane = nullptr;  // owned
   TObjectRef* PendingRef = nullptr;     // the main window's

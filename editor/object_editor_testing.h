@@ -64,9 +64,9 @@ class TTestEditor : public TObjectEditor {
 // Records: the 512-byte sectors of a disk of Total sectors, sector s holding s in its first
 // byte and (s * 7 + i) & FFh at byte i after it.
 template <uint32_t Total>
-class TEditorTest : public disktest::TFakeDiskTest<Total> {
+class TEditorTest : public disktest::TFakeDiskMachineTest<Total> {
  protected:
-  using Base = disktest::TFakeDiskTest<Total>;
+  using Base = disktest::TFakeDiskMachineTest<Total>;
   TView* Owner = nullptr;  // records what reaches it
   TTestEditor* View = nullptr;
   static constexpr int32_t Height = 10;  // PageRows 8

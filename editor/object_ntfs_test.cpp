@@ -27,13 +27,13 @@ using ntfstest::Shell;
 constexpr uint32_t ImageSectors = 16384;  // 8 MiB
 constexpr int32_t BigRecord = 64;         // as ntfscp numbers the first file
 
-class ObjectNtfs : public disktest::TFakeDiskTest<ImageSectors> {
+class ObjectNtfs : public disktest::TFakeDiskMachineTest<ImageSectors> {
  protected:
   std::string Image;
   TNtfsFs* Fs = nullptr;
 
   void SetUp() override {
-    TFakeDiskTest::SetUp();
+    TFakeDiskMachineTest::SetUp();
     if (!Shell("command -v mkntfs && command -v ntfscp && command -v istat")) GTEST_SKIP() << "no ntfs-3g or sleuthkit";
     Image = HostPath("v.img").string();
     // Enough files in the root for its index to need blocks of its own.
@@ -50,7 +50,7 @@ class ObjectNtfs : public disktest::TFakeDiskTest<ImageSectors> {
   }
   void TearDown() override {
     CloseNtfsFs(Fs);
-    TFakeDiskTest::TearDown();
+    TFakeDiskMachineTest::TearDown();
   }
 
   std::string Run(const std::string& Command) { return host::CommandOutput(Command); }
@@ -263,8 +263,7 @@ TEST_F(ObjectNtfsLargeSectors, RecordAtASectorKeepsItsOwnSize) {
                     "echo hello > f && ntfscp s4.img f /f.txt"));
   disktest::TFakeDevice Device(1, 4096);
   Device.Sectors = ReadAll(Image);
-  disktest::TDeviceScope Scope(Device);
-  TDisk* Disk = OpenDisk(disktest::FakeSpec(uint32_t(Device.Sectors.size() / 4096), 4096));
+  TDisk* Disk = OpenDisk(disktest::FakeSpec(uint32_t(Device.Sectors.size() / 4096), 4096), Settings, Reports, &Device);
   ASSERT_NE(Disk, nullptr);
   TNtfsBootParams p{};
   ParseNtfsBoot(0, Device.At(0), true, p);

@@ -76,7 +76,7 @@ TEST(ObjectRef, CopyOfAFatFileOwnsItsOwnChain) {
 
 namespace {
 
-class ObjectRange : public disktest::TFakeDiskTest<64> {};
+class ObjectRange : public disktest::TFakeDiskMachineTest<64> {};
 
 TEST_F(ObjectRange, ReadsStopAtTheWindowsEnd) {
   for (uint32_t s = 0; s < 64; ++s) Device.At(s)[0] = uint8_t(s);

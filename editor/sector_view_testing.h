@@ -42,9 +42,9 @@ inline void FeedAnswer() {
 }
 
 template <uint32_t Total>
-class TSectorViewTest : public disktest::TFakeDiskTest<Total> {
+class TSectorViewTest : public disktest::TFakeDiskMachineTest<Total> {
  protected:
-  using Base = disktest::TFakeDiskTest<Total>;
+  using Base = disktest::TFakeDiskMachineTest<Total>;
   view_testing::TProbeView* Owner = nullptr;
   TSectorView* View = nullptr;
 

@@ -96,7 +96,6 @@ void WalkVolume(TDisk& Disk, const TFatGeometry& Geometry) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   if (Size < kSectorSize || Size > (64u << 20)) return 0;
-  fuzzdisk::StartOnce();
   std::vector<uint8_t>& Image = fuzzdisk::DiskBytes();
   Image.assign(Bytes, Bytes + Size);
   TDisk* Disk = fuzzdisk::OpenMemoryDisk();

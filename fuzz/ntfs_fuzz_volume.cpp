@@ -247,7 +247,6 @@ void TNtfsImage::PutData(const uint8_t* Data, size_t Size) {
 }
 
 TOpenVolume::TOpenVolume(const std::vector<uint8_t>& Image, bool NoMft) {
-  fuzzdisk::StartOnce();
   fuzzdisk::DiskBytes() = Image;
   Disk = fuzzdisk::OpenMemoryDisk();
   if (Disk == nullptr || Image.size() < 512) return;

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
                                                   std::vector<uint8_t>(In.p, In.p + RunBytes));
     In.p += RunBytes;
     In.Left -= RunBytes;
-    if (Record != nullptr && !AddAttrExtent(Descs, Record)) ReleaseBlock(Record);
+    if (Record != nullptr && !AddAttrExtent(Descs, Record, QuietReports())) ReleaseBlock(Record);
   }
   const int32_t Runs = RunlistRunCount(Descs);
   const int64_t End = AttrEndVcn(Descs);  // the VCNs tried near it may lie outside 32 bits

@@ -17,6 +17,7 @@
 #include "disk/disk_errors.h"
 #include "disk/sector_io.h"
 #include "fuzz/fuzz_disk.h"
+#include "disk/engine_reports.h"
 #include "partitions/mbr_geometry.h"
 #include "partitions/partition_info.h"
 #include "partitions/partition_rows.h"
@@ -36,10 +37,12 @@ constexpr uint8_t foShowTables = 0x04;
 constexpr uint8_t foDetailed = 0x08;
 
 // Zeros but for the sectors the input gives.
-class TSparseDevice : public TTransferDevice {
+class TSparseDevice : public TDiskDevice {
  public:
   std::map<uint32_t, const uint8_t*> Sectors;
-  uint32_t Transfer(uint8_t Operation, TDisk&, uint32_t Sector, uint32_t Count, void* Buffer) override {
+  uint32_t MaxTransferBytes() const override { return 0x40000000; }
+  int32_t MediaClass() const override { return mcHardDisk; }
+  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override {
     if (Operation != xoRead) return deWriteProtected;
     auto* Out = static_cast<uint8_t*>(Buffer);
     std::memset(Out, 0, size_t{Count} * kSectorSize);
@@ -79,8 +82,6 @@ void ShowRows(TPartitionInfo& Info, uint8_t Options) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   if (Size < kHeaderSize || Size > (4u << 20)) return 0;
-  fuzzdisk::StartOnce();
-  SetTransferDevice(&Device);
   uint32_t Total;
   std::memcpy(&Total, Bytes, 4);
   if (Total == 0) return 0;
@@ -101,11 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
                   (Options & foKeepHeads) != 0);
   Spec.CheckBoxValues = doMultiSector;
   Spec.PartitionState = (Options & foPresent) != 0 ? psPresent : psUnknown;
-  TDisk* Disk = OpenDisk(Spec);
+  TDisk* Disk = OpenDisk(Spec, fuzzdisk::FuzzSettings(), QuietReports(), &Device);
   if (Disk == nullptr) return 0;
-  DetectMbrGeometry(*Disk);
-  TPartitionInfo* Info = AllocPartitionInfo(*Disk);
+  TPartitionInfo* Info = AllocPartitionInfo(*Disk, Spec.PartitionState);
   if (Info != nullptr) {
+    DetectMbrGeometry(*Info);
     ScanPartitions(*Info);
     CheckLists(*Info);
     for (int32_t Level = slTablesOnly; Level <= slDeepSearch; Level++) {
@@ -116,11 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
     // The lookups the editor makes for a sector: at each item's edges and past the disk.
     for (int32_t i = 0; i < Info->ItemCount; i++) {
       const TPartitionItem& Item = Info->Items[i];
-      FindVolumeAtSector(*Disk, Item.Start);
-      FindItemAtSector(*Disk, Item.Start + Item.SectorCount);
+      FindVolumeAtSector(*Info, Item.Start);
+      FindItemAtSector(*Info, Item.Start + Item.SectorCount);
     }
-    FindItemAtSector(*Disk, Total);
+    FindItemAtSector(*Info, Total);
   }
-  CloseDisk(Disk);
+  CloseDisk(Disk, Info);
   return 0;
 }

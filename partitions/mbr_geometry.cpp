@@ -37,32 +37,33 @@ bool FitsGeometry(const uint8_t* Entry, uint32_t Heads, uint32_t SectorsPerTrack
   return Result;
 }
 
-void DetectMbrGeometry(TDisk& Disk) {
-  TDiskGeometry& M = Disk.MbrGeometry;
+void DetectMbrGeometry(TPartitionInfo& Info) {
+  TDisk& Disk = *Info.Disk;
+  TDiskGeometry& M = Info.MbrGeometry;
   M = {};
   M.BytesPerSector = Disk.Geometry.BytesPerSector;
-  if (Disk.PartitionState == psNone) return;
+  if (Info.PartitionState == psNone) return;
   uint8_t Sector[512];
   ReadSectors(Disk, 0, 0, Sector, sizeof Sector);  // a failed read leaves zeros: no signature
   if (!HasBootSignature(Sector)) {
-    if (Disk.PartitionState == psUnknown) Disk.PartitionState = psNone;
+    if (Info.PartitionState == psUnknown) Info.PartitionState = psNone;
     return;
   }
-  if (Disk.PartitionState == psUnknown) {
+  if (Info.PartitionState == psUnknown) {
     if (IsPartitionTableSector(true, Sector)) {
-      Disk.PartitionState = psPresent;
+      Info.PartitionState = psPresent;
     } else if (GetBootSectorKind(Disk, 0) >= 0) {
-      Disk.PartitionState = psNone;
+      Info.PartitionState = psNone;
       return;
     } else if (IsLbaConsistentTable(Sector, Disk.Geometry.TotalSectors)) {
       // Today's partitioners align to 1 MiB, so the entries do not start at CHS sector 1; a
       // table whose CHS fields are those of its LBA values is a table all the same.
-      Disk.PartitionState = psPresent;
+      Info.PartitionState = psPresent;
     } else {
       return;
     }
   }
-  if (Disk.PartitionState != psPresent) return;
+  if (Info.PartitionState != psPresent) return;
   uint32_t LargestEnd = 0, Heads = 0, Sectors = 0;
   for (uint32_t i = 0; i < 4; i++) {
     const uint8_t* e = Sector + kTableOffset + kTableEntrySize * i;

@@ -3,16 +3,13 @@
 #include "disk/disk.h"
 #include "disk/size_text.h"
 #include "partitions/mbr_geometry.h"
+#include "partitions/partition_info.h"
 #include "platform/text/format_args.h"
 #include "platform/text/messages.h"
-#include "ui/view_commands.h"
-#include "ui/message_box.h"
 
 namespace {
 
-constexpr int MsgLargerSize = 24;
 constexpr int MsgLargerSizeReasons = 25;
-constexpr int MsgMbrGeometry = 26;
 constexpr int32_t SizeTextWidth = 9;
 
 void AdoptMbrGeometry(TDiskGeometry& G, const TDiskGeometry& Mbr) {
@@ -23,9 +20,10 @@ void AdoptMbrGeometry(TDiskGeometry& G, const TDiskGeometry& Mbr) {
 
 }  // namespace
 
-void CheckGeometryAgainstMbr(TDisk& Disk) {
+void CheckGeometryAgainstMbr(TPartitionInfo& Info) {
+  TDisk& Disk = *Info.Disk;
   TDiskGeometry& G = Disk.Geometry;
-  const TDiskGeometry& Mbr = Disk.MbrGeometry;
+  const TDiskGeometry& Mbr = Info.MbrGeometry;
   if (Mbr.TotalSectors > G.TotalSectors) {
     char Implied[32], Current[32];
     FormatSize(Implied, Mbr.TotalSectors, G.BytesPerSector, SizeTextWidth);
@@ -36,7 +34,7 @@ void CheckGeometryAgainstMbr(TDisk& Disk) {
     Args.AddQWord(G.TotalSectors);
     Args.AddText(Current);
     Args.AddText(Msg(MsgLargerSizeReasons));
-    if (MessageBox(nullptr, Msg(MsgLargerSize), &Args, mbYesNo | mbDefaultNo) == cmdYes) {
+    if (Disk.Reports->Ask(qnLargerDiskSize, &Args) == anYes) {
       G.TotalSectors = Mbr.TotalSectors;
       if (G.Heads != 0 && G.SectorsPerTrack != 0) G.Cylinders = G.TotalSectors / G.Heads / G.SectorsPerTrack;
     }
@@ -55,5 +53,5 @@ void CheckGeometryAgainstMbr(TDisk& Disk) {
   Args.AddLong(G.Cylinders);
   Args.AddLong(G.Heads);
   Args.AddLong(G.SectorsPerTrack);
-  if (MessageBox(nullptr, Msg(MsgMbrGeometry), &Args, mbYesNo) == cmdYes) AdoptMbrGeometry(G, Mbr);
+  if (Disk.Reports->Ask(qnMbrGeometry, &Args) == anYes) AdoptMbrGeometry(G, Mbr);
 }

@@ -1,35 +1,25 @@
 // The questions after opening a disk: which disagreements are offered, which are taken at once,
-// and what an answer changes.
+// and what an answer changes. The questions are answered from the recorder's table.
 #include <gtest/gtest.h>
 
 #include "disk/disk_testing.h"
 #include "partitions/mbr_geometry.h"
-#include "platform/input/events.h"
-#include "platform/input/keys.h"
-#include "platform/screen/screen.h"
+#include "partitions/partition_info.h"
 #include "platform/text/messages.h"
-#include "ui/desktop.h"
-#include "ui/view_testing.h"
 
 namespace {
 
 class MbrGeometryCheck : public disktest::TFakeDiskTest<100> {
  protected:
+  TPartitionInfo* Partitions = nullptr;
+
   void SetUp() override {
     TFakeDiskTest::SetUp();
-    Messages = MessagesEnglish;
-    StartVideo();
-    InitDesktop();
-    EventQueueCount = 0;
-    // A question nobody answers would wait: the test fails instead.
-    IdleHook = view_testing::FailWhenIdle;
+    Partitions = AllocPartitionInfo(*Disk, psPresent);
+    ASSERT_NE(Partitions, nullptr);
   }
   void TearDown() override {
-    IdleHook = nullptr;
-    EventQueueCount = 0;
-    DoneDesktop();
-    StopVideo();
-    Messages = MessagesRussian;
+    FreePartitionInfo(Partitions);
     TFakeDiskTest::TearDown();
   }
   void Set(TDiskGeometry& G, uint32_t Cylinders, uint16_t Heads, uint16_t Sectors, uint32_t Total) {
@@ -60,8 +50,9 @@ TEST_F(MbrGeometryCheck, WhatIsNotAskedIsKeptOrTakenAtOnce) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     Set(Disk->Geometry, 7, Case.Heads, Case.Sectors, 100);
-    Set(Disk->MbrGeometry, 1, Case.MbrHeads, Case.MbrSectors, 100);
-    CheckGeometryAgainstMbr(*Disk);
+    Set(Partitions->MbrGeometry, 1, Case.MbrHeads, Case.MbrSectors, 100);
+    CheckGeometryAgainstMbr(*Partitions);
+    EXPECT_TRUE(Reports.Questions.empty());
     EXPECT_EQ(Disk->Geometry.Heads, Case.WantHeads);
     EXPECT_EQ(Disk->Geometry.SectorsPerTrack, Case.WantSectors);
     EXPECT_EQ(Disk->Geometry.Cylinders, Case.WantCylinders);
@@ -71,25 +62,32 @@ TEST_F(MbrGeometryCheck, WhatIsNotAskedIsKeptOrTakenAtOnce) {
 
 // A larger implied size is offered with No as the default; Yes takes it and the cylinders follow.
 TEST_F(MbrGeometryCheck, TheLargerSizeIsTakenOnlyWithYes) {
+  EXPECT_EQ(QuestionEntry(qnLargerDiskSize).Default, anNo);
   for (const bool Yes : {false, true}) {
-    SCOPED_TRACE(Yes ? "Yes" : "Enter");
+    SCOPED_TRACE(Yes ? "Yes" : "the default");
     Set(Disk->Geometry, 1, 10, 10, 100);
-    Set(Disk->MbrGeometry, 0, 0, 0, 250);
-    QueueEvent(view_testing::KeyEvent(Yes ? uint8_t(0x15) : scEnter, Yes ? 'y' : '\r'));
-    CheckGeometryAgainstMbr(*Disk);
+    Set(Partitions->MbrGeometry, 0, 0, 0, 250);
+    Reports.Questions.clear();
+    Reports.Answers[qnLargerDiskSize] = Yes ? anYes : QuestionEntry(qnLargerDiskSize).Default;
+    CheckGeometryAgainstMbr(*Partitions);
+    EXPECT_EQ(Reports.Questions, std::vector<TQuestion>{qnLargerDiskSize});
     EXPECT_EQ(Disk->Geometry.TotalSectors, Yes ? 250u : 100u);
     EXPECT_EQ(Disk->Geometry.Cylinders, Yes ? 2u : 1u);
-    EventQueueCount = 0;
   }
 }
 
-// The MBR geometry question: Enter (Yes) takes heads and sectors per track, and the cylinders
-// are counted again from the size.
+// The MBR geometry question: its default (Yes) takes heads and sectors per track, and the
+// cylinders are counted again from the size; No keeps the disk's.
 TEST_F(MbrGeometryCheck, TheMbrGeometryIsTakenWithYes) {
+  EXPECT_EQ(QuestionEntry(qnMbrGeometry).Default, anYes);
   Set(Disk->Geometry, 3, 16, 2, 100);
-  Set(Disk->MbrGeometry, 1, 32, 3, 96);
-  QueueEvent(view_testing::KeyEvent(scEnter, '\r'));
-  CheckGeometryAgainstMbr(*Disk);
+  Set(Partitions->MbrGeometry, 1, 32, 3, 96);
+  Reports.Answers[qnMbrGeometry] = anNo;
+  CheckGeometryAgainstMbr(*Partitions);
+  EXPECT_EQ(Disk->Geometry.Heads, 16);
+  Reports.Answers[qnMbrGeometry] = QuestionEntry(qnMbrGeometry).Default;
+  CheckGeometryAgainstMbr(*Partitions);
+  EXPECT_EQ(Reports.Questions, (std::vector<TQuestion>{qnMbrGeometry, qnMbrGeometry}));
   EXPECT_EQ(Disk->Geometry.Heads, 32);
   EXPECT_EQ(Disk->Geometry.SectorsPerTrack, 3);
   EXPECT_EQ(Disk->Geometry.Cylinders, 1u);

@@ -81,11 +81,11 @@ TEST_F(MbrDetect, StateSizeAndGeometryFromSectorZero) {
   for (const TCase& c : Cases) {
     Device.Sectors.clear();
     c.Build(*this);
-    CloseDisk(Disk);
+    CloseDisk(Disk, Partitions);
     Open(262144);
-    DetectMbrGeometry(*Disk);
-    const TDiskGeometry& M = Disk->MbrGeometry;
-    EXPECT_EQ(Disk->PartitionState, c.State) << c.Name;
+    DetectMbrGeometry(*Partitions);
+    const TDiskGeometry& M = Partitions->MbrGeometry;
+    EXPECT_EQ(Partitions->PartitionState, c.State) << c.Name;
     EXPECT_EQ(M.TotalSectors, c.Implied) << c.Name;
     EXPECT_EQ(M.Cylinders, c.Cylinders) << c.Name;
     EXPECT_EQ(M.Heads, c.Heads) << c.Name;
@@ -97,16 +97,16 @@ TEST_F(MbrDetect, StateSizeAndGeometryFromSectorZero) {
 TEST_F(MbrDetect, ADecidedStateStays) {
   Entry(0, 0, 0x06, 63, 32067);
   Open(262144, psNone);
-  DetectMbrGeometry(*Disk);
-  EXPECT_EQ(Disk->PartitionState, psNone);
-  EXPECT_EQ(Disk->MbrGeometry.TotalSectors, 0u);
-  CloseDisk(Disk);
+  DetectMbrGeometry(*Partitions);
+  EXPECT_EQ(Partitions->PartitionState, psNone);
+  EXPECT_EQ(Partitions->MbrGeometry.TotalSectors, 0u);
+  CloseDisk(Disk, Partitions);
   Put(0, parttest::FatBoot());
   Entry(0, 0, 0x06, 2048, 40960);  // a hard disk's MBR whose entries fit no CHS rule
   Open(262144, psPresent);
-  DetectMbrGeometry(*Disk);
-  EXPECT_EQ(Disk->PartitionState, psPresent);
-  EXPECT_EQ(Disk->MbrGeometry.TotalSectors, 43008u);
+  DetectMbrGeometry(*Partitions);
+  EXPECT_EQ(Partitions->PartitionState, psPresent);
+  EXPECT_EQ(Partitions->MbrGeometry.TotalSectors, 43008u);
 }
 
 TEST_F(MbrDetect, TheExtendedEntryHoldingARange) {

@@ -16,10 +16,12 @@ class OpenedVolumes : public parttest::TPartitionDiskTest {
     TPartitionDiskTest::SetUp();
     Open(20000);
   }
+  bool Detected = false;
   TPartitionInfo& Info() {
-    if (Disk->Partitions == nullptr) DetectMbrGeometry(*Disk);
-    EnsurePartitionInfo(*Disk);
-    return *Disk->Partitions;
+    if (!Detected) DetectMbrGeometry(*Partitions);
+    Detected = true;
+    EnsurePartitionScan(*Partitions);
+    return *Partitions;
   }
   static TFatGeometry Geometry(uint32_t Start, uint32_t Total = 500) {
     TFatGeometry g{};
@@ -82,8 +84,8 @@ TEST_F(OpenedVolumes, TheSearchMarksAnOpenedVolumeSeenAndFocusesTheEntryThatShow
   VolumeAt63(0x06);
   ASSERT_TRUE(Register(63, Geometry(63), true));
   TPartitionInfo& I = Info();
-  Disk->WrittenSinceScan = 1;
-  EnsurePartitionInfo(*Disk);
+  ++Disk->WriteCount;
+  EnsurePartitionScan(*Partitions);
   EXPECT_EQ(I.FocusItem, -1);
   EXPECT_EQ(I.OpenedVolumes[0].BootSeen, 0);
   SearchBootSectors(I, slBootSectors);
@@ -96,8 +98,8 @@ TEST_F(OpenedVolumes, TheSearchMarksAnOpenedVolumeSeenAndFocusesTheEntryThatShow
 TEST_F(OpenedVolumes, AnOpenedVolumeTheSearchDidNotSeeIsListedFromItsParameters) {
   ASSERT_TRUE(Register(5000, Geometry(5000)));
   TPartitionInfo& I = Info();
-  Disk->WrittenSinceScan = 1;
-  EnsurePartitionInfo(*Disk);
+  ++Disk->WriteCount;
+  EnsurePartitionScan(*Partitions);
   SearchBootSectors(I, slDeepSearch);
   ASSERT_GE(I.FocusItem, 0);
   const TPartitionItem& X = I.Items[I.FocusItem];
@@ -112,11 +114,11 @@ TEST_F(OpenedVolumes, AFoundVolumeIsPreferredToAPartitionAtTheSameSector) {
   VolumeAt63(0x07);  // an NTFS entry holding a FAT volume
   TPartitionInfo& I = Info();
   SearchBootSectors(I, slBootSectors);
-  const int32_t Item = FindItemAtSector(*Disk, 63);
+  const int32_t Item = FindItemAtSector(*Partitions, 63);
   ASSERT_GE(Item, 0);
   EXPECT_EQ(I.Items[Item].Kind, pkFound);
   EXPECT_EQ(I.Items[Item].Class, pcFat);
-  const int32_t Volume = FindVolumeAtSector(*Disk, 63);
+  const int32_t Volume = FindVolumeAtSector(*Partitions, 63);
   ASSERT_GE(Volume, 0);
   EXPECT_EQ(I.Items[Volume].Kind, pkPrimary);
 }

@@ -77,29 +77,35 @@ const TCdCase CdCases[] = {
     {"UnreadableDescriptor", 300, {0, 300}, {{16, 1, Padded("LOST"), 250}}, {16}, {{0, 300, ""}}},
 };
 
-class CdDisc : public disktest::TDiskMachine {
+// An optical drive's device: the fake device with the media class of one.
+class TDiscDevice : public disktest::TFakeDevice {
+ public:
+  using TFakeDevice::TFakeDevice;
+  int32_t MediaClass() const override { return mcOptical; }
+};
+
+class CdDisc : public disktest::TDiskTest {
  protected:
-  std::unique_ptr<disktest::TFakeDevice> Device;
-  std::unique_ptr<disktest::TDeviceScope> Scope;
+  std::unique_ptr<TDiscDevice> Device;
   TDisk* Disk = nullptr;
+  TPartitionInfo* Partitions = nullptr;
 
   // An optical drive of Sectors 2048-byte sectors holding Image (zeros behind it).
   void OpenDisc(uint32_t Sectors, const std::vector<uint8_t>& Image = {}) {
-    Device = std::make_unique<disktest::TFakeDevice>(Sectors, kCdSector);
+    Device = std::make_unique<TDiscDevice>(Sectors, kCdSector);
     std::fill(Device->Sectors.begin(), Device->Sectors.end(), 0);
     std::copy(Image.begin(), Image.end(), Device->Sectors.begin());
-    Scope = std::make_unique<disktest::TDeviceScope>(*Device);
     TDeviceSpec Spec = disktest::FakeSpec(Sectors, kCdSector);
     Spec.Method = amAtapi;
-    Disk = OpenDisk(Spec);
+    Disk = OpenOn(*Device, Spec);
     ASSERT_NE(Disk, nullptr);
     ASSERT_EQ(DiskMediaClass(*Disk), mcOptical);
-    ASSERT_NE(AllocPartitionInfo(*Disk), nullptr);
+    Partitions = AllocPartitionInfo(*Disk, psNone);
+    ASSERT_NE(Partitions, nullptr);
   }
   void TearDown() override {
-    CloseDisk(Disk);
-    Scope.reset();
-    disktest::TDiskMachine::TearDown();
+    CloseDisk(Disk, Partitions);
+    disktest::TDiskTest::TearDown();
   }
   static TCdToc Toc(const std::vector<uint32_t>& Starts) {
     TCdToc t{};
@@ -112,7 +118,7 @@ class CdDisc : public disktest::TDiskMachine {
     return t;
   }
   void ExpectTracks(const std::vector<TTrackExpect>& Tracks) {
-    const TPartitionInfo& Info = *Disk->Partitions;
+    const TPartitionInfo& Info = *Partitions;
     ASSERT_EQ(Info.ItemCount, int32_t(Tracks.size()) + 1);
     EXPECT_EQ(Info.Items[0].Kind, pkDisk);
     EXPECT_EQ(Info.Scanned, 1);
@@ -142,9 +148,9 @@ TEST_P(CdTracks, TrackLengthsAndLabelsFromTheDescriptors) {
     fattest::Store32(s + 80, d.VolumeSectors);
   }
   for (uint32_t Bad : c.Unreadable) Device->Faults[Bad] = disktest::TFakeFault{};
-  ASSERT_TRUE(ScanCdTracksFromToc(*Disk->Partitions, Toc(c.Starts)));
+  ASSERT_TRUE(ScanCdTracksFromToc(*Partitions, Toc(c.Starts)));
   ExpectTracks(c.Tracks);
-  EXPECT_EQ(Disk->Partitions->Items[0].SectorCount, c.Starts.back());
+  EXPECT_EQ(Partitions->Items[0].SectorCount, c.Starts.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CdTracks, ::testing::ValuesIn(CdCases),
@@ -152,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CdTracks, ::testing::ValuesIn(CdCases),
 
 TEST_F(CdDisc, ADiscWithoutTrackTableStaysUnscanned) {
   OpenDisc(100);
-  EnsurePartitionInfo(*Disk);  // no drive behind the method gives a track table
-  EXPECT_EQ(Disk->Partitions->Scanned, 0);
-  EXPECT_EQ(Disk->Partitions->ItemCount, 0);
+  EnsurePartitionScan(*Partitions);  // no drive behind the method gives a track table
+  EXPECT_EQ(Partitions->Scanned, 0);
+  EXPECT_EQ(Partitions->ItemCount, 0);
 }
 
 TEST_F(CdDisc, TrackTableNamingNoTrackIsRefused) {
@@ -162,14 +168,14 @@ TEST_F(CdDisc, TrackTableNamingNoTrackIsRefused) {
   TCdToc t{};
   t.FirstTrack = 2;
   t.LastTrack = 1;
-  EXPECT_FALSE(ScanCdTracksFromToc(*Disk->Partitions, t));
-  EXPECT_EQ(Disk->Partitions->ItemCount, 0);
+  EXPECT_FALSE(ScanCdTracksFromToc(*Partitions, t));
+  EXPECT_EQ(Partitions->ItemCount, 0);
 }
 
 TEST_F(CdDisc, AnIsoImageShowsTheSizeAndLabelItWasMadeWith) {
   if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xorriso";
-  const std::string Folder = (Root / "content").string();
-  const std::string Iso = (Root / "disc.iso").string();
+  const std::string Folder = HostPath("content").string();
+  const std::string Iso = HostPath("disc.iso").string();
   ASSERT_EQ(std::system(("mkdir -p " + Folder + " && head -c 100000 /dev/urandom > " + Folder +
                          "/file.bin && xorriso -as mkisofs -J -V 'SALVAGE DISC' -o " + Iso + " " + Folder +
                          " >/dev/null 2>&1")
@@ -180,7 +186,7 @@ TEST_F(CdDisc, AnIsoImageShowsTheSizeAndLabelItWasMadeWith) {
   ASSERT_EQ(Image.size() % kCdSector, 0u);
   const uint32_t Sectors = uint32_t(Image.size() / kCdSector);
   OpenDisc(Sectors, Image);
-  ASSERT_TRUE(ScanCdTracksFromToc(*Disk->Partitions, Toc({0, Sectors})));
+  ASSERT_TRUE(ScanCdTracksFromToc(*Partitions, Toc({0, Sectors})));
   ExpectTracks({{0, Sectors, "SALVAGE DISC"}});
 }
 

@@ -5,11 +5,12 @@
 #include "partitions/partition_links.h"
 #include "platform/memblock.h"
 
-TPartitionInfo* AllocPartitionInfo(TDisk& Disk) {
+TPartitionInfo* AllocPartitionInfo(TDisk& Disk, int32_t State) {
   auto* Info = static_cast<TPartitionInfo*>(AllocZeroBlock(int32_t(sizeof(TPartitionInfo))));
   if (Info == nullptr) return nullptr;
   Info->Disk = &Disk;
-  Disk.Partitions = Info;
+  Info->PartitionState = State;
+  Info->ScannedWrites = Disk.WriteCount;
   Info->RequestedLevel = -1;
   Info->MainExtended = -1;
   Info->FocusItem = -1;
@@ -33,15 +34,18 @@ void FreePartitionInfo(TPartitionInfo* Info) {
   if (Info == nullptr) return;
   PartitionLinks().FreeScanStates(*Info);
   ResetPartitionInfo(*Info);
-  if (Info->Disk != nullptr && Info->Disk->Partitions == Info) Info->Disk->Partitions = nullptr;
   ReleaseBlock(Info);
 }
 
-void CloseDisk(TDisk*& Disk) {
-  if (Disk == nullptr) return;
-  FreePartitionInfo(Disk->Partitions);
+void CloseDisk(TDisk*& Disk, TPartitionInfo*& Info) {
+  FreePartitionInfo(Info);
+  Info = nullptr;
   FreeDisk(Disk);
   Disk = nullptr;
+}
+
+bool WrittenSinceScan(const TPartitionInfo& Info) {
+  return Info.Disk != nullptr && Info.Disk->WriteCount != Info.ScannedWrites;
 }
 
 bool IsTableKind(int32_t Kind) { return Kind == pkTableHolder || Kind == pkExtended; }

@@ -113,8 +113,14 @@ struct TSavedTable;
 struct TNtfsScanState;
 struct TFatScanState;
 
+// The partition engine's record of one disk: what sector 0 says of it, the partition items and
+// rows, the opened volumes and the scan states. Made by whoever opens the disk, with the
+// partition state the device description gives, and freed with the disk (CloseDisk).
 struct TPartitionInfo {
   TDisk* Disk;
+  TDiskGeometry MbrGeometry;  // the geometry the partition table implies (DetectMbrGeometry)
+  int32_t PartitionState;     // psUnknown, psNone or psPresent
+  uint32_t ScannedWrites;     // the disk's write count when the items were last scanned
   uint8_t Scanned;
   int32_t ItemCount;
   TPartitionItem Items[kMaxPartitionItems];  // creation order; an index holds until the next scan
@@ -138,16 +144,18 @@ struct TPartitionInfo {
   TFatScanState* FatScan;
 };
 
-// The zeroed block for Disk, linked both ways, requested level -1; nullptr when memory runs
-// out (the disk keeps nil).
-TPartitionInfo* AllocPartitionInfo(TDisk& Disk);
+// The zeroed block for Disk with the partition state State (psUnknown: decided from sector 0
+// by DetectMbrGeometry), requested level -1; nullptr when memory runs out.
+TPartitionInfo* AllocPartitionInfo(TDisk& Disk, int32_t State);
 // Frees the saved tables and the opened volumes' parameter copies; no items, rows or opened
 // volumes, no main extended item, no focus.
 void ResetPartitionInfo(TPartitionInfo& Info);
-// Frees the scan states, resets, frees the block and clears the disk's pointer to it.
+// Frees the scan states, resets and frees the block. nullptr is ignored.
 void FreePartitionInfo(TPartitionInfo* Info);
-// Frees the disk's block, then the disk, and sets Disk to nullptr; nothing for nullptr.
-void CloseDisk(TDisk*& Disk);
+// Frees the disk's record Info, then the disk, and sets both to nullptr; nothing for nullptr.
+void CloseDisk(TDisk*& Disk, TPartitionInfo*& Info);
+// True when the disk was written since its items were last scanned.
+bool WrittenSinceScan(const TPartitionInfo& Info);
 
 bool IsTableKind(int32_t Kind);
 uint8_t PartitionTypeClass(uint8_t Type);

@@ -1,3 +1,4 @@
+#include "host/machine.h"
 #include "partitions/partition_rows.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "host/console/render.h"
 #include "partitions/partition_row_text.h"
 #include "partitions/partition_testing.h"
+#include "platform/dos/realmode.h"
 #include "platform/screen/screen.h"
 
 namespace {
@@ -124,6 +126,9 @@ TEST_F(PartitionRows, ALabelWithAnEscapeReachesTheTerminalAsGlyphs) {
   const std::string Line = Text(1);
   ASSERT_EQ(Line.substr(1, 10), std::string(Primary.Label));
 
+  // The screen is the virtual PC's: a fresh one for this test alone.
+  host::BuildMachine(host::TMachine{});
+  InitRealModeUnit();
   StartVideo();
   const TCellRect Whole = {{0, 0}, {ScreenWidth, ScreenHeight}};
   ScreenWriteText(0, 3, Whole, Line.c_str(), int32_t(Line.size()), 0x07);

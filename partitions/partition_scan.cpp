@@ -1,6 +1,5 @@
 #include "partitions/partition_scan.h"
 
-#include "disk/disk_status.h"
 #include "disk/sector_io.h"
 #include "partitions/partition_gaps.h"
 #include "partitions/partition_rows.h"
@@ -11,7 +10,7 @@
 namespace {
 
 void RescanWhenWritten(TPartitionInfo& Info) {
-  if (Info.Disk->WrittenSinceScan) ScanPartitions(Info);
+  if (WrittenSinceScan(Info)) ScanPartitions(Info);
 }
 
 void ScanOptical(TPartitionInfo& Info) {
@@ -21,21 +20,20 @@ void ScanOptical(TPartitionInfo& Info) {
   }
   if (Info.RequestedLevel == -1) Info.RequestedLevel = 1;
   Info.Source = slTablesOnly;
-  ShowDiskProgress(Msg(121), nullptr);
+  Info.Disk->Reports->Progress(Msg(121), nullptr);
   ScanCdTracks(Info);
-  ShowDiskProgress(nullptr, nullptr);
+  Info.Disk->Reports->Progress(nullptr, nullptr);
 }
 
 }  // namespace
 
-void EnsurePartitionInfo(TDisk& Disk) {
-  if (Disk.Partitions == nullptr && AllocPartitionInfo(Disk) == nullptr) return;
-  if (!Disk.Partitions->Scanned || Disk.WrittenSinceScan) ScanPartitions(*Disk.Partitions);
+void EnsurePartitionScan(TPartitionInfo& Info) {
+  if (!Info.Scanned || WrittenSinceScan(Info)) ScanPartitions(Info);
 }
 
 void ScanPartitions(TPartitionInfo& Info) {
   TDisk& Disk = *Info.Disk;
-  Disk.WrittenSinceScan = 0;
+  Info.ScannedWrites = Disk.WriteCount;
   Info.FocusItem = -1;
   Info.MainExtended = -1;
   Info.RowCount = 0;
@@ -51,17 +49,17 @@ void ScanPartitions(TPartitionInfo& Info) {
   Info.Scanned = 1;
   if (Info.Source != slSavedTables) Info.Source = slTablesOnly;
   TPartitionItem& Item0 = Info.Items[InsertPartitionItem(Info, 0)];
-  Item0.Kind = Disk.PartitionState == psPresent ? pkTableHolder : pkDisk;
+  Item0.Kind = Info.PartitionState == psPresent ? pkTableHolder : pkDisk;
   Item0.Parent = -1;
   Item0.TableItem = -1;
   Item0.Slot = -1;
   Item0.SectorCount = Disk.Geometry.TotalSectors;
   InitTableFields(Item0, tsNotRead);
   bool Gaps = false;
-  if (Disk.PartitionState != psNone) {
-    ShowDiskProgress(Msg(121), nullptr);
+  if (Info.PartitionState != psNone) {
+    Info.Disk->Reports->Progress(Msg(121), nullptr);
     WalkPartitionTables(Info);
-    ShowDiskProgress(nullptr, nullptr);
+    Info.Disk->Reports->Progress(nullptr, nullptr);
     Gaps = AnalysePartitionGaps(Info);
   }
   if (Info.Source == slSavedTables) Info.RequestedLevel = 0;
@@ -73,9 +71,7 @@ void RefreshPartitionRows(TPartitionInfo& Info) {
   BuildPartitionRows(Info);
 }
 
-int32_t FindVolumeAtSector(TDisk& Disk, uint32_t Sector) {
-  if (Disk.Partitions == nullptr) return -1;
-  TPartitionInfo& Info = *Disk.Partitions;
+int32_t FindVolumeAtSector(TPartitionInfo& Info, uint32_t Sector) {
   RescanWhenWritten(Info);
   for (int32_t i = 0; i < Info.ItemCount; i++) {
     const TPartitionItem& X = Info.Items[i];
@@ -84,9 +80,7 @@ int32_t FindVolumeAtSector(TDisk& Disk, uint32_t Sector) {
   return -1;
 }
 
-int32_t FindItemAtSector(TDisk& Disk, uint32_t Sector) {
-  if (Disk.Partitions == nullptr) return -1;
-  TPartitionInfo& Info = *Disk.Partitions;
+int32_t FindItemAtSector(TPartitionInfo& Info, uint32_t Sector) {
   RescanWhenWritten(Info);
   int32_t Last = -1;
   for (int32_t i = 0; i < Info.ItemCount; i++) {

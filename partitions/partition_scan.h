@@ -6,17 +6,16 @@
 
 #include "partitions/partition_info.h"
 
-// Makes the disk's block when it has none (quietly nothing when memory runs out) and scans
-// when it was never scanned or the disk was written since.
-void EnsurePartitionInfo(TDisk& Disk);
+// Scans when the disk was never scanned or was written since.
+void EnsurePartitionScan(TPartitionInfo& Info);
 // Rebuilds items, order and MBR slot records; the opened volumes (seen flags cleared), the
 // saved tables and the display flags stay. The first scan decides the requested level.
 void ScanPartitions(TPartitionInfo& Info);
 // Searches up to the requested level when the source lies below it (or comes from saved
 // tables), then builds the rows.
 void RefreshPartitionRows(TPartitionInfo& Info);
-// The first primary or logical item (index order) holding Sector; -1 when none or no block.
-int32_t FindVolumeAtSector(TDisk& Disk, uint32_t Sector);
+// The first primary or logical item (index order) holding Sector; -1 when none.
+int32_t FindVolumeAtSector(TPartitionInfo& Info, uint32_t Sector);
 // Among the items starting at Sector: the first found item, table, gap or surplus, else the
-// last one; -1 when none or no block.
-int32_t FindItemAtSector(TDisk& Disk, uint32_t Sector);
+// last one; -1 when none.
+int32_t FindItemAtSector(TPartitionInfo& Info, uint32_t Sector);

@@ -13,10 +13,10 @@ TEST_F(PartitionScan, LookupsPreferFoundItemsAndRescanAfterWrites) {
   Open(262144);
   TPartitionInfo& Info = Scan();
   const int32_t Primary = Info.Items[0].SlotItems[0];
-  EXPECT_EQ(FindItemAtSector(*Disk, 63), Primary);
-  EXPECT_EQ(FindItemAtSector(*Disk, 64), -1);
-  EXPECT_EQ(FindVolumeAtSector(*Disk, 32129), Primary);
-  EXPECT_EQ(FindVolumeAtSector(*Disk, 32130), -1);
+  EXPECT_EQ(FindItemAtSector(*Partitions, 63), Primary);
+  EXPECT_EQ(FindItemAtSector(*Partitions, 64), -1);
+  EXPECT_EQ(FindVolumeAtSector(*Partitions, 32129), Primary);
+  EXPECT_EQ(FindVolumeAtSector(*Partitions, 32130), -1);
   // A volume found at the partition's start (as the search places one) is the item there.
   const int32_t Found = InsertPartitionItem(Info, OrderPosition(Info, Primary) + 1);
   ASSERT_GE(Found, 0);
@@ -25,20 +25,20 @@ TEST_F(PartitionScan, LookupsPreferFoundItemsAndRescanAfterWrites) {
   Info.Items[Found].SectorCount = 32067;
   Info.Items[Found].Level = 4;
   Info.Items[Found].Parent = -1;
-  EXPECT_EQ(FindItemAtSector(*Disk, 63), Found);
-  EXPECT_EQ(FindVolumeAtSector(*Disk, 100), Primary);
+  EXPECT_EQ(FindItemAtSector(*Partitions, 63), Found);
+  EXPECT_EQ(FindVolumeAtSector(*Partitions, 100), Primary);
   // A write makes the next lookup scan again: the found item goes.
   uint8_t Sector[512] = {};
   ASSERT_TRUE(WriteSector(*Disk, 5000, Sector));
-  EXPECT_EQ(FindItemAtSector(*Disk, 63), Primary);
+  EXPECT_EQ(FindItemAtSector(*Partitions, 63), Primary);
   EXPECT_EQ(Info.ItemCount, 4);  // item 0, the primary, the gap behind it, the surplus
-  EXPECT_FALSE(Disk->WrittenSinceScan);
+  EXPECT_FALSE(WrittenSinceScan(*Partitions));
 }
 
 TEST_F(PartitionScan, NoBlockNoItems) {
   Open(1000);
-  EXPECT_EQ(FindItemAtSector(*Disk, 0), -1);
-  EXPECT_EQ(FindVolumeAtSector(*Disk, 0), -1);
+  EXPECT_EQ(FindItemAtSector(*Partitions, 0), -1);
+  EXPECT_EQ(FindVolumeAtSector(*Partitions, 0), -1);
 }
 
 }  // namespace

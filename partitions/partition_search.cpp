@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "disk/disk_status.h"
+#include "disk/engine_reports.h"
 #include "disk/sector_io.h"
 #include "fs/fat/fat_boot.h"
 #include "fs/ntfs/ntfs_boot.h"
@@ -12,14 +12,12 @@
 #include "partitions/partition_walk.h"
 #include "platform/dos/dos_call.h"
 #include "platform/text/messages.h"
-#include "ui/message_box.h"
 
 namespace {
 
 constexpr uint32_t kProbeBytes = 512;
 constexpr uint32_t kFat32CopyDistance = 6;
 constexpr int32_t kScanningMessage = 121;
-constexpr int32_t kDetectLettersMessage = 122;
 
 uint16_t Load16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Load32(const uint8_t* p) { return uint32_t(Load16(p)) | uint32_t(Load16(p + 2)) << 16; }
@@ -130,8 +128,7 @@ void DetectDriveLetters(TPartitionInfo& Info) {
   TPartitionLinks& Links = PartitionLinks();
   const int32_t State = Links.DosDriveTableState();
   if (State == dtUnavailable) return;
-  if (State == dtNotBuilt &&
-      (GetWindowsVersion() != 0 || MessageBox(nullptr, Msg(kDetectLettersMessage), nullptr, mbYesNo) != cmdYes))
+  if (State == dtNotBuilt && (GetWindowsVersion() != 0 || Disk.Reports->Ask(qnDetectDriveLetters, nullptr) != anYes))
     return;
   uint8_t Boot[kProbeBytes];
   for (int32_t i = 0; i < Info.ItemCount; i++) {
@@ -188,7 +185,7 @@ void ProbeItem(TPartitionInfo& Info, int32_t Index, bool Deep) {
   // Item 0 of an image whose sector 0 leaves undecided whether it is partitioned (an MBR with
   // every entry removed) stands for the table that was there: its first volume began one
   // track in, as on a hard disk.
-  const bool Undecided = Index == 0 && Info.Disk->PartitionState == psUnknown;
+  const bool Undecided = Index == 0 && Info.PartitionState == psUnknown;
   if ((Table || Gap || Undecided) && Start + S < N) ProbeSector(Info, uint32_t(Start + S), pfBoot | pfFat32Copy);
   if (Count != 0 && OnDisk) {
     const uint64_t End = Start + Count;
@@ -217,9 +214,9 @@ void ProbeOpenedVolume(TPartitionInfo& Info, int32_t Index) {
 void SearchBootSectors(TPartitionInfo& Info, int32_t Level) {
   if (Level == slTablesOnly || Level == slSavedTables) return;
   if (Info.Source != slSavedTables && Info.Source >= Level) return;
-  ShowDiskProgress(Msg(kScanningMessage), nullptr);
+  Info.Disk->Reports->Progress(Msg(kScanningMessage), nullptr);
   TDisk& Disk = *Info.Disk;
-  if (Disk.PartitionState == psNone) {
+  if (Info.PartitionState == psNone) {
     // A medium without a table: a volume at its start is the medium's own.
     ProbeSector(Info, 0, pfBoot);
     for (int32_t i = 0; i < Info.ItemCount; i++) {
@@ -239,7 +236,7 @@ void SearchBootSectors(TPartitionInfo& Info, int32_t Level) {
     for (int32_t i = 0; i < Info.ItemCount; i++) ProbeItem(Info, i, true);
     for (int32_t k = 0; k < Info.OpenedCount; k++) ProbeOpenedVolume(Info, k);
   }
-  ShowDiskProgress(nullptr, nullptr);
+  Info.Disk->Reports->Progress(nullptr, nullptr);
   if (Info.Source != slSavedTables) Info.Source = Level;
   DetectDriveLetters(Info);
 }

@@ -56,7 +56,7 @@ TEST_P(SearchImage, DeepSearchFindsTheVolumesTestdiskFindsOnADiskWithoutTables) 
   // Track-aligned volumes as an old partitioner placed them: FAT16 at 63, a logical FAT32 one
   // track into the extended partition, a logical NTFS one track behind it; every entry of the
   // MBR was removed (its signature stays) and the extended boot records are gone.
-  const std::string Dir = Root.string();
+  const std::string Dir = HostPath("").string();
   ASSERT_TRUE(Shell("cd " + Dir + " && truncate -s " + std::to_string(kImageSectors * 512ull) + " disk.img" +
                     " && truncate -s $((32067*512)) f16 && mkfs.fat -F 16 -s 4 -g 255/63 -h 63 -n FAT16VOL f16" +
                     " && truncate -s $((80262*512)) f32 && mkfs.fat -F 32 -s 1 -g 255/63 -h 32193 -n FAT32VOL f32" +
@@ -79,7 +79,7 @@ TEST_P(SearchImage, DeepSearchFindsTheVolumesTestdiskFindsOnADiskWithoutTables) 
   }
   Open(kImageSectors, GetParam());
   Scan();
-  TPartitionInfo& Info = *Disk->Partitions;
+  TPartitionInfo& Info = *Partitions;
   SearchBootSectors(Info, slDeepSearch);
 
   std::set<TVolume> Found;

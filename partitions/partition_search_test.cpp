@@ -88,7 +88,7 @@ TEST_F(Search, NtfsCopyGivesTheVolumeItClosesUnlessItWouldStartBeforeTheDisk) {
     EXPECT_EQ(X->VolumeSize, c.Total);
     EXPECT_EQ(X->CopyState, bsFound);
     EXPECT_EQ(X->BootState, bsNone);
-    Disk->WrittenSinceScan = 1;  // a fresh list for the next case
+    ++Disk->WriteCount;  // a fresh list for the next case
   }
 }
 
@@ -218,7 +218,7 @@ TEST_F(Search, DeepSearchFindsTheNtfsCopyAtTheDisksEnd) {
 }
 
 TEST_F(Search, AVolumeAtTheStartOfADriveWithoutTableIsTheDrivesOwn) {
-  Disk->PartitionState = psNone;  // as DOS drives are opened
+  Partitions->PartitionState = psNone;  // as DOS drives are opened
   Disk->Interface = diDos;
   Disk->Number = 2;
   FatVolume(0, kSectors, "FLOPPY     ");

@@ -89,12 +89,14 @@ inline Sector NtfsBoot(uint32_t Total = 20000) {
 }
 
 // Sectors in memory, zeros where none was put; reads past the end fail.
-class TSparseDevice : public TTransferDevice {
+class TSparseDevice : public TDiskDevice {
  public:
   uint32_t Total = 0;
   std::map<uint32_t, Sector> Sectors;
 
-  uint32_t Transfer(uint8_t Operation, TDisk&, uint32_t First, uint32_t Count, void* Buffer) override {
+  uint32_t MaxTransferBytes() const override { return 0x40000000; }
+  int32_t MediaClass() const override { return mcHardDisk; }
+  uint32_t Transfer(uint8_t Operation, uint32_t First, uint32_t Count, void* Buffer) override {
     auto* Data = static_cast<uint8_t*>(Buffer);
     for (uint32_t i = 0; i < Count; i++) {
       if (uint64_t(First) + i >= Total) return deSectorNotFound;
@@ -112,21 +114,16 @@ class TSparseDevice : public TTransferDevice {
 
 // A disk in memory, opened as an image is (partition state undecided, 16 heads and 63
 // sectors a track, as image files get them) once its sectors are put: Open, then Scan.
-class TPartitionDiskTest : public disktest::TDiskMachine {
+class TPartitionDiskTest : public disktest::TDiskTest {
  protected:
   TSparseDevice Device;
   TDisk* Disk = nullptr;
-  std::unique_ptr<disktest::TDeviceScope> Scope;
+  TPartitionInfo* Partitions = nullptr;  // the partition engine's record of Disk
 
-  void SetUp() override {
-    disktest::TDiskMachine::SetUp();
-    Messages = MessagesEnglish;
-    Scope = std::make_unique<disktest::TDeviceScope>(Device);
-  }
+  void SetUp() override { Messages = MessagesEnglish; }
   void TearDown() override {
-    CloseDisk(Disk);
-    Scope.reset();
-    disktest::TDiskMachine::TearDown();
+    CloseDisk(Disk, Partitions);
+    disktest::TDiskTest::TearDown();
   }
 
  public:
@@ -154,22 +151,24 @@ class TPartitionDiskTest : public disktest::TDiskMachine {
     TDeviceSpec Spec = disktest::FakeSpec(Total);
     SetDiskGeometry(Total, 0, Heads, 63, 512, Spec.Geometry, true);
     Spec.PartitionState = State;
-    Disk = OpenDisk(Spec);
+    Disk = OpenOn(Device, Spec);
     ASSERT_NE(Disk, nullptr);
+    Partitions = AllocPartitionInfo(*Disk, Spec.PartitionState);
+    ASSERT_NE(Partitions, nullptr);
   }
 
   // Sector 0 decides the state as when the program opens the disk; then the scan.
   TPartitionInfo& Scan() {
-    DetectMbrGeometry(*Disk);
-    EnsurePartitionInfo(*Disk);
-    return *Disk->Partitions;
+    DetectMbrGeometry(*Partitions);
+    EnsurePartitionScan(*Partitions);
+    return *Partitions;
   }
 
   // The items in tree order as "Kind start count level", errors as S, E, N (entry) behind.
   std::vector<std::string> Items() const {
     static const char* const Kinds[] = {"Disk", "Primary", "Extended", "Logical", "Table",
                                         "Gap",  "Surplus", "Found",    "Cd"};
-    const TPartitionInfo& Info = *Disk->Partitions;
+    const TPartitionInfo& Info = *Partitions;
     std::vector<std::string> Out;
     for (int32_t p = 0; p < Info.ItemCount; p++) {
       const TPartitionItem& X = Info.Items[Info.Order[p]];
@@ -183,7 +182,7 @@ class TPartitionDiskTest : public disktest::TDiskMachine {
   }
 
   int32_t ItemAt(uint32_t Start, int32_t Kind) const {
-    const TPartitionInfo& Info = *Disk->Partitions;
+    const TPartitionInfo& Info = *Partitions;
     for (int32_t i = 0; i < Info.ItemCount; i++)
       if (Info.Items[i].Start == Start && Info.Items[i].Kind == Kind) return i;
     return -1;

@@ -28,10 +28,10 @@ TEST_F(PartitionWalk, TrackAlignedChainUnderEitherGeometry) {
       {255, {"Gap 176715 16065 L2", "Gap 192780 64260 L1", "Surplus 257040 5104 L1"}},
   };
   for (const auto& c : Cases) {
-    CloseDisk(Disk);
+    CloseDisk(Disk, Partitions);
     Open(kDisk, psUnknown, c.Heads);
     TPartitionInfo& Info = Scan();
-    EXPECT_EQ(Disk->PartitionState, psPresent);
+    EXPECT_EQ(Partitions->PartitionState, psPresent);
     Strings Want = {"Table 0 262144 L0",      "Primary 63 32067 L1",   "Extended 32130 160650 L1",
                     "Logical 32193 80262 L2", "Table 112517 64198 L2", "Logical 112518 64197 L3"};
     Want.insert(Want.end(), c.Tail.begin(), c.Tail.end());
@@ -40,7 +40,7 @@ TEST_F(PartitionWalk, TrackAlignedChainUnderEitherGeometry) {
     EXPECT_EQ(Info.MbrSlots[1].Kind, pkExtended);
     EXPECT_EQ(Info.Items[Info.MainExtended].Start, 32130u);
     // The logical of the second table is a volume of the main chain like the first.
-    EXPECT_EQ(Info.Items[FindVolumeAtSector(*Disk, 150000)].Start, 112518u);
+    EXPECT_EQ(Info.Items[FindVolumeAtSector(*Partitions, 150000)].Start, 112518u);
     EXPECT_EQ(Info.Items[ItemAt(112517, pkTableHolder)].TableState, tsRead);
   }
 }
@@ -104,7 +104,7 @@ class PartitionWalkCases : public PartitionWalk {
   void Run(const TWalkCase& c) {
     Device.Sectors.clear();
     c.Build(*this);
-    CloseDisk(Disk);
+    CloseDisk(Disk, Partitions);
     Open(c.Disk, c.State);
     Scan();
     EXPECT_EQ(Items(), c.Want) << c.Name;
@@ -238,8 +238,7 @@ TEST_F(PartitionWalk, ATableWithoutSavedRecordIsUnreadable) {
   DosTables();  // the disk's own tables are not read while the saved ones are shown
   TPartitionLinks* Previous = SetPartitionLinks(&Saved);
   Open(kDisk, psPresent);
-  TPartitionInfo* Info = AllocPartitionInfo(*Disk);
-  ASSERT_NE(Info, nullptr);
+  TPartitionInfo* Info = Partitions;
   Info->Source = slSavedTables;
   ScanPartitions(*Info);
   SetPartitionLinks(Previous);
@@ -256,7 +255,7 @@ TEST_F(PartitionWalk, ABootSectorInSectorZeroIsNoTable) {
   Put(0, parttest::FatBoot(50000));
   Open(50000);
   TPartitionInfo& Info = Scan();
-  EXPECT_EQ(Disk->PartitionState, psNone);
+  EXPECT_EQ(Partitions->PartitionState, psNone);
   EXPECT_EQ(Items(), Strings{"Disk 0 50000 L0"});
   EXPECT_EQ(Info.RequestedLevel, slBootSectors);
 }

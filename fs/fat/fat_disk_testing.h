@@ -96,11 +96,10 @@ class TFatImage {
   }
 };
 
-// A virtual PC whose disk is a device in memory holding an image.
-class TFatDiskTest : public disktest::TDiskMachine {
+// A disk whose device in memory holds an image; no virtual PC below.
+class TFatDiskTest : public disktest::TDiskTest {
  protected:
   std::unique_ptr<disktest::TFakeDevice> Device;
-  std::unique_ptr<disktest::TDeviceScope> Scope;
   TDisk* Disk = nullptr;
   TFatFs* Fs = nullptr;
 
@@ -112,8 +111,7 @@ class TFatDiskTest : public disktest::TDiskMachine {
     Device->Sectors.assign(size_t(StartSector) * SectorSize, 0);
     Device->Sectors.insert(Device->Sectors.end(), Image.begin(), Image.end());
     Device->Sectors.resize((Device->Sectors.size() + SectorSize - 1) / SectorSize * SectorSize, 0);
-    Scope = std::make_unique<disktest::TDeviceScope>(*Device);
-    Disk = OpenDisk(disktest::FakeSpec(uint32_t(Device->Sectors.size() / SectorSize), SectorSize));
+    Disk = OpenOn(*Device, disktest::FakeSpec(uint32_t(Device->Sectors.size() / SectorSize), SectorSize));
     ASSERT_NE(Disk, nullptr);
     std::vector<uint8_t> Boot(Image.begin(), Image.begin() + 512);
     TFatGeometry Geometry;
@@ -131,12 +129,12 @@ class TFatDiskTest : public disktest::TDiskMachine {
     Fs = nullptr;
     FreeDisk(Disk);
     Disk = nullptr;
-    Scope.reset();
+    Device.reset();
   }
 
   void TearDown() override {
     Unmount();
-    disktest::TDiskMachine::TearDown();
+    disktest::TDiskTest::TearDown();
   }
 };
 

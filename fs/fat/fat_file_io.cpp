@@ -1,6 +1,7 @@
 #include "fs/fat/fat_file_io.h"
 
-#include "disk/disk_status.h"
+#include "disk/disk.h"
+#include "disk/engine_reports.h"
 #include "fs/fs_errors.h"
 #include "fs/fat/fat_table.h"
 #include "fs/fat/fat_volume_io.h"
@@ -56,7 +57,7 @@ int32_t FatClusterIo(void* Context, int32_t Cluster, uint32_t Offset, TTransferB
   }
   const int64_t Last = int64_t{Cluster} + (int64_t{Offset} + Buffer.Count - 1) / Fs.BytesPerCluster;
   if (Cluster < 2 || (Buffer.Count > 0 && Last > Fs.HighestCluster)) {
-    ShowDiskStatus(FatBeyondVolumeText, nullptr);
+    Fs.Disk->Reports->Status(FatBeyondVolumeText, nullptr);
     TransferZeroFill(Buffer, Buffer.Count);
     return fseNotFound;
   }

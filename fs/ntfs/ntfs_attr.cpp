@@ -1,3 +1,4 @@
+#include "disk/disk.h"
 #include "fs/ntfs/ntfs_attr.h"
 
 #include <cstring>
@@ -163,7 +164,7 @@ int32_t LoadExtents(TNtfsFile& File, int32_t Index, uint8_t*& Scratch) {
       if (First.NonResident == 0) {
         First.Record = Copy;
         First.LoadedExtents = 1;
-      } else if (!AddAttrExtent(&First, Copy)) {
+      } else if (!AddAttrExtent(&First, Copy, File.Disk != nullptr ? *File.Disk->Reports : QuietReports())) {
         ReleaseBlock(Copy);
         return fseNotFound;
       }
@@ -171,7 +172,7 @@ int32_t LoadExtents(TNtfsFile& File, int32_t Index, uint8_t*& Scratch) {
     } else if (RunlistRunCount(&First) > 0 && AttrEndVcn(&First) <= d.StartVcn) {
       uint8_t* Copy = CopyOf(a, d.RecordLength);
       if (Copy == nullptr) return fseNoMemory;
-      if (!AddAttrExtent(&First, Copy)) ReleaseBlock(Copy);
+      if (!AddAttrExtent(&First, Copy, File.Disk != nullptr ? *File.Disk->Reports : QuietReports())) ReleaseBlock(Copy);
     }
   }
   return First.LoadedExtents == (First.NonResident != 0 ? First.ExtentCount : 1) ? 0 : fseNotFound;

@@ -1,6 +1,7 @@
+#include "disk/disk.h"
 #include "fs/ntfs/ntfs_cluster_owner.h"
 
-#include "disk/disk_status.h"
+#include "disk/engine_reports.h"
 #include "fs/extent_map.h"
 #include "fs/ntfs/ntfs_attr.h"
 #include "fs/ntfs/ntfs_bytes.h"
@@ -69,8 +70,8 @@ int32_t OwnerFromScan(TNtfsFs& Fs, int32_t Lcn, int32_t& Record, int32_t& Instan
       TFormatArgs Args;
       Args.AddLong(uint32_t(n));
       Args.AddLong(uint32_t(int64_t{n} * 100 / Count));
-      ShowDiskProgress(NtfsOwnerScanText, &Args);
-      if (CheckDiskBreak() != 0) {
+      Fs.Disk->Reports->Progress(NtfsOwnerScanText, &Args);
+      if (Fs.Disk->Reports->Break() != 0) {
         Spare = -1;
         break;
       }
@@ -91,7 +92,7 @@ int32_t OwnerFromScan(TNtfsFs& Fs, int32_t Lcn, int32_t& Record, int32_t& Instan
     }
     if (Spare < 0) Spare = BaseRecordOf(r, n), SpareRecord = n, SpareInstance = Found;
   }
-  ShowDiskProgress(nullptr, nullptr);
+  Fs.Disk->Reports->Progress(nullptr, nullptr);
   FreeBlock(Buffer);
   if (Owner < 0 && Spare >= 0) Owner = Spare, Record = SpareRecord, Instance = SpareInstance;
   return Owner;

@@ -197,7 +197,7 @@ TEST_P(NtfsClusterOwner, ARecordInUseWinsOverAFreeCopyAndEscStopsTheScan) {
   ASSERT_GT(Count, 64);
   TBreakingReports Breaking;
   Breaking.EscAt = 2;
-  TDiskReports* Previous = SetDiskReports(&Breaking);
+  Disk->Reports = &Breaking;
   EXPECT_EQ(MftClusterToRecord(Fs, BigLcn, 0, Record, Instance, true), -1);
   EXPECT_EQ(Record, -1);
   EXPECT_EQ(Breaking.Checks, 2);
@@ -212,7 +212,7 @@ TEST_P(NtfsClusterOwner, ARecordInUseWinsOverAFreeCopyAndEscStopsTheScan) {
   // Without the scan flag nothing is read.
   EXPECT_EQ(MftClusterToRecord(Fs, BigLcn, 0, Record, Instance, false), -1);
   EXPECT_EQ(Breaking.Checks, 2 + (Count + 63) / 64);
-  SetDiskReports(Previous);
+  Disk->Reports = &Reports;
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsClusterOwner, ::testing::Values(512u, 4096u));

@@ -1,8 +1,9 @@
+#include "disk/disk.h"
 #include "fs/ntfs/ntfs_index.h"
 
 #include <cstring>
 
-#include "disk/disk_status.h"
+#include "disk/engine_reports.h"
 #include "fs/fs_errors.h"
 #include "fs/ntfs/ntfs_attr.h"
 #include "fs/ntfs/ntfs_bytes.h"
@@ -225,6 +226,10 @@ void NtfsIndexClose(TNtfsIndexCursor& Cursor) {
 
 namespace {
 
+TEngineReports& IndexReports(const TNtfsFile& File) {
+  return File.Disk != nullptr ? *File.Disk->Reports : QuietReports();
+}
+
 // One pass of LocateIndexEntry; true with the cursor (left open) on the entry found.
 bool SearchIndex(TNtfsIndexCursor& c, TNtfsFile& File, const uint16_t* Name, uint32_t Length, bool ExactCase) {
   int32_t Error = 0;
@@ -233,7 +238,7 @@ bool SearchIndex(TNtfsIndexCursor& c, TNtfsFile& File, const uint16_t* Name, uin
     TFormatArgs Args;
     Args.AddLong(uint32_t(c.NodesLeft));
     Args.AddLong(uint32_t(int64_t{c.NodesLeft} * 100 / (c.BlockCount > 0 ? c.BlockCount : 1)));
-    ShowDiskProgress(" Index record: %11lu %ld%%  Press <ESC> to cancel", &Args);
+    IndexReports(File).Progress(" Index record: %11lu %ld%%  Press <ESC> to cancel", &Args);
   }
   return c.Compare == 0 && !UserBreak;
 }
@@ -255,7 +260,7 @@ bool LocateIndexEntry(TNtfsFile& File, const uint16_t* Name, uint32_t Length, in
     Node = c.NodeVcn < 0 ? 0 : c.NodeVcn / c.ClustersPerIndexRecord + 1;
     Entry = c.EntryIndex;
   }
-  ShowDiskProgress(nullptr, nullptr);
+  IndexReports(File).Progress(nullptr, nullptr);
   NtfsIndexClose(c);
   return Found;
 }

@@ -94,21 +94,23 @@ std::vector<uint8_t> FileRecord(const std::vector<TResident>& Attrs) {
   return r;
 }
 
-// The record as a file of no volume, parsed.
-void OpenRecord(TNtfsFile& File, const std::vector<uint8_t>& Record) {
+// The record as a file of no volume, parsed; Disk (nullptr: none) takes its reports.
+void OpenRecord(TNtfsFile& File, const std::vector<uint8_t>& Record, TDisk* Disk = nullptr) {
   auto* Buffer = static_cast<uint8_t*>(AllocBlock(int32_t(Record.size())));
   std::memcpy(Buffer, Record.data(), Record.size());
-  InitNtfsFile(File, nullptr, nullptr, 40, -1, Buffer, uint32_t(Record.size()), true);
+  InitNtfsFile(File, nullptr, Disk, 40, -1, Buffer, uint32_t(Record.size()), true);
 }
 
-using NtfsIndexNames = disktest::TDiskMachine;
+using NtfsIndexNames = disktest::TFakeDiskTest<8>;
 
 // POSIX names equal but for letter case, as the index orders them (upper case first): each
 // name finds its own entry; a case no entry has finds the first of them.
 TEST_F(NtfsIndexNames, NamesThatDifferOnlyInCaseFindTheirOwnEntries) {
   TNtfsFile Folder{};
-  OpenRecord(Folder, FileRecord({{atIndexRoot, u"$I30",
-                                  IndexRootValue({{698, u"ABC"}, {697, u"abc"}, {699, u"abd"}, {700, u"Zz"}})}}));
+  OpenRecord(
+      Folder,
+      FileRecord({{atIndexRoot, u"$I30", IndexRootValue({{698, u"ABC"}, {697, u"abc"}, {699, u"abd"}, {700, u"Zz"}})}}),
+      Disk);
   const struct {
     std::u16string Key;
     int32_t Entry;  // -1: not found

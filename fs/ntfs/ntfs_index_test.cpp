@@ -55,7 +55,7 @@ class NtfsIndex : public disktest::TFakeDiskTest<ImageSectors>, public ::testing
     ASSERT_TRUE(Shell("truncate -s 8M " + Image + " && mkntfs -F -q -Q -s 512 -c " + std::to_string(GetParam()) +
                       " -L Salvage " + Image));
     // Enough names for the root to point into several index blocks.
-    std::string Script = "cd " + Root.string() + " && echo x > s";
+    std::string Script = "cd " + HostPath("").string() + " && echo x > s";
     for (int i = 0; i < FileCount; i++) {
       const std::string Name = (i % 3 == 0   ? "Файл номер "
                                 : i % 3 == 1 ? "a long file name number "

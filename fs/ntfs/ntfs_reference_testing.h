@@ -71,13 +71,12 @@ inline std::string Quote(const std::string& s) {
 // An engine session over the fixture images: each volume is loaded into a device in memory
 // and opened as the program opens it; the reference tools read the image itself (or a copy of
 // the volume when it lies inside a partitioned disk).
-class TNtfsReferenceTest : public disktest::TDiskMachine {
+class TNtfsReferenceTest : public disktest::TDiskTest {
  protected:
   std::string Dir;
   std::vector<TVolumeImage> Volumes;
   // The volume open at the moment.
   std::unique_ptr<disktest::TFakeDevice> Device;
-  std::unique_ptr<disktest::TDeviceScope> Scope;
   TDisk* Disk = nullptr;
   TNtfsBootParams Params{};
   TNtfsFs* Fs = nullptr;
@@ -85,7 +84,6 @@ class TNtfsReferenceTest : public disktest::TDiskMachine {
   std::string TskImage;   // the Sleuth Kit's image argument, with the offset
 
   void SetUp() override {
-    TDiskMachine::SetUp();
     const char* Fixtures = std::getenv("SALVAGE_FIXTURES_DIR");
     if (Fixtures == nullptr) GTEST_SKIP() << "run by the ntfs_reference test, after the images are built";
     if (!Shell("command -v istat && command -v icat && command -v fsstat && command -v ntfsinfo && command -v ntfsls"))
@@ -102,7 +100,7 @@ class TNtfsReferenceTest : public disktest::TDiskMachine {
 
   void TearDown() override {
     CloseVolume();
-    TDiskMachine::TearDown();
+    TDiskTest::TearDown();
   }
 
   // Opens the volume; false (with a failure recorded) when it does not open with its MFT.
@@ -118,8 +116,7 @@ class TNtfsReferenceTest : public disktest::TDiskMachine {
       ADD_FAILURE() << v.Name << " is no image";
       return false;
     }
-    Scope = std::make_unique<disktest::TDeviceScope>(*Device);
-    Disk = OpenDisk(disktest::FakeSpec(Sectors));
+    Disk = OpenOn(*Device, disktest::FakeSpec(Sectors));
     if (Disk == nullptr) {
       ADD_FAILURE() << v.Name << ": no disk";
       return false;
@@ -148,7 +145,6 @@ class TNtfsReferenceTest : public disktest::TDiskMachine {
     Fs = nullptr;
     if (Disk != nullptr) FreeDisk(Disk);
     Disk = nullptr;
-    Scope.reset();
     Device.reset();
   }
 

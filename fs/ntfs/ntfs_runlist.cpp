@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "disk/disk_status.h"
+#include "disk/engine_reports.h"
 #include "disk/volume_sectors.h"
 #include "fs/fs_errors.h"
 #include "fs/ntfs/ntfs_bytes.h"
@@ -83,13 +83,13 @@ int32_t CountExtentRuns(const uint8_t* Record) {
 
 }  // namespace
 
-bool AddAttrExtent(TAttrDesc* First, uint8_t* Record) {
+bool AddAttrExtent(TAttrDesc* First, uint8_t* Record, TEngineReports& Reports) {
   if (First == nullptr || Record == nullptr || First->LoadedExtents >= First->ExtentCount) return false;
   const int32_t Size = GetBlockSize(Record);
   const uint32_t Length = Size >= 0x40 ? NtLoad32(Record + 4) : 0;
   if (Length < 0x40 || Length > 0xFFFF || Length > uint32_t(Size)) return false;
   if (AttrRecordStartVcn(Record) != AttrEndVcn(First)) {
-    ShowDiskStatus(NtfsRunlistErrorText, nullptr);
+    Reports.Status(NtfsRunlistErrorText, nullptr);
     return false;
   }
   // Its clusters must be a count, and the VCN after them a 32-bit VCN.
@@ -201,7 +201,7 @@ int32_t ClusterIo(TNtfsFs& Fs, int32_t Cluster, uint32_t Offset, TTransferBuffer
   const int64_t Last = int64_t{Cluster} + (int64_t{Offset} + Buffer.Count - 1) / Fs.BytesPerCluster;
   const int64_t Sector = int64_t{Fs.SectorsPerCluster} * Cluster + Offset / Fs.BytesPerSector;
   if (Cluster < 0 || Last >= NtfsClusterCount(Fs) || Sector > UINT32_MAX) {
-    ShowDiskStatus(NtfsBeyondVolumeText, nullptr);
+    Fs.Disk->Reports->Status(NtfsBeyondVolumeText, nullptr);
     if (Buffer.Write != 0) Buffer.Data += Buffer.Count;
     else TransferZeroFill(Buffer, Buffer.Count);
     return fseIoError;

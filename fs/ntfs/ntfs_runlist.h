@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "disk/engine_reports.h"
 #include "disk/extents.h"
 
 struct TAttrDesc;
@@ -24,7 +25,7 @@ int32_t AttrRecordLastVcn(const uint8_t* Record);
 
 // Adds Record (a sized block the extent takes over) as the next extent of the attribute
 // whose first descriptor is First; its start VCN must continue the runs so far.
-bool AddAttrExtent(TAttrDesc* First, uint8_t* Record);
+bool AddAttrExtent(TAttrDesc* First, uint8_t* Record, TEngineReports& Reports);
 int32_t RunlistRunCount(const TAttrDesc* First);
 // The last loaded extent's last VCN + 1; 0 with no extent loaded.
 int32_t AttrEndVcn(const TAttrDesc* First);

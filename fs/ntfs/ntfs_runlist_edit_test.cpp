@@ -22,7 +22,7 @@ using TRuns = std::vector<std::pair<int32_t, int32_t>>;  // LCN (-1 without clus
 TRuns Decode(const uint8_t* Record) {
   std::vector<TAttrDesc> d = NonResidentDescs(1);
   TRuns Runs;
-  if (!AddAttrExtent(d.data(), static_cast<uint8_t*>(CloneBlock(Record)))) return {{-2, -2}};
+  if (!AddAttrExtent(d.data(), static_cast<uint8_t*>(CloneBlock(Record)), QuietReports())) return {{-2, -2}};
   for (int32_t n = 0; n < RunlistRunCount(d.data()); n++) {
     int32_t Lcn = 0, Length = 0;
     RunlistGetRun(d.data(), n, Lcn, Length);
@@ -81,7 +81,7 @@ TEST(NtfsRunlistEdit, AppendedPairsTakeTheNarrowestFields) {
 // the model, and the descriptor's counts must agree with it.
 TEST(NtfsRunlistEdit, EditsRoundTripAgainstAModel) {
   std::vector<TAttrDesc> d = NonResidentDescs(1);
-  ASSERT_TRUE(AddAttrExtent(d.data(), NonResidentRecord(0, -1, {})));
+  ASSERT_TRUE(AddAttrExtent(d.data(), NonResidentRecord(0, -1, {}), QuietReports()));
   enum { Append, Extend, Truncate };
   struct TStep {
     int Op;
@@ -180,8 +180,8 @@ TEST(NtfsRunlistEdit, AppendingAfterAnEmptyLaterExtentStartsAtItsVcn) {
 
 TEST(NtfsRunlistEdit, OnlyTheLastExtentIsCut) {
   std::vector<TAttrDesc> d = NonResidentDescs(2);
-  ASSERT_TRUE(AddAttrExtent(d.data(), NonResidentRecord(0, 9, {0x11, 10, 20})));
-  ASSERT_TRUE(AddAttrExtent(d.data(), NonResidentRecord(10, 19, {0x11, 4, 40, 0x11, 6, 10})));
+  ASSERT_TRUE(AddAttrExtent(d.data(), NonResidentRecord(0, 9, {0x11, 10, 20}), QuietReports()));
+  ASSERT_TRUE(AddAttrExtent(d.data(), NonResidentRecord(10, 19, {0x11, 4, 40, 0x11, 6, 10}), QuietReports()));
   EXPECT_FALSE(TruncateAttrRuns(d.data(), 5));
   EXPECT_EQ(RunlistRunCount(d.data()), 3);
   EXPECT_TRUE(TruncateAttrRuns(d.data(), 12));

@@ -71,8 +71,8 @@ class NtfsRunlist : public disktest::TFakeDiskTest<256> {
   // gives out after 3 clusters at LCN 40 (a filler run of 5 follows).
   void LoadTwoExtents() {
     Descs = NonResidentDescs(2);
-    ASSERT_TRUE(AddAttrExtent(Descs.data(), NonResidentRecord(0, 15, {0x11, 10, 20, 0x01, 4, 0x11, 2, 0xF1})));
-    ASSERT_TRUE(AddAttrExtent(Descs.data(), NonResidentRecord(16, 23, {0x11, 3, 40, 0x61, 1})));
+    ASSERT_TRUE(AddAttrExtent(Descs.data(), NonResidentRecord(0, 15, {0x11, 10, 20, 0x01, 4, 0x11, 2, 0xF1}), Reports));
+    ASSERT_TRUE(AddAttrExtent(Descs.data(), NonResidentRecord(16, 23, {0x11, 3, 40, 0x61, 1}), Reports));
   }
 };
 
@@ -116,9 +116,9 @@ TEST_F(NtfsRunlist, ChainsExtentsWithAFillerRun) {
 
 TEST_F(NtfsRunlist, RefusesAnExtentThatDoesNotContinueTheRuns) {
   Descs = NonResidentDescs(2);
-  ASSERT_TRUE(AddAttrExtent(Descs.data(), NonResidentRecord(0, 89, {0x11, 90, 20})));
+  ASSERT_TRUE(AddAttrExtent(Descs.data(), NonResidentRecord(0, 89, {0x11, 90, 20}), Reports));
   uint8_t* Second = NonResidentRecord(100, 120, {0x11, 21, 30});
-  EXPECT_FALSE(AddAttrExtent(Descs.data(), Second));
+  EXPECT_FALSE(AddAttrExtent(Descs.data(), Second, Reports));
   ReleaseBlock(Second);
   EXPECT_EQ(Reports.StatusTexts, std::vector<std::string>{"Extended record runlist error"});
   EXPECT_EQ(Descs[0].LoadedExtents, 1);
@@ -133,7 +133,7 @@ TEST_F(NtfsRunlist, TakesAnExtentOnlyWhenItsVcnsAreARange) {
   for (const auto& c : Cases) {
     Descs = NonResidentDescs(1);
     uint8_t* Record = NonResidentRecord(0, c.Last, {0x11, 4, 20});
-    EXPECT_EQ(AddAttrExtent(Descs.data(), Record), c.Taken) << c.Last;
+    EXPECT_EQ(AddAttrExtent(Descs.data(), Record, Reports), c.Taken) << c.Last;
     if (c.Taken) EXPECT_EQ(AttrEndVcn(Descs.data()), c.Last + 1) << c.Last;
     else ReleaseBlock(Record);
     FreeDescs(Descs);

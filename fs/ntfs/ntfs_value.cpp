@@ -1,7 +1,8 @@
 // Reading attribute values: resident, non-resident and compressed.
 #include <cstring>
 
-#include "disk/disk_status.h"
+#include "disk/disk.h"
+#include "disk/engine_reports.h"
 #include "fs/fs_errors.h"
 #include "fs/ntfs/ntfs_attr.h"
 #include "fs/ntfs/ntfs_lznt1.h"
@@ -60,7 +61,7 @@ int32_t ReadCompressedAttr(TNtfsFs& Fs, const TAttrDesc& Desc, int64_t Offset, T
         Packed = static_cast<uint8_t*>(AllocBlock(int32_t(UnitBytes)));
         Plain = static_cast<uint8_t*>(AllocBlock(int32_t(UnitBytes)));
         if (Packed == nullptr || Plain == nullptr) {
-          ShowDiskStatus(NtfsNoMemoryText, nullptr);
+          Fs.Disk->Reports->Status(NtfsNoMemoryText, nullptr);
           Result = fseNoMemory;
           break;
         }

@@ -45,7 +45,8 @@ class NtfsValue : public disktest::TFakeDiskTest<256> {
     Packed.resize(5 * 512, 0);  // a chunk header of 0000h ends the unit's data
     std::memcpy(Device.At(10), Packed.data(), Packed.size());
     Descs = NonResidentDescs(1);
-    ASSERT_TRUE(AddAttrExtent(Descs.data(), NonResidentRecord(0, 47, {0x11, 5, 10, 0x01, 11, 0x11, 16, 20, 0x01, 16})));
+    ASSERT_TRUE(AddAttrExtent(Descs.data(), NonResidentRecord(0, 47, {0x11, 5, 10, 0x01, 11, 0x11, 16, 20, 0x01, 16}),
+                              Reports));
     Descs[0].Flags = 1;
     Descs[0].CompressionUnit = 4;
     Descs[0].DataSize = Descs[0].InitializedSize = Descs[0].AllocatedSize = 3 * Unit;

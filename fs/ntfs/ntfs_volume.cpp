@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "disk/disk.h"
-#include "disk/disk_status.h"
+#include "disk/engine_reports.h"
 #include "fs/extent_map.h"
 #include "fs/fs_errors.h"
 #include "fs/ntfs/ntfs_attr.h"
@@ -67,7 +67,7 @@ void LoadSystemFiles(TNtfsFs& Fs, uint8_t* Record0) {
   auto* Files = static_cast<TNtfsFile*>(AllocZeroBlock(int32_t(3 * sizeof(TNtfsFile))));
   if (Files == nullptr) {
     ReleaseBlock(Record0);
-    ShowDiskStatus(NtfsLoadMftErrorText, nullptr);
+    Fs.Disk->Reports->Status(NtfsLoadMftErrorText, nullptr);
     return;
   }
   InitNtfsFile(Files[0], &Fs, Fs.Disk, 0, -1, Record0, Fs.BytesPerMftRecord, true);
@@ -76,16 +76,16 @@ void LoadSystemFiles(TNtfsFs& Fs, uint8_t* Record0) {
   if (Data == nullptr || Data->NonResident == 0 || LoadAttrDesc(Files[0], Index) != 0) {
     FreeNtfsFile(Files[0]);
     ReleaseBlock(Files);
-    ShowDiskStatus(NtfsLoadMftErrorText, nullptr);
+    Fs.Disk->Reports->Status(NtfsLoadMftErrorText, nullptr);
     return;
   }
   Fs.Mft = &Files[0];
   const int64_t Count = Files[0].Descs[Index].DataSize / Fs.BytesPerMftRecord;
   Fs.MftRecordCount = Count < 0 ? 0 : Count > INT32_MAX ? uint32_t(INT32_MAX) : uint32_t(Count);
   if (LoadSystemFile(Fs, Files[1], 1)) Fs.MftMirr = &Files[1];
-  else ShowDiskStatus(NtfsLoadMirrErrorText, nullptr);
+  else Fs.Disk->Reports->Status(NtfsLoadMirrErrorText, nullptr);
   if (LoadSystemFile(Fs, Files[2], 6)) Fs.Bitmap = &Files[2];
-  else ShowDiskStatus(NtfsLoadBitmapErrorText, nullptr);
+  else Fs.Disk->Reports->Status(NtfsLoadBitmapErrorText, nullptr);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ TNtfsFs* OpenNtfsFs(TDisk& Disk, const TNtfsBootParams& Params, bool NoMft) {
   if (Record == nullptr) return Fs;
   TTransferBuffer Read{0, Record, Fs->BytesPerMftRecord};
   if (ClusterIo(*Fs, int32_t(Fs->MftCluster), 0, Read) != 0 || !CheckFileRecord(*Fs, Record)) {
-    ShowDiskStatus(NtfsMftRecordErrorText, nullptr);
+    Disk.Reports->Status(NtfsMftRecordErrorText, nullptr);
     ReleaseBlock(Record);
     return Fs;
   }

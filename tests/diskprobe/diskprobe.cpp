@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_reports.h"
 #include "disk/disk.h"
 #include "disk/disk_errors.h"
 #include "disk/sector_io.h"
@@ -116,7 +117,7 @@ int Run(const std::vector<char*>& Args) {
     const std::string Text = std::string(Args[2]) + ": " + DosErrorText(LastDosError);
     return Fail(Text.c_str());
   }
-  TDisk* Disk = OpenDisk(Spec);
+  TDisk* Disk = OpenDisk(Spec, TDiskSettings{}, ScreenReports());
   if (Disk == nullptr) return Fail("not enough memory for the disk");
   int Code;
   if (Command == "describe") Code = Describe(*Disk);

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_reports.h"
 #include "disk/disk.h"
 #include "disk/sector_io.h"
 #include "fs/fs_errors.h"
@@ -106,7 +107,7 @@ int Run(const std::vector<char*>& Args) {
   const std::string Path = DosPath(Command.Image);
   if (!DescribeImageFile(Spec, Path.c_str()))
     return Fail((std::string(Command.Image) + ": " + DosErrorText(LastDosError)).c_str());
-  TDisk* Disk = OpenDisk(Spec);
+  TDisk* Disk = OpenDisk(Spec, TDiskSettings{}, ScreenReports());
   if (Disk == nullptr) return EngineFail(fseNoMemory);
   std::vector<uint8_t> Boot(512);
   int Status;

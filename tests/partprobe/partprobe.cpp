@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_reports.h"
 #include "disk/disk.h"
 #include "host/console/glyphs.h"
 #include "host/console/headless.h"
@@ -88,24 +89,25 @@ int Run(const std::vector<char*>& Args) {
   TDeviceSpec Spec;
   if (!DescribeImageFile(Spec, DosPath(Args[1]).c_str()))
     return Fail(std::string(Args[1]) + ": " + DosErrorText(LastDosError));
-  TDisk* Disk = OpenDisk(Spec);
+  TDisk* Disk = OpenDisk(Spec, TDiskSettings{}, ScreenReports());
   if (Disk == nullptr) return Fail("not enough memory for the disk");
+  TPartitionInfo* Info = nullptr;
   if (Disk->Geometry.TotalSectors == 0) {
-    CloseDisk(Disk);
+    CloseDisk(Disk, Info);
     return Fail(std::string(Args[1]) + ": the image holds no sector");
   }
-  DetectMbrGeometry(*Disk);
-  EnsurePartitionInfo(*Disk);
-  TPartitionInfo* Info = Disk->Partitions;
+  Info = AllocPartitionInfo(*Disk, Spec.PartitionState);
   if (Info == nullptr) {
-    CloseDisk(Disk);
+    CloseDisk(Disk, Info);
     return Fail("not enough memory for the partition list");
   }
+  DetectMbrGeometry(*Info);
+  EnsurePartitionScan(*Info);
   if (WithLevel) Info->RequestedLevel = int32_t(Level);
   Info->ShowTables = 1;
   RefreshPartitionRows(*Info);
   const int Code = Print(*Info);
-  CloseDisk(Disk);
+  CloseDisk(Disk, Info);
   return Code;
 }
 

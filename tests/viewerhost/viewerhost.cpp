@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_reports.h"
 #include "disk/disk.h"
 #include "editor/editor_commands.h"
 #include "editor/object_describe.h"
@@ -140,7 +141,7 @@ int Run(const std::vector<char*>& Args) {
   TDeviceSpec Spec;
   if (!DescribeImageFile(Spec, DosPath(Args[1]).c_str()))
     return Fail(std::string(Args[1]) + ": " + DosErrorText(LastDosError));
-  TDisk* Disk = OpenDisk(Spec);
+  TDisk* Disk = OpenDisk(Spec, TDiskSettings{}, ScreenReports());
   if (Disk == nullptr) return Fail("not enough memory for the disk");
   if (Disk->Geometry.TotalSectors == 0 || Sector >= Disk->Geometry.TotalSectors) {
     FreeDisk(Disk);

@@ -4,38 +4,44 @@
 #include <sys/stat.h>
 
 #include "disk/disk_testing.h"
-#include "disk/image_method.h"
+#include "disk/methods/image_device.h"
+#include "disk/methods/method_devices.h"
 
 namespace {
 
 using disktest::TDiskMachine;
 using disktest::TFakeCall;
 
-// Passes every transfer on to the access method and notes it.
-class TTransferTrace : public TTransferDevice {
+// Passes every transfer on to the device of the image and notes it.
+class TTransferTrace : public TDiskDevice {
  public:
+  std::unique_ptr<TDiskDevice> Inner;
   std::vector<TFakeCall> Calls;
-  uint32_t Transfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uint32_t Count, void* Buffer) override {
+  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override {
     Calls.push_back({Operation, Sector, Count});
-    return MethodTransfer(Operation, Disk, Sector, Count, Buffer);
+    return Inner->Transfer(Operation, Sector, Count, Buffer);
   }
+  uint32_t MaxTransferBytes() const override { return Inner->MaxTransferBytes(); }
+  int32_t MediaClass() const override { return Inner->MediaClass(); }
 };
 
 class ImageFiles : public TDiskMachine {
  protected:
   TTransferTrace Trace;
-  TTransferDevice* Previous = nullptr;
   TDisk* Disk = nullptr;
   std::vector<uint8_t> Bytes;
 
-  void SetUp() override {
-    TDiskMachine::SetUp();
-    Previous = SetTransferDevice(&Trace);
-  }
   void TearDown() override {
     FreeDisk(Disk);
-    SetTransferDevice(Previous);
+    Trace.Inner.reset();
     TDiskMachine::TearDown();
+  }
+
+  // The disk of Spec, its image device behind the trace.
+  TDisk* OpenTraced(const TDeviceSpec& Spec) {
+    Trace.Inner.reset(NewMethodDevice(Spec, Settings));
+    if (Trace.Inner == nullptr) return nullptr;
+    return OpenDisk(Spec, Settings, Reports, &Trace);
   }
 
   void Open(size_t Size, bool ReadOnly = false) {
@@ -44,7 +50,7 @@ class ImageFiles : public TDiskMachine {
     if (ReadOnly) chmod(HostPath("disk.img").c_str(), 0444);
     TDeviceSpec Spec;
     ASSERT_TRUE(DescribeImageFile(Spec, Dos("disk.img").c_str()));
-    Disk = OpenDisk(Spec);
+    Disk = OpenTraced(Spec);
     ASSERT_NE(Disk, nullptr);
   }
 
@@ -113,7 +119,7 @@ TEST_F(FirstReadFails, AFailedRunIsReadAgainSectorBySector) {
 
 TEST_F(EveryReadFails, ReadErrorsComeWithTheirDosText) {
   Open(65536);
-  cfgRetries = 4;
+  Disk->Settings.Retries = 4;
   std::vector<uint8_t> Got(2 * 512, 0xCC);
   EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), deDosError + deReadFault);
   EXPECT_EQ(Got, std::vector<uint8_t>(1024, 0));
@@ -126,7 +132,7 @@ TEST_F(EveryReadFails, ReadErrorsComeWithTheirDosText) {
 
 TEST_F(DiskFull, AShortWriteIsAnError) {
   Open(65536);
-  cfgRetries = 1;
+  Disk->Settings.Retries = 1;
   const std::vector<uint8_t> Data(512, 0x11);
   EXPECT_FALSE(WriteSector(*Disk, 3, Data.data()));
   EXPECT_EQ(Disk->LastError, (deDosError + deDiskFull) << 16 | 2);
@@ -148,7 +154,7 @@ TEST_F(ImageFiles, WritesReachTheFile) {
   FreeDisk(Disk);
   TDeviceSpec Spec;
   ASSERT_TRUE(DescribeImageFile(Spec, Dos("disk.img").c_str()));
-  Disk = OpenDisk(Spec);
+  Disk = OpenTraced(Spec);
   ASSERT_NE(Disk, nullptr);
   std::fill(Got.begin(), Got.end(), 0);
   EXPECT_EQ(ReadSectors(*Disk, 5, 200, Got.data(), uint32_t(Got.size())), 0u);
@@ -157,7 +163,7 @@ TEST_F(ImageFiles, WritesReachTheFile) {
 
 TEST_F(ImageFiles, AReadOnlyImageRefusesWrites) {
   Open(65536, true);
-  cfgRetries = 3;
+  Disk->Settings.Retries = 3;
   std::vector<uint8_t> Got(512);
   ASSERT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), 512), 0u);
   const std::vector<uint8_t> Data(512, 0x22);
@@ -181,7 +187,7 @@ TEST_F(ImageFiles, TransfersStayWithinTheReachOfDosOffsets) {
   TDeviceSpec Spec;
   ASSERT_TRUE(DescribeImageFile(Spec, Dos("huge.img").c_str()));
   EXPECT_EQ(Spec.Geometry.TotalSectors, 8388608u);  // 4 GiB
-  Disk = OpenDisk(Spec);
+  Disk = OpenTraced(Spec);
   ASSERT_NE(Disk, nullptr);
   std::vector<uint8_t> Got(1024, 0xCC);
   EXPECT_EQ(ReadSectors(*Disk, 8388607, 0, Got.data(), 512), 0u);
@@ -189,15 +195,15 @@ TEST_F(ImageFiles, TransfersStayWithinTheReachOfDosOffsets) {
   // A size made larger than the image's (as the geometry questions may) still cannot reach
   // the start of the file again.
   Disk->Geometry.TotalSectors = 8388700;
-  cfgRetries = 1;
+  Disk->Settings.Retries = 1;
   for (uint32_t Sector : {8388608u, 8388607u}) {
     SCOPED_TRACE(Sector);
     std::fill(Got.begin(), Got.end(), 0xCC);
     EXPECT_EQ(ReadSectors(*Disk, Sector, 0, Got.data(), 1024), deInvalidSector);
     EXPECT_NE(Got[512 * (8388608 - Sector)], 0x4D);
   }
-  EXPECT_EQ(ImageTransfer(xoRead, *Disk, 8388608, 1, Got.data()), deInvalidSector);
-  EXPECT_EQ(ImageTransfer(xoRead, *Disk, 8388607, 2, Got.data()), deInvalidSector);
+  EXPECT_EQ(Trace.Inner->Transfer(xoRead, 8388608, 1, Got.data()), deInvalidSector);
+  EXPECT_EQ(Trace.Inner->Transfer(xoRead, 8388607, 2, Got.data()), deInvalidSector);
   const std::vector<uint8_t> Data(512, 0x99);
   EXPECT_NE(WriteSectors(*Disk, 8388608, 0, Data.data(), 512), 0u);
   std::ifstream In(HostPath("huge.img"), std::ios::binary);

@@ -1,0 +1,51 @@
+// The device of an open disk: one object per TDisk, of the class of its access method (ATA,
+// ATAPI, BIOS, DOS, CD-ROM driver, image file; a memory device for tests and fuzzing). The
+// sector cache and the retries sit above it; a device only moves sectors.
+#pragma once
+
+#include <cstdint>
+
+// Transfer operations (the BIOS function numbers).
+constexpr uint8_t xoRead = 2;
+constexpr uint8_t xoWrite = 3;
+
+// Media classes of a device.
+constexpr int32_t mcNone = 0;
+constexpr int32_t mcFloppy = 2;
+constexpr int32_t mcHardDisk = 3;
+constexpr int32_t mcImage = 4;
+constexpr int32_t mcOptical = 5;
+
+// The CD track table (the MMC READ TOC format 0 layout, addresses in native byte order): the
+// descriptors of the first to the last track, then the lead-out.
+struct TCdTocEntry {
+  uint8_t Reserved1;
+  uint8_t AdrControl;
+  uint8_t Track;
+  uint8_t Reserved2;
+  uint32_t Start;
+};
+struct TCdToc {
+  uint16_t DataLength;
+  uint8_t FirstTrack;
+  uint8_t LastTrack;
+  TCdTocEntry Entries[129];  // 1036 bytes in all: 128 tracks and the lead-out
+};
+static_assert(sizeof(TCdToc) == 1036);
+
+class TDiskDevice {
+ public:
+  virtual ~TDiskDevice() = default;
+  // Count sectors at Sector between the device and Buffer (Count x the sector size bytes):
+  // 0 or a disk error (disk/disk_errors.h). A read that fails may still have filled Buffer.
+  virtual uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) = 0;
+  // The largest transfer in bytes.
+  virtual uint32_t MaxTransferBytes() const = 0;
+  virtual int32_t MediaClass() const = 0;
+  // The CD track table; false for devices without one.
+  virtual bool ReadToc(TCdToc&) { return false; }
+  // Taken while the disk is open: DOS drives are locked so that DOS lets their sectors be
+  // written.
+  virtual void Lock() {}
+  virtual void Unlock() {}
+};
