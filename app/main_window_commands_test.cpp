@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, FilesCommandClosesTheCurrentFilesWindow) {
   Main->FilesWindow->Select();
   Send(Main, cmdFilesWindow);
   EXPECT_EQ(Main->FilesWindow, nullptr);
-  EXPECT_EQ(Main->Volume->FilesWindow, nullptr);
+  EXPECT_EQ(Main->VolumeCommands->FilesWindow, nullptr);
   EXPECT_TRUE(Main->EditorWindow->GetBounds().Equals(Main->PaneArea()));
   EXPECT_TRUE(Main->IsCurrentPane(Main->EditorWindow));
   EXPECT_FALSE(Checked(cmdFilesWindow));

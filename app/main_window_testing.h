@@ -11,8 +11,8 @@
 
 #include "app/main_commands.h"
 #include "app/main_window.h"
+#include "app/volumes/volume_commands.h"
 #include "disk/disk.h"
-#include "fs/volume.h"
 #include "platform/screen/screen.h"
 #include "platform/text/messages.h"
 #include "ui/desktop.h"
@@ -22,11 +22,11 @@
 namespace main_window_testing {
 
 // Enables what a small FAT volume would: the root folder, goto cluster, gathering allocation.
-class TFakeVolume : public TVolume {
+class TFakeVolume : public TVolumeCommands {
  public:
-  void EnableCommands(TMenu* Menu, uint16_t Enable) override {
+  void EnableCommands(TMenu* Menu, bool Enable) override {
     for (uint32_t Command : {cmdRootFolder, cmdGotoCluster, cmdGatherAllocation})
-      EnableMenuCommandRange(Menu, Command, Command, Enable != 0);
+      EnableMenuCommandRange(Menu, Command, Command, Enable);
   }
 };
 
@@ -65,7 +65,7 @@ class MainWindowTest : public ::testing::Test {
   void Stop() {
     if (Main != nullptr) {
       // The doubles are the test's own.
-      if (Main->FilesWindow != nullptr && Main->Volume == nullptr) {
+      if (Main->FilesWindow != nullptr && Main->VolumeCommands == nullptr) {
         Main->SetFilesPane(nullptr);
         delete Files;
       }
@@ -90,14 +90,17 @@ class MainWindowTest : public ::testing::Test {
     Main->Disk = FakeDisk;
   }
   void OpenFakeVolume() {
-    Main->Volume = NewObject<TFakeVolume>(&Main->PendingRef);
-    ASSERT_NE(Main->Volume, nullptr);
+    TVolume* Volume = NewObject<TVolume>();
+    ASSERT_NE(Volume, nullptr);
+    Main->VolumeCommands = NewObject<TFakeVolume>(Volume, &Main->PendingRef);
+    if (Main->VolumeCommands == nullptr) delete Volume;
+    ASSERT_NE(Main->VolumeCommands, nullptr);
   }
-  // The files pane; owned by the volume when there is one.
+  // The files pane; owned by the volume's adapter when there is one.
   void AddFilesPane() {
     Files = MakePane("Files");
     ASSERT_NE(Files, nullptr);
-    if (Main->Volume != nullptr) Main->Volume->FilesWindow = Files;
+    if (Main->VolumeCommands != nullptr) Main->VolumeCommands->FilesWindow = Files;
     Main->SetFilesPane(Files);
   }
   void AddEditorPane() {

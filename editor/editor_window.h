@@ -18,6 +18,7 @@
 struct TDisk;
 struct TMenu;
 class TVolume;
+class TVolumeLink;
 class TObjectEditor;
 class TSplitter;
 class TSectorView;
@@ -99,11 +100,12 @@ class TEditorWindow : public TObjectWindow {
   TView* PaneView = nullptr;
   TSplitter* Splitter = nullptr;  // owned; inserted only while a pane is shown
   TDisk* EditorDisk = nullptr;
-  TVolume* EditorVolume = nullptr;
+  TVolumeLink* VolumeLink = nullptr;    // the main window's open volume; nullptr none
+  TVolume* EditorVolume = nullptr;      // its file system
   TSectorView* PhysicalPane = nullptr;  // owned
   TObjectRef* PendingRef = nullptr;     // the main window's
 
-  bool Init(const TCellRect& Bounds, TObjectEditor* View, TObjectRef* Pending, TVolume* Volume);
+  bool Init(const TCellRect& Bounds, TObjectEditor* View, TObjectRef* Pending, TVolumeLink* Link);
   ~TEditorWindow() override;
 
   void Draw(TDrawRegion& Region) override;
