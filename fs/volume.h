@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "fs/file_entry.h"
 #include "fs/folder_tree.h"
 #include "platform/base_object.h"
 
 class TExtentMap;
+struct TFileEntry;        // fs/file_entry.h
 struct TVolumeIterator;   // a folder walk; each kind of volume defines its own
 struct TIteratorOptions;  // the recovery options a restarted walk takes
 

@@ -1,3 +1,4 @@
+#include "fs/file_entry.h"
 #include "fs/volume.h"
 
 #include <gtest/gtest.h>

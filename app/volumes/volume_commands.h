@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "editor/volume_link.h"
-#include "fs/file_entry.h"
 #include "fs/volume.h"
 #include "platform/base_object.h"
 #include "platform/screen/screen_rect.h"

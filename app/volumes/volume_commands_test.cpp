@@ -4,6 +4,7 @@
 
 #include "app/main_commands.h"
 #include "editor/object_ref.h"
+#include "fs/file_entry.h"
 #include "ui/window.h"
 
 namespace {
