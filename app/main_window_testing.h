@@ -21,12 +21,26 @@
 
 namespace main_window_testing {
 
-// Enables what a small FAT volume would: the root folder, goto cluster, gathering allocation.
+// A file system that counts the extent maps it was asked to build.
+class TCountingFs : public TVolume {
+ public:
+  int32_t MapsBuilt = 0;
+  void BuildExtentMap() override { ++MapsBuilt; }
+};
+
+// Enables what a small FAT volume would: the root folder, goto cluster, gathering allocation;
+// notes the last volume command it was given.
 class TFakeVolume : public TVolumeCommands {
  public:
+  uint32_t LastCommand = 0;
+  uint32_t LastNumber = 0;
   void EnableCommands(TMenu* Menu, bool Enable) override {
     for (uint32_t Command : {cmdRootFolder, cmdGotoCluster, cmdGatherAllocation})
       EnableMenuCommandRange(Menu, Command, Command, Enable);
+  }
+  void HandleCommand(uint32_t Command, uint32_t Number) override {
+    LastCommand = Command;
+    LastNumber = Number;
   }
 };
 
@@ -73,6 +87,7 @@ class MainWindowTest : public ::testing::Test {
       delete Main;
       Main = nullptr;
       Files = nullptr;
+      Fake = nullptr;
     }
     delete FakeDisk;
     FakeDisk = nullptr;
@@ -90,11 +105,12 @@ class MainWindowTest : public ::testing::Test {
     Main->Disk = FakeDisk;
   }
   void OpenFakeVolume() {
-    TVolume* Volume = NewObject<TVolume>();
+    TVolume* Volume = NewObject<TCountingFs>();
     ASSERT_NE(Volume, nullptr);
-    Main->VolumeCommands = NewObject<TFakeVolume>(Volume, &Main->PendingRef);
-    if (Main->VolumeCommands == nullptr) delete Volume;
-    ASSERT_NE(Main->VolumeCommands, nullptr);
+    Fake = NewObject<TFakeVolume>(Volume, &Main->PendingRef);
+    if (Fake == nullptr) delete Volume;
+    ASSERT_NE(Fake, nullptr);
+    Main->VolumeCommands = Fake;
   }
   // The files pane; owned by the volume's adapter when there is one.
   void AddFilesPane() {
@@ -135,6 +151,7 @@ class MainWindowTest : public ::testing::Test {
 
   TMainWindow* Main = nullptr;
   TDisk* FakeDisk = nullptr;
+  TFakeVolume* Fake = nullptr;  // the main window's
   TWindow* Files = nullptr;
 };
 
