@@ -7,8 +7,8 @@
 
 #include "app/editor_window_link.h"
 #include "app/main_commands.h"
+#include "app/volumes/volume_commands.h"
 #include "disk/disk.h"
-#include "fs/volume.h"
 #include "platform/base_object.h"
 #include "ui/desktop.h"
 #include "ui/draw_region.h"
@@ -55,11 +55,11 @@ TMainWindow::~TMainWindow() {
   Divider = nullptr;
   delete EditorWindow;
   EditorWindow = nullptr;
-  // The volume owns its files window.
+  // The volume's adapter owns the files window.
   if (FilesWindow != nullptr && FilesWindow->Owner == this) Delete(FilesWindow);
   FilesWindow = nullptr;
-  delete Volume;
-  Volume = nullptr;
+  delete VolumeCommands;
+  VolumeCommands = nullptr;
   CloseDisk(Disk, Partitions);
   // TWindow disposes Menu: make it the main menu whatever was current.
   Menu = MainMenu;
@@ -95,7 +95,7 @@ void TMainWindow::Draw(TDrawRegion& Region) {
 
 uint16_t TMainWindow::GetHelpCtx() const {
   if (Disk == nullptr) return hcNoDisk;
-  if (Volume != nullptr && FilesWindow == nullptr) return hcFilesPanel;
+  if (VolumeCommands != nullptr && FilesWindow == nullptr) return hcFilesPanel;
   if (Partitions != nullptr && Partitions->PartitionState != psNone) return hcPartitions;
   return hcBootSector;
 }
@@ -140,8 +140,8 @@ void TMainWindow::CloseEditor() {
 }
 
 void TMainWindow::CloseFilesWindow() {
-  if (Volume == nullptr || FilesWindow == nullptr) return;
+  if (VolumeCommands == nullptr || FilesWindow == nullptr) return;
   SetFilesPane(nullptr);
-  Volume->DisposeFilesWindow();
+  VolumeCommands->DisposeFilesWindow();
   UpdateCommands();
 }

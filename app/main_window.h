@@ -18,7 +18,7 @@
 
 struct TDisk;
 struct TPartitionInfo;
-class TVolume;
+class TVolumeCommands;
 
 // The program's release text, right-aligned on the menu row.
 extern const char* const ReleaseText;
@@ -50,11 +50,11 @@ class TMainWindow : public TWindow {
  public:
   TMenu* MainMenu = nullptr;  // owned; Menu is the current one (this or the editor's own)
   TDisk* Disk = nullptr;
-  TPartitionInfo* Partitions = nullptr;  // the partition engine's record of Disk, owned with it
-  TVolume* Volume = nullptr;
-  TWindow* FilesWindow = nullptr;   // pane 1: owned by the volume
-  TWindow* EditorWindow = nullptr;  // pane 2: owned here
-  int32_t StatusCode = 0;           // the hint context shown, or StatusCodeMessage
+  TPartitionInfo* Partitions = nullptr;        // the partition engine's record of Disk, owned with it
+  TVolumeCommands* VolumeCommands = nullptr;  // the open volume, through its kind's adapter
+  TWindow* FilesWindow = nullptr;             // pane 1: owned by the volume's adapter
+  TWindow* EditorWindow = nullptr;            // pane 2: owned here
+  int32_t StatusCode = 0;                     // the hint context shown, or StatusCodeMessage
   char StatusText[1 + StatusMessageMax + 1] = {};
   TMainStatusLine* StatusLine = nullptr;
   TSplitter* Divider = nullptr;  // owned; inserted only while both panes exist

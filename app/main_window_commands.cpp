@@ -7,10 +7,10 @@
 #include "app/config.h"
 #include "app/open_device.h"
 #include "app/select_drive.h"
+#include "app/volumes/volume_commands.h"
 #include "editor/editor_window.h"
 #include "editor/viewer_factory.h"
 #include "disk/disk.h"
-#include "fs/volume.h"
 #include "partitions/partition_info.h"
 #include "partitions/partition_tests.h"
 #include "ui/desktop.h"
@@ -90,7 +90,7 @@ void TMainWindow::UpdateCommands() {
   if (Menu == nullptr) return;
   const bool HaveDisk = Disk != nullptr;
   const int32_t TableState = Partitions != nullptr ? Partitions->PartitionState : psNone;
-  const bool HaveVolume = Volume != nullptr;
+  const bool HaveVolume = VolumeCommands != nullptr;
   if (IsCurrentPane(EditorWindow)) EnableEditorCommands(EditorWindow, Menu);
   for (uint32_t Command : {cmdScanFat, cmdScanNtfs, cmdPartitions, cmdEditorWindow}) EnableStep(Command, HaveDisk);
   EnableMenuCommandRange(Menu, cmdCopySectors, cmdWriteToSectors, HaveDisk);
@@ -101,8 +101,8 @@ void TMainWindow::UpdateCommands() {
   EnableStep(cmdFilesWindow, HaveVolume);
   EnableMenuCommandRange(Menu, cmdBootSectorCopy, cmdClustersMap, false);
   if (HaveVolume) {
-    Volume->EnableObjectCommands(Menu, 1);
-    Volume->EnableCommands(Menu, 1);
+    VolumeCommands->EnableObjectCommands(Menu, true);
+    VolumeCommands->EnableCommands(Menu, true);
   } else {
     EnableMenuCommandRange(Menu, cmdGotoDirEntry, cmdGotoFileData, false);
     EnableMenuCommandRange(Menu, cmdGatherAllocation, cmdUpdateNtfsTree, false);
@@ -149,8 +149,8 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       ShowObject(*this, 0);
       return true;
     case cmdBootSector:
-      if (Volume != nullptr) {
-        Volume->SelectBootSector();
+      if (VolumeCommands != nullptr) {
+        VolumeCommands->SelectBootSector();
       } else if (Disk != nullptr && Partitions != nullptr && Partitions->PartitionState != psPresent) {
         ResetObjectRef(PendingRef, Disk).ViewKind = BootSectorViewKind(*Disk);
       } else {
@@ -163,8 +163,8 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdFatCopyOrMftMirror:
     case cmdGotoMftRecord:
     case cmdOpenMftNumber:
-      if (Volume == nullptr) return true;
-      Volume->HandleCommand(uint16_t(Command), reinterpret_cast<void*>(Event.Message.Info));
+      if (VolumeCommands == nullptr) return true;
+      VolumeCommands->HandleCommand(Command, uint32_t(Event.Message.Info));
       if (PendingRef.ViewKind != vkNone) ShowObject(*this, 2);
       return true;
     case cmdGotoCluster: AskGotoCluster(*this); return true;
@@ -193,8 +193,8 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdScanNtfs: ScanForNtfsVolumes(*this, -1, -1, false); return true;
     case cmdScanFat: ScanForFatVolumes(*this, -1, -1); return true;
     case cmdGatherAllocation:
-      if (Volume == nullptr) return true;
-      Volume->BuildExtentMap();
+      if (VolumeCommands == nullptr) return true;
+      VolumeCommands->Volume->BuildExtentMap();
       RedrawAll();
       return true;
     case cmdToggleSplit: ToggleSplit(); return true;

@@ -219,10 +219,25 @@ TEST_F(MainWindowTest, FilesCommandClosesTheCurrentFilesWindow) {
   Main->FilesWindow->Select();
   Send(Main, cmdFilesWindow);
   EXPECT_EQ(Main->FilesWindow, nullptr);
-  EXPECT_EQ(Main->Volume->FilesWindow, nullptr);
+  EXPECT_EQ(Main->VolumeCommands->FilesWindow, nullptr);
   EXPECT_TRUE(Main->EditorWindow->GetBounds().Equals(Main->PaneArea()));
   EXPECT_TRUE(Main->IsCurrentPane(Main->EditorWindow));
   EXPECT_FALSE(Checked(cmdFilesWindow));
+}
+
+// The volume's menu commands go to its adapter with their number; gathering the allocation is
+// the file system's own work.
+TEST_F(MainWindowTest, VolumeCommandsGoToTheAdapterAndGatheringToTheFileSystem) {
+  Open({psPresent, true});
+  TEventRecord Event = view_testing::CommandEvent(cmdRootFolder);
+  Event.Target = Main;
+  Event.Message.Info = 7;
+  Main->HandleEvent(Event);
+  EXPECT_EQ(Fake->LastCommand, cmdRootFolder);
+  EXPECT_EQ(Fake->LastNumber, 7u);
+  EXPECT_EQ(Main->EditorWindow, nullptr) << "nothing was opened, nothing is shown";
+  Send(Main, cmdGatherAllocation);
+  EXPECT_EQ(static_cast<main_window_testing::TCountingFs*>(Fake->Volume)->MapsBuilt, 1);
 }
 
 TEST_F(MainWindowTest, DivideTurnsTwoPanesAndLeavesOneAlone) {

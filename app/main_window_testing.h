@@ -11,8 +11,8 @@
 
 #include "app/main_commands.h"
 #include "app/main_window.h"
+#include "app/volumes/volume_commands.h"
 #include "disk/disk.h"
-#include "fs/volume.h"
 #include "partitions/partition_info.h"
 #include "platform/screen/screen.h"
 #include "platform/text/messages.h"
@@ -22,12 +22,26 @@
 
 namespace main_window_testing {
 
-// Enables what a small FAT volume would: the root folder, goto cluster, gathering allocation.
-class TFakeVolume : public TVolume {
+// A file system that counts the extent maps it was asked to build.
+class TCountingFs : public TVolume {
  public:
-  void EnableCommands(TMenu* Menu, uint16_t Enable) override {
+  int32_t MapsBuilt = 0;
+  void BuildExtentMap() override { ++MapsBuilt; }
+};
+
+// Enables what a small FAT volume would: the root folder, goto cluster, gathering allocation;
+// notes the last volume command it was given.
+class TFakeVolume : public TVolumeCommands {
+ public:
+  uint32_t LastCommand = 0;
+  uint32_t LastNumber = 0;
+  void EnableCommands(TMenu* Menu, bool Enable) override {
     for (uint32_t Command : {cmdRootFolder, cmdGotoCluster, cmdGatherAllocation})
-      EnableMenuCommandRange(Menu, Command, Command, Enable != 0);
+      EnableMenuCommandRange(Menu, Command, Command, Enable);
+  }
+  void HandleCommand(uint32_t Command, uint32_t Number) override {
+    LastCommand = Command;
+    LastNumber = Number;
   }
 };
 
@@ -66,7 +80,7 @@ class MainWindowTest : public ::testing::Test {
   void Stop() {
     if (Main != nullptr) {
       // The doubles are the test's own.
-      if (Main->FilesWindow != nullptr && Main->Volume == nullptr) {
+      if (Main->FilesWindow != nullptr && Main->VolumeCommands == nullptr) {
         Main->SetFilesPane(nullptr);
         delete Files;
       }
@@ -75,6 +89,7 @@ class MainWindowTest : public ::testing::Test {
       delete Main;
       Main = nullptr;
       Files = nullptr;
+      Fake = nullptr;
     }
     delete FakeDisk;
     FakeDisk = nullptr;
@@ -98,14 +113,18 @@ class MainWindowTest : public ::testing::Test {
     Main->Partitions = FakePartitions;
   }
   void OpenFakeVolume() {
-    Main->Volume = NewObject<TFakeVolume>(&Main->PendingRef);
-    ASSERT_NE(Main->Volume, nullptr);
+    TVolume* Volume = NewObject<TCountingFs>();
+    ASSERT_NE(Volume, nullptr);
+    Fake = NewObject<TFakeVolume>(Volume, &Main->PendingRef);
+    if (Fake == nullptr) delete Volume;
+    ASSERT_NE(Fake, nullptr);
+    Main->VolumeCommands = Fake;
   }
-  // The files pane; owned by the volume when there is one.
+  // The files pane; owned by the volume's adapter when there is one.
   void AddFilesPane() {
     Files = MakePane("Files");
     ASSERT_NE(Files, nullptr);
-    if (Main->Volume != nullptr) Main->Volume->FilesWindow = Files;
+    if (Main->VolumeCommands != nullptr) Main->VolumeCommands->FilesWindow = Files;
     Main->SetFilesPane(Files);
   }
   void AddEditorPane() {
@@ -141,6 +160,7 @@ class MainWindowTest : public ::testing::Test {
   TMainWindow* Main = nullptr;
   TDisk* FakeDisk = nullptr;
   TPartitionInfo* FakePartitions = nullptr;
+  TFakeVolume* Fake = nullptr;  // the main window's
   TWindow* Files = nullptr;
 };
 

@@ -5,9 +5,9 @@
 #include "app/main_window.h"
 #include "app/config.h"
 #include "app/screen_reports.h"
+#include "app/volumes/volume_commands.h"
 #include "disk/disk.h"
 #include "editor/viewer_factory.h"
-#include "fs/volume.h"
 #include "partitions/mbr_geometry.h"
 #include "partitions/partition_info.h"
 #include "partitions/partition_tests.h"
@@ -80,7 +80,7 @@ void OpenDevice(TMainWindow& Main) {
 }
 
 bool CloseVolume(TMainWindow& Main, bool Ask) {
-  if (Main.Volume == nullptr) return true;
+  if (Main.VolumeCommands == nullptr) return true;
   if (Ask && MessageBox(&Main, Msg(MsgCloseVolume), nullptr, mbYesNo) != cmdYes) return false;
   if (Main.Partitions != nullptr) {
     Main.Partitions->FocusOpenedVolume = -1;
@@ -89,8 +89,8 @@ bool CloseVolume(TMainWindow& Main, bool Ask) {
   Main.CloseFilesWindow();
   Main.CloseEditor();
   Main.DropHistory();
-  delete Main.Volume;
-  Main.Volume = nullptr;
+  delete Main.VolumeCommands;
+  Main.VolumeCommands = nullptr;
   Main.UpdateCommands();
   return true;
 }

@@ -3,12 +3,12 @@
 #include "app/main_commands.h"
 #include "app/main_window.h"
 #include "app/open_device.h"
+#include "app/volumes/volume_commands.h"
 #include "disk/disk.h"
 #include "editor/editor_window.h"
 #include "editor/object_editor.h"
 #include "editor/open_sectors_dialog.h"
 #include "editor/viewer_factory.h"
-#include "fs/volume.h"
 #include "platform/base_object.h"
 #include "platform/text/format.h"
 #include "platform/text/format_args.h"
@@ -60,7 +60,8 @@ void ShowObject(TMainWindow& Main, int32_t Mode) {
   int32_t Entry = Pending.EntryIndex;
   if (Entry == -1) Pending.EntryIndex = 0;
   const TCellRect Area = Main.PaneArea();
-  TObjectEditor* Viewer = NewObjectViewer(Area, Pending, Main.Volume);
+  TVolumeCommands* Commands = Main.VolumeCommands;
+  TObjectEditor* Viewer = NewObjectViewer(Area, Pending, Commands != nullptr ? Commands->Volume : nullptr);
   FreeObjectRef(Pending);
   if (Viewer == nullptr) return;
   Main.DropHistory();
@@ -74,7 +75,7 @@ void ShowObject(TMainWindow& Main, int32_t Mode) {
   Viewer->SetPosition(Unit, Entry, 0, true);
   Main.PrevEditorWasCurrent = Old != nullptr && Main.IsCurrentPane(Old);
   const bool FilesCurrent = Main.FilesWindow != nullptr && Main.IsCurrentPane(Main.FilesWindow);
-  auto* Fresh = NewObject<TEditorWindow>(Area, Viewer, &Pending, Main.Volume);
+  auto* Fresh = NewObject<TEditorWindow>(Area, Viewer, &Pending, static_cast<TVolumeLink*>(Commands));
   if (Fresh == nullptr) {
     // Out of memory: the old window keeps its reference and the new one goes.
     if (OldEditor != nullptr && OldEditor->RefHandedOver) {
@@ -101,8 +102,9 @@ void ShowObject(TMainWindow& Main, int32_t Mode) {
 }
 
 void AskGotoCluster(TMainWindow& Main) {
-  TVolume* Volume = Main.Volume;
-  if (Volume == nullptr) return;
+  TVolumeCommands* Commands = Main.VolumeCommands;
+  if (Commands == nullptr) return;
+  TVolume* Volume = Commands->Volume;
   uint32_t Value = 0;
   const int32_t Sector = EditorSector(Main);
   if (Sector != -1) {
@@ -110,22 +112,22 @@ void AskGotoCluster(TMainWindow& Main) {
     if (Cluster != -1) Value = uint32_t(Cluster);
   }
   if (!AskValue(MsgClusterTitle, MsgClusterPrompt, uint32_t(Volume->LastCluster()), Value)) return;
-  Volume->GotoCluster(int32_t(Value));
+  Commands->GotoCluster(int32_t(Value));
   if (Main.PendingRef.ViewKind != vkNone) ShowObject(Main, 0);
 }
 
 void AskGotoVolumeSector(TMainWindow& Main) {
-  TVolume* Volume = Main.Volume;
-  if (Volume == nullptr) return;
+  TVolumeCommands* Commands = Main.VolumeCommands;
+  if (Commands == nullptr) return;
   uint32_t First = 0, Count = 0;
-  Volume->GetExtent(First, Count);
+  Commands->Volume->GetExtent(First, Count);
   if (Count == 0) return;
   const int32_t Sector = EditorSector(Main);
   uint32_t Value = 0;
   if (Sector != -1 && uint32_t(Sector) >= First) Value = uint32_t(Sector) - First;
   if (Value > Count - 1) Value = Count - 1;
   if (!AskValue(MsgVolumeSectorTitle, MsgVolumeSectorPrompt, Count - 1, Value)) return;
-  Volume->SelectBootSector();
+  Commands->SelectBootSector();
   const uint32_t Units = ObjectUnitCount(Main.PendingRef);
   Main.PendingRef.UnitPos = Units > 0 && Value > Units - 1 ? Units - 1 : Value;
   Main.PendingRef.ViewKind = LastHexTextKind;
@@ -155,14 +157,13 @@ void AskPhysicalSectors(TMainWindow& Main) {
 }
 
 void OpenFilesWindow(TMainWindow& Main) {
-  TVolume* Volume = Main.Volume;
-  if (Volume == nullptr) return;
+  if (Main.VolumeCommands == nullptr) return;
   if (Main.EditorWindow != nullptr && !Main.EditorWindow->Valid(cmdLeaveObject)) return;
   if (Main.FilesWindow != nullptr) {
     Main.FilesWindow->Select();
     return;
   }
   // The volume's files window comes with the files panels, which this build does not have:
-  // no volume makes one yet.
+  // no adapter makes one yet.
   Main.UpdateCommands();
 }

@@ -6,6 +6,7 @@
 #include "editor/object_editor.h"
 #include "editor/sector_view.h"
 #include "editor/viewer_factory.h"
+#include "editor/volume_link.h"
 #include "platform/base_object.h"
 #include "ui/menu.h"
 #include "ui/splitter.h"
@@ -70,10 +71,11 @@ bool TInfoLine::Init(const TCellRect& Bounds, const char* LineText) {
 
 // --- TEditorWindow ---
 
-bool TEditorWindow::Init(const TCellRect& Bounds, TObjectEditor* View, TObjectRef* Pending, TVolume* Volume) {
+bool TEditorWindow::Init(const TCellRect& Bounds, TObjectEditor* View, TObjectRef* Pending, TVolumeLink* Link) {
   if (!InitFrame(Bounds)) return false;
   PendingRef = Pending;
-  EditorVolume = Volume;
+  VolumeLink = Link;
+  EditorVolume = Link != nullptr ? Link->LinkedVolume() : nullptr;
   Viewer = View;
   if (View != nullptr) {
     EditorDisk = View->Ref.Disk;

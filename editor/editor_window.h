@@ -19,6 +19,7 @@ struct TDisk;
 struct TPartitionInfo;
 struct TMenu;
 class TVolume;
+class TVolumeLink;
 class TObjectEditor;
 class TSplitter;
 class TSectorView;
@@ -101,11 +102,12 @@ class TEditorWindow : public TObjectWindow {
   TSplitter* Splitter = nullptr;  // owned; inserted only while a pane is shown
   TDisk* EditorDisk = nullptr;
   TPartitionInfo* EditorPartitions = nullptr;  // the partition record of EditorDisk, nullptr: none
-  TVolume* EditorVolume = nullptr;
+  TVolumeLink* VolumeLink = nullptr;           // the main window's open volume; nullptr none
+  TVolume* EditorVolume = nullptr;             // its file system
   TSectorView* PhysicalPane = nullptr;  // owned
   TObjectRef* PendingRef = nullptr;     // the main window's
 
-  bool Init(const TCellRect& Bounds, TObjectEditor* View, TObjectRef* Pending, TVolume* Volume);
+  bool Init(const TCellRect& Bounds, TObjectEditor* View, TObjectRef* Pending, TVolumeLink* Link);
   ~TEditorWindow() override;
 
   void Draw(TDrawRegion& Region) override;

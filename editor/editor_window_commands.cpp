@@ -5,7 +5,7 @@
 #include "editor/object_editor.h"
 #include "editor/sector_view.h"
 #include "editor/text_encoding.h"
-#include "fs/volume.h"
+#include "editor/volume_link.h"
 #include "partitions/partition_tests.h"
 #include "platform/input/events.h"
 #include "platform/input/keys.h"
@@ -79,10 +79,10 @@ bool TEditorWindow::HandleCommand(uint32_t Command, uintptr_t) {
     case cmdGotoDirEntry:
     case cmdGotoFatEntry:
     case cmdGotoFileData: {
-      if (Viewer == nullptr || EditorVolume == nullptr || PendingRef == nullptr) return true;
+      if (Viewer == nullptr || VolumeLink == nullptr || PendingRef == nullptr) return true;
       const uint8_t Kind = Viewer->Ref.ViewKind;
       if (Kind >= vkFat12Table && Kind <= vkFat32Table) return true;
-      EditorVolume->HandleCommand(uint16_t(Command), &Viewer->Ref);
+      VolumeLink->HandleObjectCommand(Command, Viewer->Ref);
       if (PendingRef->ViewKind != vkNone) PostEvent(ekCommand, cmdOpenPending, uintptr_t(PendingRef));
       return true;
     }

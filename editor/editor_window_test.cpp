@@ -8,6 +8,8 @@
 #include "editor/menu_testing.h"
 #include "editor/sector_view_testing.h"
 #include "editor/viewer_factory.h"
+#include "editor/volume_link.h"
+#include "fs/volume.h"
 #include "platform/text/messages.h"
 #include "ui/menu.h"
 #include "ui/splitter.h"
@@ -153,14 +155,14 @@ class EditorWindowTest : public sectortest::TSectorViewTest<64> {
     TSectorViewTest::TearDown();
   }
   // An editor window over the screen below row 0 with a hex view of the whole disk at Sector.
-  TEditorWindow* Open(uint32_t Sector = 0) {
+  TEditorWindow* Open(uint32_t Sector = 0, TVolumeLink* Link = nullptr) {
     TObjectRef Source;
     InitDiskRangeRef(Source, Disk);
     Source.ViewKind = vkHex;
     const TCellRect Area = view_testing::Rect(0, 1, 80, 24);
     TObjectEditor* Viewer = NewObjectViewer(Area, Source, nullptr);
     EXPECT_NE(Viewer, nullptr);
-    Window = NewObject<TEditorWindow>(Area, Viewer, &Pending, nullptr);
+    Window = NewObject<TEditorWindow>(Area, Viewer, &Pending, Link);
     EXPECT_NE(Window, nullptr);
     // As in the main window's pane: aligned, so that Ctrl+arrows do not move the window.
     Window->Align = laFill;
@@ -293,6 +295,93 @@ TEST_F(EditorWindowTest, TheCaptionOnTheBottomEdgeIsTheViewersTitle) {
   Window->Redraw();
   const std::string Bottom = ScreenRow(Window->LocalToGlobal({0, Window->Size.Y - 1}).Y);
   EXPECT_EQ(Bottom.rfind("\xC8 View: ", 0), 0u) << Bottom;
+}
+
+// A volume over sectors 40..49 that names its sectors, and the link the main window's adapter
+// would be: it notes the object commands and, when Opens is set, fills the pending reference.
+class TTenSectorVolume : public TVolume {
+ public:
+  void GetExtent(uint32_t& First, uint32_t& Count) override {
+    First = 40;
+    Count = 10;
+  }
+  char* DescribeSector(char* Text, TDevicePos Pos) override {
+    const std::string s = "vol.sec:" + std::to_string(Pos.Sector - 40);
+    return Text + s.copy(Text, s.size());
+  }
+};
+
+class TRecordingLink : public TVolumeLink {
+ public:
+  TTenSectorVolume Volume;
+  TObjectRef* Pending = nullptr;
+  bool Opens = false;
+  uint32_t Command = 0;
+  const TObjectRef* Shown = nullptr;
+
+  TVolume* LinkedVolume() override { return &Volume; }
+  void HandleObjectCommand(uint32_t Cmd, TObjectRef& Ref) override {
+    Command = Cmd;
+    Shown = &Ref;
+    if (Opens) Pending->ViewKind = vkHex;
+  }
+};
+
+bool QueuedWith(uint32_t Command, uintptr_t Info) {
+  for (int i = 0; i < EventQueueCount; ++i) {
+    if (EventQueue[i].Message.Command == Command && EventQueue[i].Message.Info == Info) return true;
+  }
+  return false;
+}
+
+// The object commands go to the volume with the viewer's reference; what the volume opened is
+// shown through the main window, what it did not open leaves nothing queued.
+TEST_F(EditorWindowTest, ObjectCommandsGoToTheVolumeWithTheViewersReference) {
+  TRecordingLink Link;
+  Link.Pending = &Pending;
+  Open(3, &Link);
+  for (bool Opens : {false, true}) {
+    for (uint32_t Command : {cmdGotoDirEntry, cmdGotoFatEntry, cmdGotoFileData}) {
+      Link.Opens = Opens;
+      Link.Command = 0;
+      Link.Shown = nullptr;
+      Pending.ViewKind = vkNone;
+      EventQueueCount = 0;
+      TEventRecord Event = view_testing::CommandEvent(Command);
+      Window->HandleEvent(Event);
+      EXPECT_EQ(Event.Kind, ekNone) << std::hex << Command;
+      EXPECT_EQ(Link.Command, Command);
+      EXPECT_EQ(Link.Shown, &Window->Viewer->Ref);
+      EXPECT_EQ(QueuedWith(cmdOpenPending, uintptr_t(&Pending)), Opens) << std::hex << Command;
+    }
+  }
+}
+
+TEST_F(EditorWindowTest, ObjectCommandsWithoutAVolumeAreConsumed) {
+  Open(3);
+  TEventRecord Event = view_testing::CommandEvent(cmdGotoDirEntry);
+  Window->HandleEvent(Event);
+  EXPECT_EQ(Event.Kind, ekNone);
+  EXPECT_EQ(EventQueueCount, 0);
+}
+
+// The linked volume names the sectors inside it on the status line; outside it the line is
+// the partition's, here empty.
+TEST_F(EditorWindowTest, TheStatusLineNamesTheSectorInTheLinkedVolume) {
+  TRecordingLink Link;
+  Open(42, &Link);
+  EXPECT_EQ(Window->EditorVolume, &Link.Volume);
+  Send(cmdToggleStatusLine);
+  ASSERT_NE(Window->InfoLine, nullptr);
+  Send(cmdViewerMoved);
+  Window->Redraw();
+  const int32_t Row = Window->InfoLine->LocalToGlobal({0, 1}).Y;
+  // After the frame column: the volume's own text, nothing of the partitions.
+  EXPECT_EQ(ScreenRow(Row).substr(1), " vol.sec:2");
+  Window->Viewer->SetPosition(50, 0, 0, true);
+  Send(cmdViewerMoved);
+  Window->Redraw();
+  EXPECT_EQ(ScreenRow(Row).find("vol.sec"), std::string::npos) << ScreenRow(Row);
 }
 
 }  // namespace

@@ -2,17 +2,13 @@
 
 #include "platform/text/format.h"
 
-bool TVolume::Init(TObjectRef* Ref) {
+bool TVolume::Init() {
   Kind = volBase;
   LastError = 0;
-  ObjectRef = Ref;
   return true;
 }
 
-TVolume::~TVolume() {
-  DisposeFilesWindow();
-  ClearTree();
-}
+TVolume::~TVolume() { ClearTree(); }
 
 char* TVolume::DescribeSector(char* Text, TDevicePos) {
   *Text = '\0';
@@ -41,7 +37,6 @@ void TVolume::GetExtent(uint32_t& FirstSector, uint32_t& SectorCount) {
 int32_t TVolume::LastCluster() { return 0; }
 int32_t TVolume::BootCopySector() { return -1; }
 int32_t TVolume::PosToCluster(TDevicePos) { return -1; }
-void TVolume::SelectBootSector() {}
 
 // Without allocation information everything is free.
 int32_t TVolume::GetChainRun(int32_t& Cluster, int32_t& MapPosition, int32_t Limit, int32_t Mode) {
@@ -66,12 +61,6 @@ int32_t TVolume::GetClusterRunState(int32_t, int32_t Limit, int32_t& Length) {
   return csFree;
 }
 
-bool TVolume::SpareQuery(int32_t) { return false; }
-void TVolume::GotoCluster(int32_t) {}
-bool TVolume::OpenClusterOwner(TObjectRef*, int32_t) { return false; }
-void TVolume::OpenEntryInFolder(int32_t, int32_t, int32_t) {}
-void TVolume::HandleCommand(uint16_t, void*) {}
-TBaseObject* TVolume::GetFilesWindow(int32_t, void*) { return nullptr; }
 bool TVolume::HasExtentMap() { return false; }
 void TVolume::BuildExtentMap() {}
 TExtentMap* TVolume::GetExtentMap() { return nullptr; }
@@ -86,25 +75,15 @@ void TVolume::GetMapEntryInfo(int32_t, int32_t& Fragment, int32_t& Start, int32_
   ChainHead = -1;
 }
 
-void TVolume::EnableObjectCommands(TMenu*, uint16_t) {}
-void TVolume::EnableCommands(TMenu*, uint16_t) {}
-bool TVolume::GetObjectEntry(TObjectRef*, TFileEntry&) { return false; }
 bool TVolume::GetItemEntry(TVolumeIterator*, TFileEntry&) { return false; }
 bool TVolume::GetEntryByCluster(int32_t, int32_t, TFileEntry&) { return false; }
-int32_t TVolume::GetObjectNumber(TObjectRef*) { return -1; }
 TVolumeIterator* TVolume::OpenIterator(uint32_t, const char*, TFileEntry&) { return nullptr; }
 bool TVolume::NextItem(TVolumeIterator*, TFileEntry&) { return false; }
 bool TVolume::SelectItem(TVolumeIterator*) { return false; }
 int32_t TVolume::GetItemNumber(TVolumeIterator*) { return 0; }
 bool TVolume::CloseIterator(TVolumeIterator*) { return false; }
 bool TVolume::RestartIterator(TVolumeIterator*, const TIteratorOptions*, TFileEntry&) { return false; }
-TVolumeIterator* TVolume::OpenPanelIterator(void*, const TIteratorOptions*, TFileEntry&) { return nullptr; }
-TVolumeIterator* TVolume::OpenSubIterator(TVolumeIterator*, int32_t, int32_t, TFileEntry&) { return nullptr; }
-
-void TVolume::DisposeFilesWindow() {
-  delete FilesWindow;
-  FilesWindow = nullptr;
-}
+TVolumeIterator* TVolume::OpenSubIterator(TVolumeIterator*, uint32_t, const char*, TFileEntry&) { return nullptr; }
 
 void TVolume::ClearTree() { ::ClearTree(Tree); }
 

@@ -1,17 +1,17 @@
-// The base of every opened file system. The main window, the editor's views and the
-// recovery talk to a volume only through these operations; the base answers each one
-// harmlessly, so a caller never needs to know which kind of volume it holds.
+// The base of every opened file system: the questions the editor's views, the clusters map
+// and the recovery ask of a volume, and its folder walks. The base answers each one
+// harmlessly, so a caller never needs to know which kind of volume it holds. What a volume
+// kind opens in the editor, its menu commands and its files window are its adapter's
+// (app/volumes/), so this layer knows nothing of references, menus or windows.
 #pragma once
 
 #include <cstdint>
 
-#include "fs/file_entry.h"
 #include "fs/folder_tree.h"
 #include "platform/base_object.h"
 
-struct TObjectRef;  // the editor's reference to what is shown
-struct TMenu;
 class TExtentMap;
+struct TFileEntry;        // fs/file_entry.h
 struct TVolumeIterator;   // a folder walk; each kind of volume defines its own
 struct TIteratorOptions;  // the recovery options a restarted walk takes
 
@@ -41,14 +41,10 @@ constexpr int32_t PositionTextMax = 80;
 class TVolume : public TBaseObject {
  public:
   int32_t Kind = volBase;
-  int32_t LastError = 0;            // fse code of the last failed operation, 0 after success
-  TObjectRef* ObjectRef = nullptr;  // the main window's pending reference; "opening" fills it
-  // The volume's window of files (a files window, made by the panels on first use and owned
-  // here); held by its base type since the panels sit above this layer.
-  TBaseObject* FilesWindow = nullptr;
+  int32_t LastError = 0;  // fse code of the last failed operation, 0 after success
   TFolderTreeIndex Tree{};
 
-  bool Init(TObjectRef* Ref);
+  bool Init();
   ~TVolume() override;
 
   // Texts are written at Text (room for PositionTextMax characters and a NUL); each returns
@@ -60,39 +56,26 @@ class TVolume : public TBaseObject {
   virtual int32_t LastCluster();
   virtual int32_t BootCopySector();
   virtual int32_t PosToCluster(TDevicePos Pos);
-  virtual void SelectBootSector();
   virtual int32_t GetChainRun(int32_t& Cluster, int32_t& MapPosition, int32_t Limit, int32_t Mode);
   virtual void GetReservedClusters(int32_t& First, int32_t& Count);
   virtual bool HasAllocationInfo();
   virtual int32_t GetClusterRunState(int32_t Cluster, int32_t Limit, int32_t& Length);
-  virtual bool SpareQuery(int32_t Argument);
-  virtual void GotoCluster(int32_t Cluster);
-  virtual bool OpenClusterOwner(TObjectRef* Ref, int32_t Cluster);
-  virtual void OpenEntryInFolder(int32_t Parent, int32_t Entry, int32_t Row);
-  virtual void HandleCommand(uint16_t Command, void* Info);
-  virtual TBaseObject* GetFilesWindow(int32_t Argument1, void* Argument2);
   virtual bool HasExtentMap();
   virtual void BuildExtentMap();
   virtual TExtentMap* GetExtentMap();
   virtual void GetMapEntryInfo(int32_t Entry, int32_t& Fragment, int32_t& Start, int32_t& Length, int32_t& ChainOffset,
                                int32_t& OwnerFirst, int32_t& ChainHead);
-  virtual void EnableObjectCommands(TMenu* Menu, uint16_t Enable);
-  virtual void EnableCommands(TMenu* Menu, uint16_t Enable);
-  virtual bool GetObjectEntry(TObjectRef* Ref, TFileEntry& Entry);
   virtual bool GetItemEntry(TVolumeIterator* Iterator, TFileEntry& Entry);
   virtual bool GetEntryByCluster(int32_t Parent, int32_t Cluster, TFileEntry& Entry);
-  virtual int32_t GetObjectNumber(TObjectRef* Ref);
   virtual TVolumeIterator* OpenIterator(uint32_t Flags, const char* Mask, TFileEntry& Entry);
   virtual bool NextItem(TVolumeIterator* Iterator, TFileEntry& Entry);
   virtual bool SelectItem(TVolumeIterator* Iterator);
   virtual int32_t GetItemNumber(TVolumeIterator* Iterator);
   virtual bool CloseIterator(TVolumeIterator* Iterator);
   virtual bool RestartIterator(TVolumeIterator* Iterator, const TIteratorOptions* Options, TFileEntry& Entry);
-  virtual TVolumeIterator* OpenPanelIterator(void* RootReport, const TIteratorOptions* Options, TFileEntry& Entry);
-  virtual TVolumeIterator* OpenSubIterator(TVolumeIterator* Outer, int32_t Argument1, int32_t Argument2,
-                                           TFileEntry& Entry);
+  // An iterator over Outer's current item, a folder, as OpenIterator opens one (Flags, Mask).
+  virtual TVolumeIterator* OpenSubIterator(TVolumeIterator* Outer, uint32_t Flags, const char* Mask, TFileEntry& Entry);
 
-  void DisposeFilesWindow();
   void ClearTree();
 
   // The folder tree (folder_tree.h).

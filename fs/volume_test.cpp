@@ -1,3 +1,4 @@
+#include "fs/file_entry.h"
 #include "fs/volume.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ std::string Position(TVolume& v, uint32_t Sector) {
 
 TEST(Volume, PositionTextOutsideTheExtentIsTheSectorBetweenHyphens) {
   TNamingVolume v;
-  ASSERT_TRUE(v.Init(nullptr));
+  ASSERT_TRUE(v.Init());
   EXPECT_EQ(Position(v, 99), "-99-");
   EXPECT_EQ(Position(v, 100), "vol 0");
   EXPECT_EQ(Position(v, 199), "vol 99");
@@ -38,7 +39,7 @@ TEST(Volume, PositionTextOutsideTheExtentIsTheSectorBetweenHyphens) {
 
 TEST(Volume, BaseAnswersAreHarmless) {
   TVolume v;
-  ASSERT_TRUE(v.Init(nullptr));
+  ASSERT_TRUE(v.Init());
   EXPECT_EQ(Position(v, 0), "");
   EXPECT_EQ(Position(v, 1), "-1-");
   int32_t Cluster = 5, MapPos = 3;
@@ -53,28 +54,17 @@ TEST(Volume, BaseAnswersAreHarmless) {
   EXPECT_EQ(Length, 12);
   TFileEntry Entry{};
   EXPECT_EQ(v.OpenIterator(2, "*", Entry), nullptr);
-  EXPECT_EQ(v.GetObjectNumber(nullptr), -1);
   EXPECT_EQ(v.BootCopySector(), -1);
 }
 
-// The files window belongs to the volume and goes with it.
-TEST(Volume, DisposesItsFilesWindowAndTree) {
-  struct TProbe : TBaseObject {
-    bool* Gone;
-    explicit TProbe(bool* g) : Gone(g) {}
-    ~TProbe() override { *Gone = true; }
-  };
-  bool Gone = false;
-  {
-    TVolume v;
-    ASSERT_TRUE(v.Init(nullptr));
-    v.FilesWindow = new TProbe(&Gone);
-    TAddTreeResult r;
-    const int32_t Node = v.AddTreeNode(5, {0, 5}, 0, r);
-    v.AddTreeChild(Node, v.AddTreeNode(6, {0, 6}, 0, r));
-    EXPECT_EQ(v.FindTreeNode(6, ftNoLink), 1);
-  }
-  EXPECT_TRUE(Gone);
+// The tree's lists are freed with the volume (the sanitizer build reports a leak otherwise).
+TEST(Volume, DisposesItsTree) {
+  TVolume v;
+  ASSERT_TRUE(v.Init());
+  TAddTreeResult r;
+  const int32_t Node = v.AddTreeNode(5, {0, 5}, 0, r);
+  v.AddTreeChild(Node, v.AddTreeNode(6, {0, 6}, 0, r));
+  EXPECT_EQ(v.FindTreeNode(6, ftNoLink), 1);
 }
 
 }  // namespace
