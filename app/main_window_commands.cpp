@@ -1,4 +1,5 @@
 // The main window's enable matrix and its command table.
+#include <cstring>
 #include <initializer_list>
 
 #include "app/editor_window_link.h"
@@ -129,14 +130,12 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
   switch (Command) {
     case cmdExit: EndModal(cmdExit); return true;
     case cmdPaneActivated: SelectMenu(); return true;
-    case cmdOpenDrive:
-      cfgStartupMode = 0;
-      OpenDevice(*this);
-      return true;
+    case cmdOpenDrive: OpenDevice(*this, TDeviceSource::SelectDrive); return true;
     case cmdOpenImage:
-      if (FileDialog(this, cfgStartupImage, FixedTexts[fxImageFilter], Msg(MsgOpenImageTitle), 0)) {
-        cfgStartupMode = 1;
-        OpenDevice(*this);
+      // The dialog starts at the image chosen last, the configured one before any.
+      if (ImagePath[0] == 0) std::memcpy(ImagePath, cfgStartupImage, sizeof ImagePath);
+      if (FileDialog(this, ImagePath, FixedTexts[fxImageFilter], Msg(MsgOpenImageTitle), 0)) {
+        OpenDevice(*this, TDeviceSource::ImageFile, ImagePath);
       }
       return true;
     case cmdPhysicalSectors:

@@ -37,11 +37,11 @@ uint8_t FirstViewKind(TDisk& Disk, int32_t& BootKind) {
 
 bool DeviceOpeningAvailable() { return true; }
 
-void OpenDevice(TMainWindow& Main) {
+void OpenDevice(TMainWindow& Main, TDeviceSource Source, const char* ImagePath) {
   if (Main.FilesWindow != nullptr && !Main.FilesWindow->Valid(cmdLeaveObject)) return;
   if (Main.EditorWindow != nullptr && !Main.EditorWindow->Valid(cmdLeaveObject)) return;
   TDeviceSpec Spec{};
-  if (!ChooseDeviceToOpen(Spec)) return;
+  if (!ChooseDeviceToOpen(Source, ImagePath, Spec)) return;
   CloseVolume(Main, false);
   Main.DropHistory();
   Main.CloseEditor();

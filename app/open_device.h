@@ -23,11 +23,18 @@ struct TDeviceSpec;
 // True when the routines below can open anything at all.
 bool DeviceOpeningAvailable();
 
-// Chooses a device or image (the start-up values, else the Select drive dialog) and opens it
-// in place of the current one.
-void OpenDevice(TMainWindow& Main);
+// Where the device to open comes from.
+enum class TDeviceSource : uint8_t {
+  Startup,      // the configuration's start-up device or image (a device that fails: the Select drive dialog)
+  ImageFile,    // the image at a path chosen in the open dialog
+  SelectDrive,  // the Select drive dialog
+};
+
+// Chooses a device or image from Source (ImagePath: the image for TDeviceSource::ImageFile)
+// and opens it in place of the current one.
+void OpenDevice(TMainWindow& Main, TDeviceSource Source, const char* ImagePath = nullptr);
 // The device to open: true when a spec was obtained.
-bool ChooseDeviceToOpen(TDeviceSpec& Spec);
+bool ChooseDeviceToOpen(TDeviceSource Source, const char* ImagePath, TDeviceSpec& Spec);
 // Closes the volume, asking first with Ask; false when the user refused.
 bool CloseVolume(TMainWindow& Main, bool Ask);
 // Opens the pending reference in a new editor window: mode 0 and 2 make the editor current
