@@ -57,6 +57,17 @@ bool IsNamedI30(const TAttrDesc& Attr) {
   return true;
 }
 
+// The views queue the pending reference with the mode in the command (cmdOpenPending and its
+// two neighbours).
+TShowMode PendingShowMode(uint32_t Command) {
+  switch (Command) {
+    case cmdOpenPendingMode1: return TShowMode::KeepFilesCurrent;
+    case cmdOpenPendingMode2: return TShowMode::VolumeStep;
+    case cmdOpenPending:
+    default: return TShowMode::EditorCurrent;
+  }
+}
+
 bool MenuCommandDisabled(const TMenu* Menu, uint32_t Command) {
   const TMenuItem* Item = FindMenuItem(Menu, Command, true);
   return Item != nullptr && (Item->Flags & miDisabled) != 0;
@@ -144,7 +155,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdPartitionTable:
       if (Disk == nullptr || Disk->PartitionState != psPresent) return true;
       ResetObjectRef(PendingRef, Disk).ViewKind = vkPartTable;
-      ShowObject(*this, 0);
+      ShowObject(*this, TShowMode::EditorCurrent);
       return true;
     case cmdBootSector:
       if (Volume != nullptr) {
@@ -154,7 +165,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       } else {
         return true;
       }
-      ShowObject(*this, 0);
+      ShowObject(*this, TShowMode::EditorCurrent);
       return true;
     case cmdRootFolder:
     case cmdFatOrMft:
@@ -163,7 +174,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdOpenMftNumber:
       if (Volume == nullptr) return true;
       Volume->HandleCommand(uint16_t(Command), reinterpret_cast<void*>(Event.Message.Info));
-      if (PendingRef.ViewKind != vkNone) ShowObject(*this, 2);
+      if (PendingRef.ViewKind != vkNone) ShowObject(*this, TShowMode::VolumeStep);
       return true;
     case cmdGotoCluster: AskGotoCluster(*this); return true;
     case cmdGotoVolumeSector: AskGotoVolumeSector(*this); return true;
@@ -184,7 +195,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
         EditorWindow->Select();
       } else {
         ResetObjectRef(PendingRef, Disk).ViewKind = LastHexTextKind;
-        ShowObject(*this, 0);
+        ShowObject(*this, TShowMode::EditorCurrent);
       }
       return true;
     case cmdPartitions: RunPartitionsDialog(*this); return true;
@@ -210,18 +221,19 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       return true;
     case cmdOpenPendingAttr:
       PendingRef.ViewKind = ChoosePendingAttrView(PendingRef);
-      ShowObject(*this, 2);
+      ShowObject(*this, TShowMode::VolumeStep);
       return true;
     case cmdEncodingChanged:
     case cmdDiskDataChanged:
       if (EditorWindow != nullptr) EditorWindow->HandleEvent(Event);
       return true;
+    case cmdOpenPending:
+    case cmdOpenPendingMode1:
+    case cmdOpenPendingMode2:
+      ShowObject(*this, PendingShowMode(Command));
+      UpdateCommands();
+      return true;
     default: break;
-  }
-  if (Command >= cmdOpenPending && Command <= cmdOpenPendingMode2) {
-    ShowObject(*this, int32_t(Command - cmdOpenPending));
-    UpdateCommands();
-    return true;
   }
   return false;
 }

@@ -63,7 +63,7 @@ void OpenDevice(TMainWindow& Main, TDeviceSource Source, const char* ImagePath) 
   // Until the partition-table and boot-record viewers exist, sector 0 opens as sectors.
   if (!ViewKindBuilt(Main.PendingRef.ViewKind)) Main.PendingRef.ViewKind = LastHexTextKind;
   ShowProgress(nullptr, nullptr);
-  ShowObject(Main, 0);
+  ShowObject(Main, TShowMode::EditorCurrent);
   const int32_t Find = Spec.FindPartitions == -1 ? Disk.PartitionState : Spec.FindPartitions;
   if (Find == 1) {
     if (AllocPartitionInfo(Disk) != nullptr) PostEvent(ekCommand, cmdPartitions, 0);

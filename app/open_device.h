@@ -37,9 +37,15 @@ void OpenDevice(TMainWindow& Main, TDeviceSource Source, const char* ImagePath =
 bool ChooseDeviceToOpen(TDeviceSource Source, const char* ImagePath, TDeviceSpec& Spec);
 // Closes the volume, asking first with Ask; false when the user refused.
 bool CloseVolume(TMainWindow& Main, bool Ask);
-// Opens the pending reference in a new editor window: mode 0 and 2 make the editor current
-// (2: a step inside one volume), 1 leaves the files window current when it was.
-void ShowObject(TMainWindow& Main, int32_t Mode);
+// Which pane is current after ShowObject.
+enum class TShowMode : uint8_t {
+  EditorCurrent,     // the editor window becomes current
+  KeepFilesCurrent,  // the files window stays current when it was
+  VolumeStep,        // a step inside one volume (goto commands, Esc): the editor becomes current
+};
+
+// Opens the pending reference in a new editor window, with the current pane as Mode says.
+void ShowObject(TMainWindow& Main, TShowMode Mode);
 // Focuses or creates the volume's files window.
 void OpenFilesWindow(TMainWindow& Main);
 // A volume from the boot sector at Sector (Copy: the boot sector's copy).
