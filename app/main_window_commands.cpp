@@ -26,8 +26,8 @@ constexpr int MsgOpenImageTitle = 1;
 // The commands whose work this build does not have, by what is missing. They stay disabled
 // whatever is open; the matrix would otherwise enable them with a disk. (What needs a volume,
 // the files panels, the clusters map, the NTFS tools and the volume's goto commands, is
-// disabled by the matrix itself while no volume can be opened; what needs the opening code is
-// listed in app/open_device.h.)
+// disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
+// Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
     cmdPartitions,                           // the Partitions dialog
     cmdScanNtfs,         cmdScanFat,         // the lost-volume scan windows

@@ -2,15 +2,17 @@
 // window's commands and the start-up call. Each works on the fields of TMainWindow and ends
 // with TMainWindow::UpdateCommands.
 //
-// This build has no opening code yet: app/open_device_none.cpp answers every call with
-// "nothing opened" and DeviceOpeningAvailable() is false. Since a command that runs and opens
-// nothing would be a lie, the main window keeps these commands disabled while it is false:
-//   cmdOpenDrive   Open > Drive...    (the Select drive dialog and OpenDevice)
-//   cmdOpenImage   Open > Image...    (the file dialog works, but nothing could be opened)
-// Everything else that these routines serve needs an open disk or volume, which cannot exist
-// without them, so the enable matrix keeps it disabled by itself: Partitions Table, Boot
-// Sector, Editor (Ctrl+F2), Physical Sectors, Volume Sector and Cluster, Clusters Map, and the
-// start-up device of the configuration. The real opening code replaces open_device_none.cpp.
+// Where they live: open_device.cpp opens a drive or image in place of the current one and
+// closes the volume; choose_device.cpp picks what to open; open_object.cpp shows objects, goes
+// to them and opens the files window. Open > Image opens images now. Two parts are not in this
+// build yet, and the main window keeps what needs them disabled:
+//   - the Select drive dialog (app/select_drive_none.cpp, DriveDialogAvailable() is false):
+//     Open > Drive is disabled; a device the configuration names at start is still described
+//     and opened without it, and one that fails opens nothing;
+//   - the volumes and what reaches them (app/open_volume_none.cpp): opening a FAT or NTFS
+//     volume at a boot sector, the scans, the Partitions dialog, the clusters map and the copy
+//     of sectors open nothing. Their commands are in the main window's list of commands not
+//     built, or need a volume, which cannot be opened yet.
 #pragma once
 
 #include <cstdint>
