@@ -4,8 +4,8 @@
 //
 // Where they live: open_device.cpp opens a drive or image in place of the current one and
 // closes the volume; choose_device.cpp picks what to open; open_object.cpp shows objects, goes
-// to them and opens the files window. Open > Image opens images now. Two parts are not in this
-// build yet, and the main window keeps what needs them disabled:
+// to them and opens the files window. Open > Image and a start-up image open as sectors. Two
+// parts are not in this build yet, and the main window keeps what needs them disabled:
 //   - the Select drive dialog (app/select_drive_none.cpp, DriveDialogAvailable() is false):
 //     Open > Drive is disabled; a device the configuration names at start is still described
 //     and opened without it, and one that fails opens nothing;
