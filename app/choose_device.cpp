@@ -1,5 +1,5 @@
-// Which drive or image to open: the start-up values of the configuration or Open > Image, else
-// the Select drive dialog.
+// Which drive or image to open: the start-up values of the configuration, an image chosen with
+// Open > Image, or the Select drive dialog.
 #include "app/config.h"
 #include "app/open_device.h"
 #include "app/select_drive.h"
@@ -9,28 +9,44 @@
 #include "platform/text/format_args.h"
 #include "ui/message_box.h"
 
-bool ChooseDeviceToOpen(TDeviceSpec& Spec) {
-  bool Chosen = false;
-  if (cfgStartupMode == 1) {
-    if (cfgStartupImage[0] == 0) return false;
-    if (!DescribeImageFile(Spec, cfgStartupImage)) {
-      // Describing shows nothing itself: the reason is the DOS error of the open.
-      TFormatArgs Args;
-      Args.AddText(DosErrorText(LastDosError));
-      MessageBox(nullptr, "\003%S", &Args, mbError | mbOk);
-      return false;
-    }
-    Chosen = ValidateGeometry(Spec);
-  } else {
-    if (cfgStartupNumber != -1) {
-      Chosen = DescribeDevice(Spec, cfgStartupKind, cfgStartupAccess, cfgStartupNumber, -1, ConfiguredDiskSettings()) &&
-               ValidateGeometry(Spec);
-    }
-    if (!Chosen) Chosen = SelectDrive(Spec);
+namespace {
+
+// An empty path describes nothing.
+bool DescribeImage(TDeviceSpec& Spec, const char* Path) {
+  if (Path == nullptr || Path[0] == 0) return false;
+  if (!DescribeImageFile(Spec, Path)) {
+    // Describing shows nothing itself: the reason is the DOS error of the open.
+    TFormatArgs Args;
+    Args.AddText(DosErrorText(LastDosError));
+    MessageBox(nullptr, "\003%S", &Args, mbError | mbOk);
+    return false;
   }
-  if (Chosen) {
-    cfgStartupAccess = -1;
-    cfgStartupNumber = -1;
+  return ValidateGeometry(Spec);
+}
+
+// The configured device, read only here and only at start: a device that cannot be described
+// or fails the geometry check leaves the choice to the Select drive dialog.
+bool DescribeStartupDevice(TDeviceSpec& Spec) {
+  switch (cfgStartupMode) {
+    case 1: return DescribeImage(Spec, cfgStartupImage);
+    case 0:
+      if (cfgStartupNumber != -1 &&
+          DescribeDevice(Spec, cfgStartupKind, cfgStartupAccess, cfgStartupNumber, -1, ConfiguredDiskSettings()) &&
+          ValidateGeometry(Spec)) {
+        return true;
+      }
+      return SelectDrive(Spec);
+    default: return false;
   }
-  return Chosen;
+}
+
+}  // namespace
+
+bool ChooseDeviceToOpen(TDeviceSource Source, const char* ImagePath, TDeviceSpec& Spec) {
+  switch (Source) {
+    case TDeviceSource::Startup: return DescribeStartupDevice(Spec);
+    case TDeviceSource::ImageFile: return DescribeImage(Spec, ImagePath);
+    case TDeviceSource::SelectDrive: return SelectDrive(Spec);
+  }
+  return false;
 }

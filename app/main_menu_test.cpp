@@ -1,138 +1,211 @@
-// The main menu tree: every item in display order with its text, shortcut, key code and command,
-// and every key code found back as its command.
+// The main menu at work in the main window, through the program's event loop: a shortcut key or
+// a choice in a box runs its item's command, a disabled item runs nothing either way, and the
+// bar's menus and their submenus open.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/main_commands.h"
-#include "app/main_window.h"
-#include "editor/menu_testing.h"
-#include "platform/text/messages.h"
+#include "app/main_window_testing.h"
+#include "platform/input/keys.h"
+#include "ui/controls_testing.h"
+#include "ui/desktop.h"
 #include "ui/menu.h"
 
 namespace {
 
-struct TExpectedItem {
-  int Menu;     // the message of the menu holding it
-  int Message;  // 0: a separator
-  const char* Shortcut;
-  TKeyCode Key;
-  uint32_t Command;  // 0 with a message: a submenu
+using main_window_testing::MainWindowTest;
+using main_window_testing::TOpened;
+
+constexpr uint8_t scA = 0x1E, scD = 0x20, scE = 0x12, scH = 0x23, scI = 0x17, scN = 0x31, scO = 0x18, scP = 0x19,
+                  scT = 0x14, scU = 0x16;
+constexpr TKeyCode Alt(uint8_t Scan) { return MakeKeyCode(Scan, ksAlt); }
+constexpr TKeyCode Ctrl(uint8_t Scan) { return MakeKeyCode(Scan, ksCtrl); }
+constexpr TKeyCode Plain(uint8_t Scan) { return MakeKeyCode(Scan, 0); }
+
+// A step of a run: a check made while the loop waits, or a key given to it.
+struct TStep {
+  std::function<void()> Check;
+  TKeyCode Key = 0;
+  uint8_t Char = 0;
+};
+TStep Press(TKeyCode Key, uint8_t Char = 0) { return {nullptr, Key, Char}; }
+TStep Then(std::function<void()> Check) { return {std::move(Check), 0, 0}; }
+
+std::deque<TStep> PendingSteps;
+
+// Whenever the loop waits with nothing queued: the checks up to the next key, then that key.
+// A wait after the last one fails the test.
+void TakeSteps() {
+  while (!PendingSteps.empty()) {
+    TStep Step = PendingSteps.front();
+    PendingSteps.pop_front();
+    if (Step.Check) Step.Check();
+    if (Step.Key != 0) {
+      QueueEvent(controls_testing::Key(Step.Key, Step.Char));
+      return;
+    }
+  }
+  view_testing::FailWhenIdle();
+}
+
+class MainMenuTest : public MainWindowTest {
+ protected:
+  void TearDown() override {
+    PendingSteps.clear();
+    MainWindowTest::TearDown();
+  }
+
+  // The program's loop over Script, then Alt+X, which must end it.
+  void Run(std::vector<TStep> Script) {
+    Script.push_back(Press(kcAltX));
+    PendingSteps.assign(Script.begin(), Script.end());
+    IdleHook = TakeSteps;
+    EXPECT_EQ(RunEventLoop(), cmdExit);
+    EXPECT_TRUE(PendingSteps.empty()) << "steps left over";
+  }
+  bool Shows(const std::string& Text) const { return ScreenText().find(Text) != std::string::npos; }
+  std::string ScreenText() const {
+    std::string Text;
+    for (int32_t Row = 0; Row < ScreenHeight; ++Row) Text += RowText(Row) + "\n";
+    return Text;
+  }
+  TStep ExpectShown(const std::string& Text) const {
+    return Then([this, Text] { EXPECT_TRUE(Shows(Text)) << "not on the screen: " << Text << "\n" << ScreenText(); });
+  }
+  // The fake disk gets sectors to show, so that Physical Sectors has something to ask about.
+  TStep GiveDiskSectors() {
+    return Then([this] { FakeDisk->Geometry.TotalSectors = 100; });
+  }
+  // Nothing modal is running: the loop waits in the main window.
+  TStep ExpectNothingOpen() const {
+    return Then([this] { EXPECT_EQ(Desktop.Current, Main) << "something opened:\n" << ScreenText(); });
+  }
 };
 
-const TExpectedItem Expected[] = {
-    {37, 38, "Alt+D", 0x2008, 0x1F},
-    {37, 39, "Ctrl+O", 0x1804, 0x63},
-    {37, 40, "Ctrl+P", 0x1904, 0x96},
-    {37, 41, nullptr, 0, 0x97},
-    {37, 42, nullptr, 0, 0x98},
-    {37, 0, nullptr, 0, 0},
-    {37, 43, "Alt+X", 0x2D08, 0x01},
-    {47, 48, "Ctrl+F1", 0x3B04, 0x78},
-    {47, 49, "Ctrl+F2", 0x3C04, 0x79},
-    {47, 0, nullptr, 0, 0},
-    {47, 50, nullptr, 0, 0x1202},
-    {91, 45, "Ctrl+U", 0x1604, 0x99},
-    {91, 46, nullptr, 0, 0x150D},
-    {91, 110, nullptr, 0, 0x150F},
-    {91, 0, nullptr, 0, 0},
-    {91, 92, nullptr, 0, 0},
-    {91, 111, nullptr, 0, 0},
-    {92, 93, nullptr, 0, 0x9A},
-    {92, 94, nullptr, 0, 0x9B},
-    {92, 95, nullptr, 0, 0x9C},
-    {111, 112, nullptr, 0, 0xA0},
-    {111, 113, nullptr, 0, 0xA1},
-    {111, 114, nullptr, 0, 0xA3},
-    {111, 115, nullptr, 0, 0xA2},
-    {73, 74, "Alt+A", 0x1E08, 0x6C},
-    {73, 75, "Alt+B", 0x3008, 0x6D},
-    {73, 76, nullptr, 0, 0x6E},
-    {73, 77, "Alt+R", 0x1308, 0x6F},
-    {73, 78, "Alt+1", 0x0208, 0x70},
-    {73, 79, "Alt+&2", 0x0308, 0x71},
-    {73, 80, "Alt+F", 0x2108, 0x72},
-    {73, 81, "Alt+C", 0x2E08, 0x73},
-    {73, 82, "Alt+S", 0x1F08, 0x74},
-    {73, 83, "Alt+P", 0x1908, 0x6B},
-    {73, 0, nullptr, 0, 0},
-    {73, 84, "Alt+M", 0x3208, 0x77},
-    {116, 116, nullptr, 0, 0x1702},
-    {116, 117, nullptr, 0, 0x1701},
+// Each case: what is open, then keys with checks between them.
+struct TMenuCase {
+  const char* Name;
+  TOpened Opened;
+  std::function<std::vector<TStep>()> Script;
 };
 
-// The message number whose text is Name, or -1.
-int MessageOf(const char* Name) {
-  for (int Number = 0; Number < MessageCount; ++Number) {
-    if (Name != nullptr && std::string(Msg(Number)) == Name) return Number;
-  }
-  return -1;
-}
-
-// Every item below the bar in display order: each menu's items, its submenus after it.
-void Collect(const TMenu* Menu, int MenuMessage, std::vector<TExpectedItem>& Items) {
-  std::vector<std::pair<const TMenu*, int>> Submenus;
-  for (const TMenuItem* Item = Menu->Items; Item != nullptr; Item = Item->Next) {
-    const int Message = Item->Name != nullptr ? MessageOf(Item->Name) : 0;
-    Items.push_back({MenuMessage, Message, Item->Shortcut, Item->HotKey, Item->Command});
-    if (IsSubmenuItem(Item)) Submenus.push_back({Item->Submenu, Message});
-  }
-  for (const auto& [Submenu, Message] : Submenus) Collect(Submenu, Message, Items);
-}
-
-class MainMenuTest : public TBuiltMenuTest<BuildMainMenu> {};
-
-TEST_F(MainMenuTest, BarHoldsTheFiveMenusInOrder) {
-  std::vector<int> Names;
-  for (const TMenuItem* Item = Menu->Items; Item != nullptr; Item = Item->Next) {
-    ASSERT_TRUE(IsSubmenuItem(Item));
-    Names.push_back(MessageOf(Item->Name));
-  }
-  EXPECT_EQ(Names, (std::vector<int>{37, 47, 91, 73, 116}));
-}
-
-TEST_F(MainMenuTest, EveryItemHasItsTextShortcutKeyAndCommand) {
-  std::vector<TExpectedItem> Items;
-  for (const TMenuItem* Item = Menu->Items; Item != nullptr; Item = Item->Next) {
-    Collect(Item->Submenu, MessageOf(Item->Name), Items);
-  }
-  ASSERT_EQ(Items.size(), std::size(Expected));
-  for (size_t I = 0; I < Items.size(); ++I) {
-    const TExpectedItem& Want = Expected[I];
-    const TExpectedItem& Got = Items[I];
-    SCOPED_TRACE("item " + std::to_string(I) + " (message " + std::to_string(Want.Message) + ")");
-    EXPECT_EQ(Got.Menu, Want.Menu);
-    EXPECT_EQ(Got.Message, Want.Message);
-    EXPECT_EQ(std::string(Got.Shortcut != nullptr ? Got.Shortcut : ""),
-              std::string(Want.Shortcut != nullptr ? Want.Shortcut : ""));
-    EXPECT_EQ(Got.Key, Want.Key);
-    EXPECT_EQ(Got.Command, Want.Command);
-  }
-}
-
-TEST_F(MainMenuTest, EveryKeyCodeGivesItsCommand) {
-  for (const TExpectedItem& Want : Expected) {
-    if (Want.Key == 0) continue;
-    EXPECT_EQ(FindMenuCommandByKey(Menu, Want.Key), Want.Command) << std::hex << "key " << Want.Key;
-  }
-  // Keys near the table's give nothing: no shift, or another shift.
-  EXPECT_EQ(FindMenuCommandByKey(Menu, 0x2000), 0u);
-  EXPECT_EQ(FindMenuCommandByKey(Menu, 0x2004), 0u);
-  EXPECT_EQ(FindMenuCommandByKey(Menu, 0x0304), 0u);
-}
-
-// Hot letters of the bar: Alt+letter opens the menu of the same letter.
-TEST_F(MainMenuTest, BarHotLettersOpenTheirMenus) {
-  struct TCase {
-    uint8_t ScanCode;
-    int Message;
+TEST_F(MainMenuTest, KeysAndChoicesRunTheirCommandsAndDisabledItemsNothing) {
+  const TMenuCase Cases[] = {
+      {"Alt+X exits", {}, [] { return std::vector<TStep>{}; }},
+      {"Ctrl+O opens the image dialog",
+       {},
+       [this] {
+         return std::vector<TStep>{Press(Ctrl(scO)), ExpectShown("Open drive image"), Press(kcEsc),
+                                   ExpectNothingOpen()};
+       }},
+      {"Ctrl+F2 closes the current editor",
+       {psPresent, false, false, true},
+       [this] {
+         return std::vector<TStep>{Press(Ctrl(scF2)), Then([this] { EXPECT_EQ(Main->EditorWindow, nullptr); })};
+       }},
+      {"Ctrl+F1 closes the current files window",
+       {psPresent, true, true, false},
+       [this] {
+         return std::vector<TStep>{Then([this] { ASSERT_TRUE(Main->IsCurrentPane(Main->FilesWindow)); }),
+                                   Press(Ctrl(scF1)), Then([this] { EXPECT_EQ(Main->FilesWindow, nullptr); })};
+       }},
+      {"Alt+P asks for physical sectors",
+       {psPresent},
+       [this] {
+         return std::vector<TStep>{GiveDiskSectors(), Press(Alt(scP)), ExpectShown("Open sectors"), Press(kcEsc),
+                                   ExpectNothingOpen()};
+       }},
+      {"Editor > Physical Sectors asks for them",
+       {psPresent},
+       [this] {
+         return std::vector<TStep>{GiveDiskSectors(),
+                                   Press(Alt(scE)),
+                                   ExpectShown("Physical Sectors..."),
+                                   Press(Plain(scP), 'p'),
+                                   ExpectShown("Open sectors"),
+                                   Press(kcEsc),
+                                   ExpectNothingOpen()};
+       }},
+      {"Alt+C asks for a cluster of the volume",
+       {psPresent, true},
+       [this] {
+         return std::vector<TStep>{Press(Alt(scC)), ExpectShown("Goto Cluster"), Press(kcEsc), ExpectNothingOpen()};
+       }},
+      // Without the Select drive dialog Open > Drive is disabled.
+      {"Alt+D, disabled, runs nothing",
+       {},
+       [this] {
+         return std::vector<TStep>{Then([this] { ASSERT_FALSE(Enabled(cmdOpenDrive)); }), Press(Alt(scD)),
+                                   ExpectNothingOpen()};
+       }},
+      // A dimmed item whose command would open a dialog: neither its key nor its choice does.
+      {"Alt+P, dimmed, runs nothing",
+       {psPresent},
+       [this] {
+         return std::vector<TStep>{GiveDiskSectors(), Then([this] {
+                                     EnableMenuCommandRange(Main->Menu, cmdPhysicalSectors, cmdPhysicalSectors, false);
+                                   }),
+                                   Press(Alt(scP)), ExpectNothingOpen()};
+       }},
+      {"Editor > Physical Sectors, dimmed, runs nothing",
+       {psPresent},
+       [this] {
+         return std::vector<TStep>{
+             GiveDiskSectors(),
+             Then([this] { EnableMenuCommandRange(Main->Menu, cmdPhysicalSectors, cmdPhysicalSectors, false); }),
+             Press(Alt(scE)),
+             ExpectShown("Physical Sectors..."),
+             Press(Plain(scP), 'p'),
+             Then([this] { EXPECT_FALSE(Shows("Open sectors")) << ScreenText(); }),
+             Press(kcEsc),
+             Press(kcEsc),
+             ExpectNothingOpen()};
+       }},
   };
-  const TCase Cases[] = {{0x18, 37}, {0x17, 47}, {0x14, 91}, {0x12, 73}, {0x23, 116}};  // O I T E H
+  for (const TMenuCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Stop();
+    Start(80, 25);
+    Open(Case.Opened);
+    Run(Case.Script());
+  }
+}
+
+// Alt and a letter of the bar opens that menu; the submenus of Tools open from their items.
+TEST_F(MainMenuTest, TheBarsMenusAndTheSubmenusOpen) {
+  struct TCase {
+    std::vector<TKeyCode> Keys;
+    const char* Shown;  // an item of the box that opened
+  };
+  const TCase Cases[] = {
+      {{Alt(scO)}, "Scan for NTFS..."},
+      {{Alt(scI)}, "Divide Vertical/Horizontal"},
+      {{Alt(scT)}, "Write to Disk Sectors..."},
+      {{Alt(scE)}, "Clusters Map"},
+      {{Alt(scH)}, "About..."},
+      {{Alt(scT), Plain(scN)}, "Repair folder INDX-records..."},
+      {{Alt(scT), kcUp, kcUp, kcEnter}, "Update files allocation information"},
+  };
   for (const TCase& Case : Cases) {
-    const TMenuItem* Item = FindMenuItemByHotKey(Menu, Case.ScanCode);
-    ASSERT_NE(Item, nullptr) << int(Case.ScanCode);
-    EXPECT_EQ(MessageOf(Item->Name), Case.Message);
+    SCOPED_TRACE(Case.Shown);
+    std::vector<TStep> Script;
+    for (TKeyCode Key : Case.Keys) Script.push_back(Press(Key));
+    Script.push_back(ExpectShown(Case.Shown));
+    // Esc leaves every box the keys opened, and the menu.
+    for (size_t I = 0; I < Case.Keys.size() + 1; ++I) Script.push_back(Press(kcEsc));
+    Script.push_back(ExpectNothingOpen());
+    Run(Script);
+  }
+}
+
+// A key is its item's only with the item's own shifts.
+TEST_F(MainMenuTest, KeysWithOtherShiftsGiveNothing) {
+  for (TKeyCode Key : {Plain(scD), Ctrl(scD), Ctrl(0x03), Alt(scU), Plain(scA)}) {
+    EXPECT_EQ(FindMenuCommandByKey(Main->MainMenu, Key), 0u) << std::hex << Key;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "editor/object_ref.h"
+#include "platform/dos/paths.h"
 #include "ui/splitter.h"
 #include "ui/status_line.h"
 #include "ui/window.h"
@@ -62,7 +63,8 @@ class TMainWindow : public TWindow {
   TObjectRef PendingRef;
   TObjectRef HistoryRef;
   bool PrevEditorWasCurrent = false;
-  int32_t HistoryCount = 0;  // 0 or 1
+  int32_t HistoryCount = 0;             // 0 or 1
+  char ImagePath[PathBufferSize] = {};  // the image Open > Image chose last: its preset next time
 
   // Over Bounds (the desktop's client area), aligned to fill it, with the menu row, the
   // status line over the last row and the memory indicator over its last 10 columns.

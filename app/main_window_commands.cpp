@@ -1,4 +1,5 @@
 // The main window's enable matrix and its command table.
+#include <cstring>
 #include <initializer_list>
 
 #include "app/editor_window_link.h"
@@ -26,8 +27,8 @@ constexpr int MsgOpenImageTitle = 1;
 // The commands whose work this build does not have, by what is missing. They stay disabled
 // whatever is open; the matrix would otherwise enable them with a disk. (What needs a volume,
 // the files panels, the clusters map, the NTFS tools and the volume's goto commands, is
-// disabled by the matrix itself while no volume can be opened; what needs the opening code is
-// listed in app/open_device.h.)
+// disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
+// Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
     cmdPartitions,                           // the Partitions dialog
     cmdScanNtfs,         cmdScanFat,         // the lost-volume scan windows
@@ -55,6 +56,17 @@ bool IsNamedI30(const TAttrDesc& Attr) {
     if (Attr.Name[I] != uint16_t(uint8_t(I30[I]))) return false;
   }
   return true;
+}
+
+// The views queue the pending reference with the mode in the command (cmdOpenPending and its
+// two neighbours).
+TShowMode PendingShowMode(uint32_t Command) {
+  switch (Command) {
+    case cmdOpenPendingMode1: return TShowMode::KeepFilesCurrent;
+    case cmdOpenPendingMode2: return TShowMode::VolumeStep;
+    case cmdOpenPending:
+    default: return TShowMode::EditorCurrent;
+  }
 }
 
 bool MenuCommandDisabled(const TMenu* Menu, uint32_t Command) {
@@ -130,14 +142,12 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
   switch (Command) {
     case cmdExit: EndModal(cmdExit); return true;
     case cmdPaneActivated: SelectMenu(); return true;
-    case cmdOpenDrive:
-      cfgStartupMode = 0;
-      OpenDevice(*this);
-      return true;
+    case cmdOpenDrive: OpenDevice(*this, TDeviceSource::SelectDrive); return true;
     case cmdOpenImage:
-      if (FileDialog(this, cfgStartupImage, FixedTexts[fxImageFilter], Msg(MsgOpenImageTitle), 0)) {
-        cfgStartupMode = 1;
-        OpenDevice(*this);
+      // The dialog starts at the image chosen last, the configured one before any.
+      if (ImagePath[0] == 0) std::memcpy(ImagePath, cfgStartupImage, sizeof ImagePath);
+      if (FileDialog(this, ImagePath, FixedTexts[fxImageFilter], Msg(MsgOpenImageTitle), 0)) {
+        OpenDevice(*this, TDeviceSource::ImageFile, ImagePath);
       }
       return true;
     case cmdPhysicalSectors:
@@ -146,7 +156,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdPartitionTable:
       if (Disk == nullptr || Partitions == nullptr || Partitions->PartitionState != psPresent) return true;
       ResetObjectRef(PendingRef, Disk).ViewKind = vkPartTable;
-      ShowObject(*this, 0);
+      ShowObject(*this, TShowMode::EditorCurrent);
       return true;
     case cmdBootSector:
       if (VolumeCommands != nullptr) {
@@ -156,7 +166,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       } else {
         return true;
       }
-      ShowObject(*this, 0);
+      ShowObject(*this, TShowMode::EditorCurrent);
       return true;
     case cmdRootFolder:
     case cmdFatOrMft:
@@ -165,7 +175,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdOpenMftNumber:
       if (VolumeCommands == nullptr) return true;
       VolumeCommands->HandleCommand(Command, uint32_t(Event.Message.Info));
-      if (PendingRef.ViewKind != vkNone) ShowObject(*this, 2);
+      if (PendingRef.ViewKind != vkNone) ShowObject(*this, TShowMode::VolumeStep);
       return true;
     case cmdGotoCluster: AskGotoCluster(*this); return true;
     case cmdGotoVolumeSector: AskGotoVolumeSector(*this); return true;
@@ -186,7 +196,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
         EditorWindow->Select();
       } else {
         ResetObjectRef(PendingRef, Disk).ViewKind = LastHexTextKind;
-        ShowObject(*this, 0);
+        ShowObject(*this, TShowMode::EditorCurrent);
       }
       return true;
     case cmdPartitions: RunPartitionsDialog(*this); return true;
@@ -212,18 +222,19 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       return true;
     case cmdOpenPendingAttr:
       PendingRef.ViewKind = ChoosePendingAttrView(PendingRef);
-      ShowObject(*this, 2);
+      ShowObject(*this, TShowMode::VolumeStep);
       return true;
     case cmdEncodingChanged:
     case cmdDiskDataChanged:
       if (EditorWindow != nullptr) EditorWindow->HandleEvent(Event);
       return true;
+    case cmdOpenPending:
+    case cmdOpenPendingMode1:
+    case cmdOpenPendingMode2:
+      ShowObject(*this, PendingShowMode(Command));
+      UpdateCommands();
+      return true;
     default: break;
-  }
-  if (Command >= cmdOpenPending && Command <= cmdOpenPendingMode2) {
-    ShowObject(*this, int32_t(Command - cmdOpenPending));
-    UpdateCommands();
-    return true;
   }
   return false;
 }

@@ -32,7 +32,7 @@ bool TMainWindow::HandleKey(TEventRecord& Event) {
         PendingRef = HistoryRef;
         HistoryRef = TObjectRef();
         HistoryCount = 0;
-        ShowObject(*this, 2);
+        ShowObject(*this, TShowMode::VolumeStep);
         // Going back is not a step forward: the object left now is not offered again, so a
         // second Esc stays where the first one went.
         DropHistory();

@@ -39,11 +39,11 @@ uint8_t FirstViewKind(TDisk& Disk, const TPartitionInfo& Partitions, int32_t& Bo
 
 bool DeviceOpeningAvailable() { return true; }
 
-void OpenDevice(TMainWindow& Main) {
+void OpenDevice(TMainWindow& Main, TDeviceSource Source, const char* ImagePath) {
   if (Main.FilesWindow != nullptr && !Main.FilesWindow->Valid(cmdLeaveObject)) return;
   if (Main.EditorWindow != nullptr && !Main.EditorWindow->Valid(cmdLeaveObject)) return;
   TDeviceSpec Spec{};
-  if (!ChooseDeviceToOpen(Spec)) return;
+  if (!ChooseDeviceToOpen(Source, ImagePath, Spec)) return;
   CloseVolume(Main, false);
   Main.DropHistory();
   Main.CloseEditor();
@@ -68,7 +68,7 @@ void OpenDevice(TMainWindow& Main) {
   // Until the partition-table and boot-record viewers exist, sector 0 opens as sectors.
   if (!ViewKindBuilt(Main.PendingRef.ViewKind)) Main.PendingRef.ViewKind = LastHexTextKind;
   ShowProgress(nullptr, nullptr);
-  ShowObject(Main, 0);
+  ShowObject(Main, TShowMode::EditorCurrent);
   const int32_t Find = Spec.FindPartitions == -1 ? Partitions.PartitionState : Spec.FindPartitions;
   if (Find == 1) {
     PostEvent(ekCommand, cmdPartitions, 0);

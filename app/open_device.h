@@ -2,15 +2,17 @@
 // window's commands and the start-up call. Each works on the fields of TMainWindow and ends
 // with TMainWindow::UpdateCommands.
 //
-// This build has no opening code yet: app/open_device_none.cpp answers every call with
-// "nothing opened" and DeviceOpeningAvailable() is false. Since a command that runs and opens
-// nothing would be a lie, the main window keeps these commands disabled while it is false:
-//   cmdOpenDrive   Open > Drive...    (the Select drive dialog and OpenDevice)
-//   cmdOpenImage   Open > Image...    (the file dialog works, but nothing could be opened)
-// Everything else that these routines serve needs an open disk or volume, which cannot exist
-// without them, so the enable matrix keeps it disabled by itself: Partitions Table, Boot
-// Sector, Editor (Ctrl+F2), Physical Sectors, Volume Sector and Cluster, Clusters Map, and the
-// start-up device of the configuration. The real opening code replaces open_device_none.cpp.
+// Where they live: open_device.cpp opens a drive or image in place of the current one and
+// closes the volume; choose_device.cpp picks what to open; open_object.cpp shows objects, goes
+// to them and opens the files window. Open > Image and a start-up image open as sectors. Two
+// parts are not in this build yet, and the main window keeps what needs them disabled:
+//   - the Select drive dialog (app/select_drive_none.cpp, DriveDialogAvailable() is false):
+//     Open > Drive is disabled; a device the configuration names at start is still described
+//     and opened without it, and one that fails opens nothing;
+//   - the volumes and what reaches them (app/open_volume_none.cpp): opening a FAT or NTFS
+//     volume at a boot sector, the scans, the Partitions dialog, the clusters map and the copy
+//     of sectors open nothing. Their commands are in the main window's list of commands not
+//     built, or need a volume, which cannot be opened yet.
 #pragma once
 
 #include <cstdint>
@@ -23,16 +25,29 @@ struct TDeviceSpec;
 // True when the routines below can open anything at all.
 bool DeviceOpeningAvailable();
 
-// Chooses a device or image (the start-up values, else the Select drive dialog) and opens it
-// in place of the current one.
-void OpenDevice(TMainWindow& Main);
+// Where the device to open comes from.
+enum class TDeviceSource : uint8_t {
+  Startup,      // the configuration's start-up device or image (a device that fails: the Select drive dialog)
+  ImageFile,    // the image at a path chosen in the open dialog
+  SelectDrive,  // the Select drive dialog
+};
+
+// Chooses a device or image from Source (ImagePath: the image for TDeviceSource::ImageFile)
+// and opens it in place of the current one.
+void OpenDevice(TMainWindow& Main, TDeviceSource Source, const char* ImagePath = nullptr);
 // The device to open: true when a spec was obtained.
-bool ChooseDeviceToOpen(TDeviceSpec& Spec);
+bool ChooseDeviceToOpen(TDeviceSource Source, const char* ImagePath, TDeviceSpec& Spec);
 // Closes the volume, asking first with Ask; false when the user refused.
 bool CloseVolume(TMainWindow& Main, bool Ask);
-// Opens the pending reference in a new editor window: mode 0 and 2 make the editor current
-// (2: a step inside one volume), 1 leaves the files window current when it was.
-void ShowObject(TMainWindow& Main, int32_t Mode);
+// Which pane is current after ShowObject.
+enum class TShowMode : uint8_t {
+  EditorCurrent,     // the editor window becomes current
+  KeepFilesCurrent,  // the files window stays current when it was
+  VolumeStep,        // a step inside one volume (goto commands, Esc): the editor becomes current
+};
+
+// Opens the pending reference in a new editor window, with the current pane as Mode says.
+void ShowObject(TMainWindow& Main, TShowMode Mode);
 // Focuses or creates the volume's files window.
 void OpenFilesWindow(TMainWindow& Main);
 // A volume from the boot sector at Sector (Copy: the boot sector's copy).

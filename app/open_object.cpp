@@ -41,7 +41,7 @@ bool AskValue(int TitleMessage, int PromptMessage, uint32_t Limit, uint32_t& Val
 
 }  // namespace
 
-void ShowObject(TMainWindow& Main, int32_t Mode) {
+void ShowObject(TMainWindow& Main, TShowMode Mode) {
   TObjectRef& Pending = Main.PendingRef;
   if (!ObjectHasData(Pending)) {
     FreeObjectRef(Pending);
@@ -92,7 +92,7 @@ void ShowObject(TMainWindow& Main, int32_t Mode) {
   Main.SetEditorPane(Fresh);
   delete Old;
   Fresh->SetViewerPosition(Unit, Entry);
-  if (Mode == 1 && FilesCurrent) {
+  if (Mode == TShowMode::KeepFilesCurrent && FilesCurrent) {
     Main.FilesWindow->Select();
   } else {
     Fresh->Select();
@@ -113,7 +113,7 @@ void AskGotoCluster(TMainWindow& Main) {
   }
   if (!AskValue(MsgClusterTitle, MsgClusterPrompt, uint32_t(Volume->LastCluster()), Value)) return;
   Commands->GotoCluster(int32_t(Value));
-  if (Main.PendingRef.ViewKind != vkNone) ShowObject(Main, 0);
+  if (Main.PendingRef.ViewKind != vkNone) ShowObject(Main, TShowMode::EditorCurrent);
 }
 
 void AskGotoVolumeSector(TMainWindow& Main) {
@@ -131,7 +131,7 @@ void AskGotoVolumeSector(TMainWindow& Main) {
   const uint32_t Units = ObjectUnitCount(Main.PendingRef);
   Main.PendingRef.UnitPos = Units > 0 && Value > Units - 1 ? Units - 1 : Value;
   Main.PendingRef.ViewKind = LastHexTextKind;
-  ShowObject(Main, 0);
+  ShowObject(Main, TShowMode::EditorCurrent);
 }
 
 void AskPhysicalSectors(TMainWindow& Main) {
@@ -153,7 +153,7 @@ void AskPhysicalSectors(TMainWindow& Main) {
   Ref.Range.DiskSectors = Ref.Range.UnitCount;
   Ref.UnitPos = Focus >= First && Focus <= Last ? Focus - First : Last - First;
   Ref.ViewKind = LastHexTextKind;
-  ShowObject(Main, 0);
+  ShowObject(Main, TShowMode::EditorCurrent);
 }
 
 void OpenFilesWindow(TMainWindow& Main) {

@@ -48,7 +48,7 @@ class TProgramServices : public TStartupServices {
     MainViewRef = &Main;
     IdleHook = MainIdleHook;
   }
-  void OpenStartupDevice(TMainWindow& Main) override { OpenDevice(Main); }
+  void OpenStartupDevice(TMainWindow& Main) override { OpenDevice(Main, TDeviceSource::Startup); }
   void RunEventLoop() override { ::RunEventLoop(); }
   void ClearIdleHook() override { IdleHook = nullptr; }
   void StopInput() override { ::StopInput(); }

@@ -102,11 +102,10 @@ constexpr uint32_t cmdLeaveObject = 0x2003;
 constexpr uint32_t cmdViewChanged = 0x2000;
 // The window's title is to be redrawn (Info: the view).
 constexpr uint32_t cmdTitleChanged = 0x2001;
-// The main window shows its pending reference (Info: the reference), in opening mode 0, 1
-// or 2.
-constexpr uint32_t cmdOpenPending = 0x2010;
-constexpr uint32_t cmdOpenPendingMode1 = 0x2011;
-constexpr uint32_t cmdOpenPendingMode2 = 0x2012;
+// The main window shows its pending reference (Info: the reference) in a new editor window:
+constexpr uint32_t cmdOpenPending = 0x2010;       // made the current pane
+constexpr uint32_t cmdOpenPendingMode1 = 0x2011;  // the files window stays current when it was
+constexpr uint32_t cmdOpenPendingMode2 = 0x2012;  // a step inside one volume: made current
 constexpr uint32_t cmdOpenPendingAttr = 0x2054;
 // The object of the Info reference is to be recovered.
 constexpr uint32_t cmdRecoverObject = 0x3005;

@@ -18,8 +18,6 @@
 #include "ui/value_input.h"
 
 const char* FileDialogTexts = nullptr;
-char FileDialogResult[PathBufferSize] = {};
-bool FileDialogFound = false;
 
 namespace {
 
@@ -72,9 +70,9 @@ bool EndsFolderName(const char* Name) {
   return Length > 0 && (Name[Length - 1] == '\\' || Name[Length - 1] == ':');
 }
 
-uint32_t AskAboutPath(const char* Format, uint16_t Flags) {
+uint32_t AskAboutPath(const char* Format, const char* Path, uint16_t Flags) {
   TFormatArgs Args;
-  Args.AddText(FileDialogResult);
+  Args.AddText(Path);
   return MessageBox(nullptr, Format, &Args, Flags);
 }
 
@@ -123,7 +121,7 @@ void TFileDialog::ListFolder() {
 }
 
 void TFileDialog::EnterResultFolder() {
-  if (!JoinPath(Folder, FileDialogResult, "", true)) {
+  if (!JoinPath(Folder, Result, "", true)) {
     ReportPathTooLong();
     return;
   }
@@ -161,7 +159,7 @@ void TFileDialog::TakePattern(const char* Base) {
   const size_t FolderLength = size_t(Pattern - Name);
   std::memcpy(FolderPart, Name, FolderLength);
   FolderPart[FolderLength] = 0;
-  if (FolderLength > 0 && !JoinPath(FileDialogResult, Base, FolderPart, false)) {
+  if (FolderLength > 0 && !JoinPath(Result, Base, FolderPart, false)) {
     ReportPathTooLong();
     return;
   }
@@ -183,7 +181,7 @@ bool TFileDialog::ResolveTypedName() {
     TakePattern(Base);
     return true;
   }
-  if (!JoinPath(FileDialogResult, Base, Name, false)) {
+  if (!JoinPath(Result, Base, Name, false)) {
     ReportPathTooLong();
     return true;
   }
@@ -191,12 +189,12 @@ bool TFileDialog::ResolveTypedName() {
     EnterResultFolder();
     return true;
   }
-  TFindRecord Found{};
-  const uint16_t Search = FindFirstEntry(FileDialogResult, EntrySearchAttributes, Found, LongNamesAvailable == 0);
-  FileDialogFound = Search != 0;
-  if (!FileDialogFound) return false;
-  CloseFindEntry(Search, Found);
-  if (!IsFolderEntry(Found)) return false;
+  TFindRecord Entry{};
+  const uint16_t Search = FindFirstEntry(Result, EntrySearchAttributes, Entry, LongNamesAvailable == 0);
+  Found = Search != 0;
+  if (!Found) return false;
+  CloseFindEntry(Search, Entry);
+  if (!IsFolderEntry(Entry)) return false;
   EnterResultFolder();
   return true;
 }
@@ -204,12 +202,12 @@ bool TFileDialog::ResolveTypedName() {
 void TFileDialog::PickFocusedEntry() {
   const TFindRecord& Entry = *DirList->FocusedEntry();
   if (IsParentEntry(Entry)) {
-    ParentFolder(Folder, FileDialogResult);
+    ParentFolder(Folder, Result);
     EnterResultFolder();
     return;
   }
   // A folder must fit with its backslash.
-  if (!JoinPath(FileDialogResult, Folder, Entry.LongName, IsFolderEntry(Entry))) {
+  if (!JoinPath(Result, Folder, Entry.LongName, IsFolderEntry(Entry))) {
     ReportPathTooLong();
     return;
   }
@@ -217,7 +215,7 @@ void TFileDialog::PickFocusedEntry() {
     EnterResultFolder();
     return;
   }
-  FileDialogFound = true;
+  Found = true;
   EndModal(cmdOk);
 }
 
@@ -274,21 +272,25 @@ void TFileDialog::HandleEvent(TEventRecord& Event) {
 bool TFileDialog::Valid(uint32_t Command) {
   if (Command == 0 || Command == cmdCancel) return true;
   if (!TDialog::Valid(Command)) return false;
-  if ((Mode & fdMustExist) != 0 && !FileDialogFound) {
-    AskAboutPath(DialogText(ftNotFound), mbOk);
+  if ((Mode & fdMustExist) != 0 && !Found) {
+    AskAboutPath(DialogText(ftNotFound), Result, mbOk);
     return false;
   }
-  if ((Mode & fdConfirmOverwrite) != 0 && FileDialogFound) {
-    return AskAboutPath(DialogText(ftOverwrite), mbYesNo | mbDefaultNo) == cmdYes;
+  if ((Mode & fdConfirmOverwrite) != 0 && Found) {
+    return AskAboutPath(DialogText(ftOverwrite), Result, mbYesNo | mbDefaultNo) == cmdYes;
   }
   return true;
 }
 
-bool FileDialog(TView*, char* Name, const char* Filters, const char* Title, uint32_t Mode) {
+bool FileDialog(TView*, char* Name, const char* Filters, const char* Title, uint32_t Mode, bool* Exists) {
   TFileDialog* Dialog = NewObject<TFileDialog>(Filters, Title, Mode);
   if (Dialog == nullptr) return false;
   CopyPathText(Dialog->Name, Name);
-  if (RunAndDisposeDialog(Dialog, nullptr) != cmdOk) return false;
-  std::memcpy(Name, FileDialogResult, std::strlen(FileDialogResult) + 1);
-  return true;
+  const bool Accepted = RunDialog(Dialog, nullptr) == cmdOk;
+  if (Accepted) {
+    std::memcpy(Name, Dialog->Result, std::strlen(Dialog->Result) + 1);
+    if (Exists != nullptr) *Exists = Dialog->Found;
+  }
+  DisposeView(Dialog);
+  return Accepted;
 }

@@ -24,10 +24,6 @@ constexpr uint32_t fdConfirmOverwrite = 0x08;  // asks before an existing file i
 // the not-found report and the overwrite question (both with the path through %S). Set at
 // start-up from the language's table; nullptr: that table's own.
 extern const char* FileDialogTexts;
-// The full path the dialog accepted last; kept after the dialog is gone.
-extern char FileDialogResult[PathBufferSize];
-// The name accepted last exists.
-extern bool FileDialogFound;
 
 class TFileDialog : public TDialog {
  public:
@@ -43,6 +39,8 @@ class TFileDialog : public TDialog {
   TStaticText* FolderLabel = nullptr;
   TComboBox* TypeCombo = nullptr;
   TButton* OpenButton = nullptr;
+  char Result[PathBufferSize] = {};  // the full path being resolved; on cmdOk the one accepted
+  bool Found = false;                // the name accepted last exists
 
   // 54 x 21; false when the list, the name input or the file types cannot be made.
   bool Init(const char* FilterPairs, const char* DialogTitle, uint32_t DialogMode);
@@ -63,7 +61,7 @@ class TFileDialog : public TDialog {
   void TakePattern(const char* Base);
   // A list pick, or the default button while a folder is focused in the list.
   void PickFocusedEntry();
-  // Folder := FileDialogResult (with a trailing backslash), listed and shown.
+  // Folder := Result (with a trailing backslash), listed and shown.
   void EnterResultFolder();
   void ListFolder();
   // The default button accepts a file ("&Save" or "&Open", cmdOk) or opens the focused
@@ -75,5 +73,7 @@ class TFileDialog : public TDialog {
 };
 
 // Runs the dialog with Name (PathBufferSize bytes) as the preset name, which may hold a folder.
-// True when a file was accepted: Name then holds FileDialogResult. Owner is not used.
-bool FileDialog(TView* Owner, char* Name, const char* Filters, const char* Title, uint32_t Mode);
+// True when a file was accepted: Name then holds its full path and *Exists (when given) whether
+// it exists; on false both are left as they were. Owner is not used.
+bool FileDialog(TView* Owner, char* Name, const char* Filters, const char* Title, uint32_t Mode,
+                bool* Exists = nullptr);

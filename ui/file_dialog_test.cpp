@@ -41,21 +41,27 @@ class FileDialogTest : public file_dialog_testing::FolderTreeTest {
     MakeFolder("DIR/alpha");
     MakeFile("DIR/SUB/s.img");
     MakeFileOnD("DATA/X.IMG");
-    std::strcpy(FileDialogResult, "untouched");
   }
   void MakeFileOnD(const std::string& Relative) const {
     std::filesystem::create_directories((Root / "d" / Relative).parent_path());
     std::ofstream Out(Root / "d" / Relative);
   }
 
-  // The dialog run with Preset; Result gets the name it gives back ("" when it gave false).
+  // The dialog run with Preset; Result gets the name it gives back ("" when it gave false) and
+  // Exists whether that file exists. A dialog that gives false leaves both as they were (Exists
+  // starts true, so that a false left there is the dialog's).
   bool Run(uint32_t Mode, const std::string& Preset, std::vector<TStep> Script, const char* Filters = ImageFilters) {
     Feed(std::move(Script));
     char Name[PathBufferSize] = {};
     std::strcpy(Name, Preset.c_str());
-    const bool Accepted = FileDialog(nullptr, Name, Filters, "Open", Mode);
+    Exists = true;
+    const bool Accepted = FileDialog(nullptr, Name, Filters, "Open", Mode, &Exists);
     EXPECT_TRUE(file_dialog_testing::PendingSteps().empty()) << "steps left over";
     Result = Accepted ? Name : "";
+    if (!Accepted) {
+      EXPECT_EQ(Name, Preset);
+      EXPECT_TRUE(Exists);
+    }
     return Accepted;
   }
 
@@ -76,6 +82,7 @@ class FileDialogTest : public file_dialog_testing::FolderTreeTest {
   }
 
   std::string Result;
+  bool Exists = false;
 };
 
 // The list entry at Index focused: from the name input to the list (its first entry), then down.
@@ -107,7 +114,7 @@ TEST_F(FileDialogTest, ListsTheFolderInOrderWithTheMaskAndPicksAFile) {
                           }),
                           Press(kcEnter)}})));
   EXPECT_EQ(Result, "C:\\DIR\\a.img");
-  EXPECT_TRUE(FileDialogFound);
+  EXPECT_TRUE(Exists);
 }
 
 TEST_F(FileDialogTest, AMissingFileIsReportedAndTheDialogStays) {
@@ -127,11 +134,11 @@ TEST_F(FileDialogTest, SavingOverAFileAsksWithNoAsTheDefault) {
       {Press(kcEnter), ExpectShown("\"C:\\DIR\\a.img\""), ExpectShown("File exists already."), ExpectShown("Overwite?"),
        Press(kcEnter), Then([] { EXPECT_NE(Running(), nullptr); }), Press(kcEnter), Press(kcY)}));
   EXPECT_EQ(Result, "C:\\DIR\\a.img");
-  EXPECT_TRUE(FileDialogFound);
+  EXPECT_TRUE(Exists);
 
   EXPECT_TRUE(Run(fdSave | fdConfirmOverwrite, "C:\\DIR\\new.img", {Press(kcEnter)}));
   EXPECT_EQ(Result, "C:\\DIR\\new.img");
-  EXPECT_FALSE(FileDialogFound);
+  EXPECT_FALSE(Exists);
 }
 
 TEST_F(FileDialogTest, TypedNamesAndFolders) {
@@ -246,9 +253,9 @@ TEST_F(FileDialogTest, WildcardsChangeTheMask) {
                     EXPECT_EQ(Folder(), "C:\\DIR\\SUB\\");
                     EXPECT_STREQ(Running()->Mask, "?.img");
                     EXPECT_EQ(Listed(), (std::vector<std::string>{"[..]", "s.img"}));
+                    EXPECT_STREQ(Running()->Result, "C:\\DIR\\SUB\\");
                   }),
                   Press(kcEsc)}})));
-  EXPECT_STREQ(FileDialogResult, "C:\\DIR\\SUB\\");
 }
 
 // C:\ + 120 + \ + 120 + \ is a folder of 245 characters: a name of 15 more would need 260.
@@ -272,11 +279,14 @@ TEST_F(LongPathTest, ANameThatWouldMakeThePathTooLongIsRefused) {
   auto Refused = [this](const char* What) {
     return std::vector<TStep>{ExpectShown("Too long file path"), Press(kcEnter), Then([this, What] {
                                 EXPECT_EQ(Folder(), Deep) << What;
-                                EXPECT_STREQ(FileDialogResult, "untouched") << What;
+                                EXPECT_STREQ(Running()->Result, "untouched") << What;
                               })};
   };
   EXPECT_TRUE(Run(0, Deep,
-                  Steps({{Then([&] { EXPECT_EQ(Listed(), Entries); })},
+                  Steps({{Then([&] {
+                           EXPECT_EQ(Listed(), Entries);
+                           std::strcpy(Running()->Result, "untouched");
+                         })},
                          Typed(std::string(11, 'x') + ".img"),
                          {Press(kcEnter)},
                          Refused("typed"),

@@ -24,8 +24,9 @@ void RunFileDialog(const char* What, const char* Preset, const char* Title, uint
   char Name[PathBufferSize];
   std::string(Preset).copy(Name, PathMaxChars);
   Name[std::string(Preset).size()] = 0;
-  if (FileDialog(nullptr, Name, ImageFilters, Title, Mode)) {
-    ShowStatus(std::string(What) + ": " + Name + (FileDialogFound ? " (exists)" : " (new)"));
+  bool Exists = false;
+  if (FileDialog(nullptr, Name, ImageFilters, Title, Mode, &Exists)) {
+    ShowStatus(std::string(What) + ": " + Name + (Exists ? " (exists)" : " (new)"));
   } else {
     ShowStatus(std::string(What) + ": cancelled");
   }
