@@ -2,7 +2,7 @@
 // Open > Image, or the Select drive dialog.
 #include "app/config.h"
 #include "app/open_device.h"
-#include "app/select_drive.h"
+#include "app/dialogs/select_drive.h"
 #include "disk/disk.h"
 #include "platform/dos/dos_call.h"
 #include "platform/dos/dos_errors.h"

@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "app/config.h"
 #include "app/open_device.h"
-#include "app/select_drive.h"
+#include "app/dialogs/select_drive.h"
 #include "app/volumes/volume_commands.h"
 #include "editor/editor_window.h"
 #include "editor/viewer_factory.h"

@@ -6,7 +6,7 @@
 // closes the volume; choose_device.cpp picks what to open; open_object.cpp shows objects, goes
 // to them and opens the files window. Open > Image and a start-up image open as sectors. Two
 // parts are not in this build yet, and the main window keeps what needs them disabled:
-//   - the Select drive dialog (app/select_drive_none.cpp, DriveDialogAvailable() is false):
+//   - the Select drive dialog (app/dialogs/select_drive_none.cpp, DriveDialogAvailable() is false):
 //     Open > Drive is disabled; a device the configuration names at start is still described
 //     and opened without it, and one that fails opens nothing;
 //   - the volumes and what reaches them (app/open_volume_none.cpp): opening a FAT or NTFS

@@ -206,6 +206,13 @@ TEST_F(OpenDisks, FailuresLeaveNothingOpenOrHeld) {
     EXPECT_EQ(Heap.BlocksHeld, 0);
     EXPECT_FALSE(HandleOpen(Spec.ImageHandle));
   }
+  // A geometry without a sector size opens nothing, and the image's file is closed all the same.
+  {
+    TDeviceSpec Spec = ImageSpec();
+    Spec.Geometry.BytesPerSector = 0;
+    EXPECT_EQ(OpenDisk(Spec, Settings, Reports), nullptr);
+    EXPECT_FALSE(HandleOpen(Spec.ImageHandle));
+  }
   // A failed allocation beyond the second slot only makes the cache smaller.
   const TDeviceSpec Spec = ImageSpec();
   TCountingBlockHeap Heap;

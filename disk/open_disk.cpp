@@ -4,7 +4,6 @@
 #include "disk/disk.h"
 #include "disk/methods/method_devices.h"
 #include "disk/sector_io.h"
-#include "platform/dos/dos_files.h"
 #include "platform/memblock.h"
 
 namespace {
@@ -25,13 +24,11 @@ void ReleaseDisk(TDisk& Disk) {
 TDisk* OpenDisk(const TDeviceSpec& Spec, const TDiskSettings& Settings, TEngineReports& Reports, TDiskDevice* Device) {
   const uint16_t SectorSize = Spec.Geometry.BytesPerSector;
   const bool Owned = Device == nullptr;
-  if (SectorSize == 0) {
-    if (Owned && Spec.Method == amImage) CloseFileHandle(Spec.ImageHandle);
-    return nullptr;
-  }
+  // The device first, even for a spec that cannot be opened: it holds what the description
+  // opened (an image's file), and freeing it gives that back.
   if (Owned) Device = NewMethodDevice(Spec, Settings);
   if (Device == nullptr) return nullptr;
-  void* Block = AllocZeroBlock(int32_t(sizeof(TDisk)));
+  void* Block = SectorSize != 0 ? AllocZeroBlock(int32_t(sizeof(TDisk))) : nullptr;
   if (Block == nullptr) {
     if (Owned) delete Device;
     return nullptr;

@@ -1,5 +1,5 @@
 // What the opening code needs of the Select drive dialog, which this build does not have yet:
-// app/select_drive_none.cpp answers for it. Open > Drive stays disabled while
+// app/dialogs/select_drive_none.cpp answers for it. Open > Drive stays disabled while
 // DriveDialogAvailable() is false; a drive the configuration names still opens at start.
 #pragma once
 
