@@ -14,32 +14,32 @@
 // ATA and ATAPI by ports; Position 0..7 is 2 x channel + device.
 bool AtaIdentifyDevice(int32_t Position, TDriveIdentity& Identity);
 // High: the high 32 bits of the sector for 48-bit addressing, nullptr for 28-bit.
-uint32_t AtaTransfer(uint8_t Operation, int32_t Position, uint32_t Sector, const uint32_t* High, uint16_t Count,
-                     void* Buffer, uint32_t Bytes);
-uint32_t AtapiRead(uint8_t Operation, int32_t Position, bool Raw, uint32_t Sector, uint16_t Count, void* Buffer,
-                   uint32_t Bytes);
+TDiskError AtaTransfer(uint8_t Operation, int32_t Position, uint32_t Sector, const uint32_t* High, uint16_t Count,
+                       void* Buffer, uint32_t Bytes);
+TDiskError AtapiRead(uint8_t Operation, int32_t Position, bool Raw, uint32_t Sector, uint16_t Count, void* Buffer,
+                     uint32_t Bytes);
 bool AtapiReadToc(int32_t Position, TCdToc& Toc);
 
 // BIOS disk services (int 13h).
 bool BiosGetDriveParams(uint8_t Drive, TBiosChsParams& Params);
 bool BiosGetExtDriveParams(uint8_t Drive, TDriveIdentity& Identity);
-uint32_t BiosChsTransfer(uint8_t Operation, uint8_t Drive, const TBiosChsParams& Chs, uint32_t Sector, uint16_t Count,
-                         void* Buffer);
-uint32_t BiosExtTransfer(uint8_t Operation, uint8_t Drive, uint32_t Sector, uint16_t Count, void* Buffer,
-                         uint32_t Bytes);
+TDiskError BiosChsTransfer(uint8_t Operation, uint8_t Drive, const TBiosChsParams& Chs, uint32_t Sector, uint16_t Count,
+                           void* Buffer);
+TDiskError BiosExtTransfer(uint8_t Operation, uint8_t Drive, uint32_t Sector, uint16_t Count, void* Buffer,
+                           uint32_t Bytes);
 
 // DOS logical drives; Drive 0 = A:.
 bool DosGetDriveParams(uint8_t Drive, TDosDriveParams& Params);
 bool Win9xGetDriveParams(uint8_t Drive, TDriveIdentity& Identity);
-uint32_t DosAbsoluteIo(uint8_t Operation, uint8_t Drive, uint16_t BytesPerSector, uint32_t Sector, uint16_t Count,
-                       void* Buffer);
-uint32_t Win9xAbsoluteIo(uint8_t Operation, uint8_t Drive, uint16_t BytesPerSector, uint32_t Sector, uint16_t Count,
+TDiskError DosAbsoluteIo(uint8_t Operation, uint8_t Drive, uint16_t BytesPerSector, uint32_t Sector, uint16_t Count,
                          void* Buffer);
+TDiskError Win9xAbsoluteIo(uint8_t Operation, uint8_t Drive, uint16_t BytesPerSector, uint32_t Sector, uint16_t Count,
+                           void* Buffer);
 bool LockLogicalDrive(uint8_t Drive);
 bool UnlockLogicalDrive(uint8_t Drive);
 
 // The CD-ROM extension driver (int 2Fh 15xxh).
 bool CdromGetDriveParams(uint8_t Drive, TDriveIdentity& Identity);
 bool CdromReadToc(uint8_t Drive, TCdToc& Toc);
-uint32_t CdromTransfer(uint8_t Operation, uint8_t Drive, uint16_t BytesPerSector, uint32_t Sector, uint16_t Count,
-                       void* Buffer);
+TDiskError CdromTransfer(uint8_t Operation, uint8_t Drive, uint16_t BytesPerSector, uint32_t Sector, uint16_t Count,
+                         void* Buffer);

@@ -5,22 +5,26 @@
 #include "disk/disk_errors.h"
 
 bool AtaIdentifyDevice(int32_t, TDriveIdentity&) { return false; }
-uint32_t AtaTransfer(uint8_t, int32_t, uint32_t, const uint32_t*, uint16_t, void*, uint32_t) { return deDriveNotReady; }
-uint32_t AtapiRead(uint8_t, int32_t, bool, uint32_t, uint16_t, void*, uint32_t) { return deDriveNotReady; }
+TDiskError AtaTransfer(uint8_t, int32_t, uint32_t, const uint32_t*, uint16_t, void*, uint32_t) {
+  return deDriveNotReady;
+}
+TDiskError AtapiRead(uint8_t, int32_t, bool, uint32_t, uint16_t, void*, uint32_t) { return deDriveNotReady; }
 bool AtapiReadToc(int32_t, TCdToc&) { return false; }
 
 bool BiosGetDriveParams(uint8_t, TBiosChsParams&) { return false; }
 bool BiosGetExtDriveParams(uint8_t, TDriveIdentity&) { return false; }
-uint32_t BiosChsTransfer(uint8_t, uint8_t, const TBiosChsParams&, uint32_t, uint16_t, void*) { return deDriveNotReady; }
-uint32_t BiosExtTransfer(uint8_t, uint8_t, uint32_t, uint16_t, void*, uint32_t) { return deDriveNotReady; }
+TDiskError BiosChsTransfer(uint8_t, uint8_t, const TBiosChsParams&, uint32_t, uint16_t, void*) {
+  return deDriveNotReady;
+}
+TDiskError BiosExtTransfer(uint8_t, uint8_t, uint32_t, uint16_t, void*, uint32_t) { return deDriveNotReady; }
 
 bool DosGetDriveParams(uint8_t, TDosDriveParams&) { return false; }
 bool Win9xGetDriveParams(uint8_t, TDriveIdentity&) { return false; }
-uint32_t DosAbsoluteIo(uint8_t, uint8_t, uint16_t, uint32_t, uint16_t, void*) { return deDriveNotReady; }
-uint32_t Win9xAbsoluteIo(uint8_t, uint8_t, uint16_t, uint32_t, uint16_t, void*) { return deDriveNotReady; }
+TDiskError DosAbsoluteIo(uint8_t, uint8_t, uint16_t, uint32_t, uint16_t, void*) { return deDriveNotReady; }
+TDiskError Win9xAbsoluteIo(uint8_t, uint8_t, uint16_t, uint32_t, uint16_t, void*) { return deDriveNotReady; }
 bool LockLogicalDrive(uint8_t) { return false; }
 bool UnlockLogicalDrive(uint8_t) { return false; }
 
 bool CdromGetDriveParams(uint8_t, TDriveIdentity&) { return false; }
 bool CdromReadToc(uint8_t, TCdToc&) { return false; }
-uint32_t CdromTransfer(uint8_t, uint8_t, uint16_t, uint32_t, uint16_t, void*) { return deDriveNotReady; }
+TDiskError CdromTransfer(uint8_t, uint8_t, uint16_t, uint32_t, uint16_t, void*) { return deDriveNotReady; }

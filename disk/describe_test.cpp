@@ -267,7 +267,7 @@ TEST_F(NoDosMemory, MethodsOverTheDosBufferCannotOpen) {
 TEST_F(OpenDisks, TheMediaClassComesFromTheMethodAndUnit) {
   const struct {
     uint8_t Method, Unit;
-    int32_t Want;
+    TMediaClass Want;
   } kCases[] = {
       {amAta28, 0, mcHardDisk},      {amAta48, 1, mcHardDisk},      {amAtapi, 2, mcOptical},
       {amBiosChs, 0x00, mcFloppy},   {amBiosChs, 0x7F, mcFloppy},   {amBiosChs, 0x80, mcHardDisk},

@@ -7,6 +7,7 @@
 
 #include "disk/disk_config.h"
 #include "disk/disk_device.h"
+#include "disk/disk_errors.h"
 #include "disk/disk_settings.h"
 #include "disk/engine_reports.h"
 
@@ -108,12 +109,15 @@ struct TDeviceSpec {
 
 // One cached sector.
 struct TCacheSlot {
-  uint8_t* Buffer;  // one sector (a sized block)
-  uint16_t Flags;   // csReadFailed, csNotWritten
-  uint32_t Error;   // of the last read
+  uint8_t* Buffer;   // one sector (a sized block)
+  uint16_t Flags;    // csReadFailed, csNotWritten
+  TDiskError Error;  // of the last read
 };
-constexpr uint16_t csReadFailed = 0x0001;  // the last read of this sector failed
-constexpr uint16_t csNotWritten = 0x0002;  // cleared by writes
+// Flag bits of a cache slot.
+enum TCacheSlotFlags : uint16_t {
+  csReadFailed = 0x0001,  // the last read of this sector failed
+  csNotWritten = 0x0002,  // cleared by writes
+};
 
 constexpr int32_t kMaxCacheSlots = 8192;
 
@@ -123,7 +127,7 @@ struct TReadAhead {
   uint32_t First;     // first sector held; kNoSector when empty
   uint32_t Capacity;  // in sectors
   uint32_t Held;
-  uint32_t Result;  // error of the transfer that filled it
+  TDiskError Result;  // error of the transfer that filled it
 };
 
 constexpr uint32_t kNoSector = 0xFFFFFFFFu;  // "-1" of sector numbers

@@ -5,16 +5,14 @@
 
 #include <cstdint>
 
+#include "disk/disk_errors.h"
+
 // Transfer operations (the BIOS function numbers).
 constexpr uint8_t xoRead = 2;
 constexpr uint8_t xoWrite = 3;
 
 // Media classes of a device.
-constexpr int32_t mcNone = 0;
-constexpr int32_t mcFloppy = 2;
-constexpr int32_t mcHardDisk = 3;
-constexpr int32_t mcImage = 4;
-constexpr int32_t mcOptical = 5;
+enum TMediaClass : int32_t { mcNone = 0, mcFloppy = 2, mcHardDisk = 3, mcImage = 4, mcOptical = 5 };
 
 // The CD track table (the MMC READ TOC format 0 layout, addresses in native byte order): the
 // descriptors of the first to the last track, then the lead-out.
@@ -38,10 +36,10 @@ class TDiskDevice {
   virtual ~TDiskDevice() = default;
   // Count sectors at Sector between the device and Buffer (Count x the sector size bytes):
   // 0 or a disk error (disk/disk_errors.h). A read that fails may still have filled Buffer.
-  virtual uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) = 0;
+  virtual TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) = 0;
   // The largest transfer in bytes.
   virtual uint32_t MaxTransferBytes() const = 0;
-  virtual int32_t MediaClass() const = 0;
+  virtual TMediaClass MediaClass() const = 0;
   // The CD track table; false for devices without one.
   virtual bool ReadToc(TCdToc&) { return false; }
   // Taken while the disk is open: DOS drives are locked so that DOS lets their sectors be

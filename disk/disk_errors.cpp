@@ -38,7 +38,7 @@ constexpr TErrorText kErrorTexts[] = {
 
 }  // namespace
 
-const char* DiskErrorText(uint32_t Code) {
+const char* DiskErrorText(TDiskError Code) {
   // 7F00h carries the DOS and DPMI flag bits too: it is tested first.
   if (Code == deInternal) return "Internal (programm) error";
   if (Code & deDosError) return DosErrorText(uint16_t(Code & 0xFF));

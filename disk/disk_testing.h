@@ -104,7 +104,7 @@ class TDiskMachine : public ::testing::Test {
 enum class TFakeData { Zeros, Random, Keep, Stable };
 
 struct TFakeFault {
-  uint32_t Error = deBadCrc;
+  TDiskError Error = deBadCrc;
   int32_t Times = -1;  // commands it fails before it heals; -1 never heals
   TFakeData Data = TFakeData::Zeros;
   bool OnWrite = false;  // fails writes (else reads)
@@ -142,11 +142,11 @@ class TFakeDevice : public TDiskDevice {
 
   uint32_t MaxBytes = 0x40000000;  // the largest transfer, as a 48-bit ATA disk has it
   uint32_t MaxTransferBytes() const override { return MaxBytes; }
-  int32_t MediaClass() const override { return mcHardDisk; }
-  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override {
+  TMediaClass MediaClass() const override { return mcHardDisk; }
+  TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override {
     Calls.push_back({Operation, Sector, Count});
     auto* Data = static_cast<uint8_t*>(Buffer);
-    uint32_t Error = 0;
+    TDiskError Error = deOk;
     for (uint32_t I = 0; I < Count; ++I) {
       const uint32_t S = Sector + I;
       uint8_t* Piece = Data + size_t(I) * Size;

@@ -159,7 +159,7 @@ TEST(DiskErrorText, TableDosAndFlags) {
       {0x7E, "unknown disk error"},
       {0x105, "unknown disk error"},
   };
-  for (const auto& c : kCases) EXPECT_STREQ(DiskErrorText(c.Code), c.Want) << std::hex << c.Code;
+  for (const auto& c : kCases) EXPECT_STREQ(DiskErrorText(TDiskError(c.Code)), c.Want) << std::hex << c.Code;
 }
 
 }  // namespace

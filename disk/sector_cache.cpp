@@ -40,7 +40,7 @@ void MoveEntry(TDisk& Disk, int32_t From, int32_t To) {
   Disk.Keys[To] = Disk.Keys[From];
 }
 
-void SetSlotError(TDisk& Disk, TCacheSlot& Slot, uint32_t Error) {
+void SetSlotError(TDisk& Disk, TCacheSlot& Slot, TDiskError Error) {
   Slot.Error = Error;
   if (Error != 0) {
     Slot.Flags |= csReadFailed;
@@ -75,7 +75,7 @@ int32_t AcquireSlot(TDisk& Disk, uint32_t Sector, uint32_t Count, bool Load, boo
   Disk.Cursor = Disk.Cursor == 0 ? Disk.SlotCount - 1 : Disk.Cursor - 1;
   TCacheSlot& Slot = Disk.Slots[Disk.Cursor];
   Slot.Flags = 0;
-  Slot.Error = 0;
+  Slot.Error = deOk;
   if (Load) {
     Disk.Keys[Disk.Cursor] = int32_t(Sector);
     CacheFillSlot(Disk, Disk.Cursor, Count);
@@ -102,7 +102,8 @@ bool CacheFillSlot(TDisk& Disk, int32_t Index, uint32_t Count) {
   const uint32_t Sector = uint32_t(Disk.Keys[Index]);
   const uint32_t Size = Disk.Geometry.BytesPerSector;
   TReadAhead& R = Disk.ReadAhead;
-  uint32_t Error;
+  TDiskError Error = deOk;
+  bool InRun = true;  // else a direct read follows
   if (ReadAheadHolds(Disk, Sector)) {
     Error = R.Result;
   } else if (Count >= 2 && R.Capacity >= 2) {
@@ -112,9 +113,9 @@ bool CacheFillSlot(TDisk& Disk, int32_t Index, uint32_t Count) {
     R.Held = Run;
     Error = R.Result;
   } else {
-    Error = kNoSector;  // a direct read follows
+    InRun = false;
   }
-  if (Error == 0) {
+  if (InRun && Error == deOk) {
     std::memcpy(Slot.Buffer, R.Buffer + size_t(Sector - R.First) * Size, Size);
   } else {
     Error = TransferSectors(xoRead, Disk, Sector, 1, Slot.Buffer);
@@ -126,12 +127,12 @@ bool CacheFillSlot(TDisk& Disk, int32_t Index, uint32_t Count) {
 int32_t CacheLoadSlot(TDisk& Disk, uint32_t Sector, uint32_t Count) {
   if (Sector == kNoSector) return -1;
   const int32_t Index = CacheAcquireSlot(Disk, Sector, Count, true);
-  const uint32_t Error = Disk.Slots[Index].Error;
+  const TDiskError Error = Disk.Slots[Index].Error;
   Disk.LastError = Error != 0 ? Error << 16 | 1 : 0;
   return Index;
 }
 
-uint8_t* CacheReadSector(TDisk& Disk, uint32_t Sector, uint32_t& Error) {
+uint8_t* CacheReadSector(TDisk& Disk, uint32_t Sector, TDiskError& Error) {
   if (Sector == kNoSector) {
     Error = deInvalidSector;
     return nullptr;
@@ -141,7 +142,7 @@ uint8_t* CacheReadSector(TDisk& Disk, uint32_t Sector, uint32_t& Error) {
   return Slot.Buffer;
 }
 
-uint32_t CacheRereadSector(TDisk& Disk, uint32_t Sector) {
+TDiskError CacheRereadSector(TDisk& Disk, uint32_t Sector) {
   if (Sector == kNoSector) return deInvalidSector;
   bool Hit;
   const int32_t Index = AcquireSlot(Disk, Sector, 1, true, Hit);
@@ -154,7 +155,7 @@ void CacheDropSector(TDisk& Disk, uint32_t Sector) {
   if (Index < 0) return;
   Disk.Keys[Index] = -1;
   Disk.Slots[Index].Flags = 0;
-  Disk.Slots[Index].Error = 0;
+  Disk.Slots[Index].Error = deOk;
 }
 
 void SetupDiskCache(TDisk& Disk) {
@@ -176,13 +177,13 @@ void ResizeDiskCache(TDisk& Disk, int32_t Slots) {
     R.Capacity = R.Buffer != nullptr ? Capacity : 0;
     R.First = kNoSector;
     R.Held = 0;
-    R.Result = 0;
+    R.Result = deOk;
   }
   // A slot is only ever used with its buffer: the count stops where buffers run out.
   while (Disk.SlotCount < Slots) {
     uint8_t* Buffer = static_cast<uint8_t*>(AllocBlock(int32_t(Size)));
     if (Buffer == nullptr) break;
-    Disk.Slots[Disk.SlotCount] = {Buffer, 0, 0};
+    Disk.Slots[Disk.SlotCount] = {Buffer, 0, deOk};
     Disk.Keys[Disk.SlotCount] = -1;
     ++Disk.SlotCount;
   }
@@ -202,6 +203,6 @@ void FreeDiskCache(TDisk& Disk) {
   }
   Disk.Cursor = 0;
   FreeBlock(Disk.ReadAhead.Buffer);
-  Disk.ReadAhead = {nullptr, kNoSector, 0, 0, 0};
+  Disk.ReadAhead = {nullptr, kNoSector, 0, 0, deOk};
   FreeBlock(Disk.VerifyBuffer);
 }

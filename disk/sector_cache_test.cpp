@@ -76,7 +76,7 @@ TEST_F(SectorCache, AFullLargeCacheFindsEverySectorItHolds) {
 
 TEST_F(SectorCache, TwoSlotsEvictTheOlder) {
   Open(2);
-  uint32_t Error = 1;
+  TDiskError Error = deBadCommand;
   CacheReadSector(*Disk, 7, Error);
   EXPECT_EQ(Error, 0u);
   CacheReadSector(*Disk, 8, Error);
@@ -128,7 +128,7 @@ TEST_F(SectorCache, GrowthStopsWhereSlotBuffersRunOut) {
   EXPECT_EQ(Disk->SlotCount, 6);
   EXPECT_EQ(Heap.BlocksHeld, 2);
   // The slots it has serve: the cached sector is still found.
-  uint32_t Error = 0;
+  TDiskError Error = deOk;
   const size_t Reads = Device.Reads();
   CacheReadSector(*Disk, 1, Error);
   EXPECT_EQ(Device.Reads(), Reads);

@@ -5,7 +5,7 @@
 #include "disk/sector_cache.h"
 #include "disk/sector_io.h"
 
-uint32_t ReadSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, void* Buffer, uint32_t Bytes) {
+TDiskError ReadSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, void* Buffer, uint32_t Bytes) {
   auto* Out = static_cast<uint8_t*>(Buffer);
   if (Sector == kNoSector || Sector >= Disk.Geometry.TotalSectors) {
     std::memset(Out, 0, Bytes);
@@ -16,7 +16,7 @@ uint32_t ReadSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, void* Buffer
   Sector += Offset / Size;
   Offset %= Size;
   uint32_t Left = uint32_t((uint64_t(Offset) + Bytes + Size - 1) / Size);  // sectors the range touches
-  uint32_t Result = 0;
+  TDiskError Result = deOk;
   const TReadAhead& R = Disk.ReadAhead;
   while (Bytes > 0) {
     const int32_t Index = CacheAcquireSlot(Disk, Sector, Left, true);
@@ -46,7 +46,7 @@ uint32_t ReadSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, void* Buffer
   return Result;
 }
 
-uint32_t WriteSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, const void* Buffer, uint32_t Bytes) {
+TDiskError WriteSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, const void* Buffer, uint32_t Bytes) {
   if (Sector == kNoSector) return deInvalidSector;
   const auto* In = static_cast<const uint8_t*>(Buffer);
   const uint32_t Size = Disk.Geometry.BytesPerSector;
@@ -65,7 +65,7 @@ uint32_t WriteSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, const void*
     TCacheSlot& FirstSlot = Disk.Slots[First];
     if (Partial && FirstSlot.Error != 0) {
       // The rest of that sector is not known: nothing is written.
-      const uint32_t Error = FirstSlot.Error;
+      const TDiskError Error = FirstSlot.Error;
       Disk.LastError = Error << 16 | 1;
       return Error;
     }
@@ -77,7 +77,7 @@ uint32_t WriteSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, const void*
       Data = R.Buffer;
     }
     std::memcpy(Data + Offset, In, Chunk);
-    const uint32_t Error = TransferSectors(xoWrite, Disk, Sector, Sectors, Data);
+    const TDiskError Error = TransferSectors(xoWrite, Disk, Sector, Sectors, Data);
     ++Disk.WriteCount;
     if (Error == 0) {
       Disk.LastError = 0;
@@ -88,7 +88,7 @@ uint32_t WriteSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, const void*
         if (Sectors > 1) std::memcpy(Slot.Buffer, R.Buffer + size_t(I) * Size, Size);
         // What was just written reads back without the error of an earlier read.
         Slot.Flags &= uint16_t(~(csNotWritten | csReadFailed));
-        Slot.Error = 0;
+        Slot.Error = deOk;
       }
     } else {
       Disk.LastError = Error << 16 | 2;
@@ -103,7 +103,7 @@ uint32_t WriteSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, const void*
     Sector += (Offset + Chunk) / Size;
     Offset = 0;
   }
-  return 0;
+  return deOk;
 }
 
 bool WriteSector(TDisk& Disk, uint32_t Sector, const void* Buffer) {

@@ -15,21 +15,21 @@
 // Bytes from Sector (plus Offset bytes, which may exceed a sector) into Buffer. The buffer is
 // always filled: bytes of failed sectors are zeros or what the device returned. 0, or the
 // error of the last failing sector.
-uint32_t ReadSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, void* Buffer, uint32_t Bytes);
+TDiskError ReadSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, void* Buffer, uint32_t Bytes);
 // 0, or the error that stopped the write. A sector written partly is read first.
-uint32_t WriteSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, const void* Buffer, uint32_t Bytes);
+TDiskError WriteSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, const void* Buffer, uint32_t Bytes);
 // One whole sector; true on success.
 bool WriteSector(TDisk& Disk, uint32_t Sector, const void* Buffer);
 
 // The cached copy of Sector (loaded on a miss) and its last read error; nullptr and
 // deInvalidSector for kNoSector.
-uint8_t* CacheReadSector(TDisk& Disk, uint32_t Sector, uint32_t& Error);
+uint8_t* CacheReadSector(TDisk& Disk, uint32_t Sector, TDiskError& Error);
 // The slot holding Sector, loaded on a miss with a read-ahead of Count sectors; sets the
 // disk's last error. -1 for kNoSector.
 int32_t CacheLoadSlot(TDisk& Disk, uint32_t Sector, uint32_t Count);
 // Loads Sector again into its slot (from the read-ahead buffer when it holds it, else from
 // the device): 0 or the error.
-uint32_t CacheRereadSector(TDisk& Disk, uint32_t Sector);
+TDiskError CacheRereadSector(TDisk& Disk, uint32_t Sector);
 // The slot for Sector, made the newest: a hit keeps its content; a miss reuses the oldest
 // slot, filled from the device when Load is set (with a read-ahead of Count sectors), else
 // left empty (key -1). The slot's index.
@@ -44,12 +44,12 @@ void ResizeDiskCache(TDisk& Disk, int32_t Slots);
 void FreeDiskCache(TDisk& Disk);
 
 // Count sectors from First through the chunks and retries; a read's buffer is zeroed first.
-uint32_t TransferSectors(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer);
-uint32_t TransferWithRetries(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer);
+TDiskError TransferSectors(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer);
+TDiskError TransferWithRetries(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer);
 // One transfer by the disk's device.
-uint32_t DispatchTransfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uint32_t Count, void* Buffer);
+TDiskError DispatchTransfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uint32_t Count, void* Buffer);
 
 // The device's media class (mcNone without a device).
-int32_t DiskMediaClass(const TDisk& Disk);
+TMediaClass DiskMediaClass(const TDisk& Disk);
 // The CD track table of the device; false for devices without one.
 bool ReadCdToc(TDisk& Disk, TCdToc& Toc);

@@ -9,7 +9,7 @@ using disktest::TFakeData;
 
 class SectorIo : public disktest::TFakeDiskTest<1000> {
  protected:
-  std::vector<uint8_t> Read(uint32_t Sector, uint32_t Offset, uint32_t Bytes, uint32_t& Error) {
+  std::vector<uint8_t> Read(uint32_t Sector, uint32_t Offset, uint32_t Bytes, TDiskError& Error) {
     std::vector<uint8_t> Out(Bytes, 0xCC);
     Error = ReadSectors(*Disk, Sector, Offset, Out.data(), Bytes);
     return Out;
@@ -17,7 +17,7 @@ class SectorIo : public disktest::TFakeDiskTest<1000> {
 };
 
 TEST_F(SectorIo, A64SectorReadIsOneDeviceReadAndLaterReadsHitTheCache) {
-  uint32_t Error = 1;
+  TDiskError Error = deBadCommand;
   EXPECT_EQ(Read(0, 0, 64 * 512, Error), Device.Bytes(0, 64));
   EXPECT_EQ(Error, 0u);
   EXPECT_EQ(Device.Calls, (std::vector<TFakeCall>{{xoRead, 0, 64}}));
@@ -37,7 +37,7 @@ TEST_F(SectorIo, OffsetsBeyondASectorAndPartialSectors) {
   } kCases[] = {{0, 0, 1}, {0, 511, 2}, {3, 1500, 700}, {10, 512 * 40 + 7, 512 * 64}, {999, 0, 512}, {998, 100, 900}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.Sector) + "+" + std::to_string(c.Offset));
-    uint32_t Error = 1;
+    TDiskError Error = deBadCommand;
     const std::vector<uint8_t> Got = Read(c.Sector, c.Offset, c.Bytes, Error);
     EXPECT_EQ(Error, 0u);
     const uint8_t* From = Device.At(c.Sector) + c.Offset;
@@ -46,7 +46,7 @@ TEST_F(SectorIo, OffsetsBeyondASectorAndPartialSectors) {
 }
 
 TEST_F(SectorIo, ReadsAtTheEnd) {
-  uint32_t Error = 0;
+  TDiskError Error = deOk;
   // Three sectors from the last one: its data, zeros for the rest, and the error.
   std::vector<uint8_t> Got = Read(999, 0, 3 * 512, Error);
   EXPECT_EQ(Error, deInvalidSector);
@@ -68,7 +68,7 @@ TEST_F(SectorIo, ReadsAtTheEnd) {
 TEST_F(SectorIo, ABadSectorInAReadAheadRunIsReported) {
   Disk->Settings.Retries = 1;
   Device.Faults[5] = {deBadCrc};
-  uint32_t Error = 0;
+  TDiskError Error = deOk;
   std::vector<uint8_t> Got = Read(0, 0, 10 * 512, Error);
   EXPECT_EQ(Error, deBadCrc);
   std::vector<uint8_t> Want = Device.Bytes(0, 10);
@@ -94,7 +94,7 @@ TEST_F(SectorIo, WritingInsideASectorReadsItFirst) {
   EXPECT_NE(Disk->WriteCount, 0u);
   // The cache holds what was written.
   Device.Calls.clear();
-  uint32_t Error = 1;
+  TDiskError Error = deBadCommand;
   EXPECT_EQ(Read(0, 0, 1024, Error), Want);
   EXPECT_TRUE(Device.Calls.empty());
 }
@@ -123,7 +123,7 @@ TEST_F(SectorIo, WholeSectorsGoInChunksWithoutReadsAndALastPartialOneIsReadFirst
 
 TEST_F(SectorIo, AFailedWriteDropsItsChunkFromTheCache) {
   Disk->Settings.Retries = 1;
-  uint32_t Error = 1;
+  TDiskError Error = deBadCommand;
   Read(0, 0, 64 * 512, Error);
   for (uint32_t S = 0; S < 8; ++S) CacheReadSector(*Disk, S, Error);
   Device.Faults[6] = {deWriteProtected, -1, TFakeData::Zeros, true};
@@ -161,7 +161,7 @@ TEST_F(SectorIo, AWriteStopsAtAPartlyWrittenSectorThatCannotBeRead) {
 TEST_F(SectorIo, ASuccessfulWriteClearsAReadFailure) {
   Disk->Settings.Retries = 1;
   Device.Faults[12] = {deBadCrc, 2};  // the whole read and its one attempt alone fail
-  uint32_t Error = 0;
+  TDiskError Error = deOk;
   CacheReadSector(*Disk, 12, Error);
   ASSERT_EQ(Error, deBadCrc);
   ASSERT_EQ(Read(12, 0, 512, Error), std::vector<uint8_t>(512, 0));
@@ -178,7 +178,7 @@ TEST_F(SectorIo, ASuccessfulWriteClearsAReadFailure) {
 TEST_F(SectorIo, RereadingASectorGoesToTheDeviceAgain) {
   Disk->Settings.Retries = 1;
   Device.Faults[30] = {deBadCrc, 2};
-  uint32_t Error = 0;
+  TDiskError Error = deOk;
   CacheReadSector(*Disk, 30, Error);
   EXPECT_EQ(Error, deBadCrc);
   EXPECT_EQ(CacheRereadSector(*Disk, 30), 0u);

@@ -12,35 +12,35 @@ namespace {
 // The run-time error of a transfer on a record that is no open disk (a programming error).
 constexpr int kInvalidDiskExitCode = 204;
 
-constexpr uint32_t kDosNotReady = deDosError + 21;
+constexpr TDiskError kDosNotReady = DosDiskError(21);
 
 // Failures that another attempt cannot mend.
-bool NotRetried(uint32_t Error) { return Error == deTimeout || Error == deDriveNotReady || Error == kDosNotReady; }
+bool NotRetried(TDiskError Error) { return Error == deTimeout || Error == deDriveNotReady || Error == kDosNotReady; }
 
-void ReportError(TDisk& Disk, uint32_t Error) { Disk.Reports->Status(DiskErrorText(Error), nullptr); }
+void ReportError(TDisk& Disk, TDiskError Error) { Disk.Reports->Status(DiskErrorText(Error), nullptr); }
 
 }  // namespace
 
-int32_t DiskMediaClass(const TDisk& Disk) { return Disk.Device != nullptr ? Disk.Device->MediaClass() : mcNone; }
+TMediaClass DiskMediaClass(const TDisk& Disk) { return Disk.Device != nullptr ? Disk.Device->MediaClass() : mcNone; }
 
 bool ReadCdToc(TDisk& Disk, TCdToc& Toc) { return Disk.Device != nullptr && Disk.Device->ReadToc(Toc); }
 
-uint32_t DispatchTransfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uint32_t Count, void* Buffer) {
+TDiskError DispatchTransfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uint32_t Count, void* Buffer) {
   if (Disk.Device == nullptr) return deInternal;
   return Disk.Device->Transfer(Operation, Sector, Count, Buffer);
 }
 
-uint32_t TransferWithRetries(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer) {
-  if (DispatchTransfer(Operation, Disk, First, Count, Buffer) == 0) return 0;
+TDiskError TransferWithRetries(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer) {
+  if (DispatchTransfer(Operation, Disk, First, Count, Buffer) == deOk) return deOk;
   const uint32_t Size = Disk.Geometry.BytesPerSector;
   const uint32_t Retries = uint32_t(Disk.Settings.Retries < 1 ? 1 : Disk.Settings.Retries);
-  uint32_t Result = 0;
+  TDiskError Result = deOk;
   for (uint32_t I = 0; I < Count; ++I) {
     const uint32_t Sector = First + I;
     uint8_t* Data = static_cast<uint8_t*>(Buffer) + size_t(I) * Size;
     uint32_t Tries = Retries;
     uint32_t Matches = 0;
-    uint32_t Error = DispatchTransfer(Operation, Disk, Sector, 1, Data);
+    TDiskError Error = DispatchTransfer(Operation, Disk, Sector, 1, Data);
     while (Error != 0) {
       if (NotRetried(Error) || Tries <= 1) break;
       if (Operation == xoRead) {
@@ -78,7 +78,7 @@ uint32_t TransferWithRetries(uint8_t Operation, TDisk& Disk, uint32_t First, uin
   return Result;
 }
 
-uint32_t TransferSectors(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer) {
+TDiskError TransferSectors(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer) {
   if (Disk.Signature != kDiskSignature) host::AbnormalEnd(kInvalidDiskExitCode);
   const uint32_t Size = Disk.Geometry.BytesPerSector;
   if (Operation == xoRead) std::memset(Buffer, 0, size_t(Count) * Size);
@@ -87,7 +87,7 @@ uint32_t TransferSectors(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_
     ReportError(Disk, deInvalidSector);
     return deInvalidSector;
   }
-  uint32_t Result = 0;
+  TDiskError Result = deOk;
   if (Count > Total - First) {
     Count = Total - First;
     Result = deInvalidSector;
@@ -100,7 +100,7 @@ uint32_t TransferSectors(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_
   }
   for (uint32_t Done = 0; Done < Count;) {
     const uint32_t N = Count - Done < Chunk ? Count - Done : Chunk;
-    const uint32_t Error =
+    const TDiskError Error =
         TransferWithRetries(Operation, Disk, First + Done, N, static_cast<uint8_t*>(Buffer) + size_t(Done) * Size);
     if (Error != 0) {
       Result = Error;

@@ -45,7 +45,7 @@ TEST_F(Transfers, RetriesStopAsTheirRulesSay) {
       // Failures another attempt cannot mend.
       {"time-out", 16, {deTimeout}, Retried(7, 0, "time out. drive did not respond"), deTimeout},
       {"not ready", 16, {deDriveNotReady}, Retried(7, 0, "drive not ready"), deDriveNotReady},
-      {"DOS not ready", 16, {deDosError + 21}, Retried(7, 0, "Disk drive not ready"), deDosError + 21},
+      {"DOS not ready", 16, {DosDiskError(21)}, Retried(7, 0, "Disk drive not ready"), DosDiskError(21)},
       // A flaky sector: the whole read and the first two attempts alone fail; the attempt
       // after r2 reads it.
       {"flaky",
@@ -139,7 +139,7 @@ TEST(MethodDevices, AbsentMethodsTheirLargestTransfersAndMediaClasses) {
     const char* Name;
     TDiskDevice& Device;
     uint32_t ReadResult, WriteResult, Largest;
-    int32_t Media;
+    TMediaClass Media;
     bool HasToc;
   } kCases[] = {
       {"ATA 28-bit", Ata28, deDriveNotReady, deDriveNotReady, 255 * 512, mcHardDisk, false},
@@ -187,7 +187,7 @@ TEST(MethodDevices, TheSpecsMethodPicksTheClass) {
   const struct {
     uint8_t Method;
     bool Made;
-    int32_t Media;
+    TMediaClass Media;
   } kCases[] = {{amAta28, true, mcHardDisk},
                 {amAta48, true, mcHardDisk},
                 {amAtapi, true, mcOptical},

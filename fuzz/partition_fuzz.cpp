@@ -41,14 +41,14 @@ class TSparseDevice : public TDiskDevice {
  public:
   std::map<uint32_t, const uint8_t*> Sectors;
   uint32_t MaxTransferBytes() const override { return 0x40000000; }
-  int32_t MediaClass() const override { return mcHardDisk; }
-  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override {
+  TMediaClass MediaClass() const override { return mcHardDisk; }
+  TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override {
     if (Operation != xoRead) return deWriteProtected;
     auto* Out = static_cast<uint8_t*>(Buffer);
     std::memset(Out, 0, size_t{Count} * kSectorSize);
     for (auto It = Sectors.lower_bound(Sector); It != Sectors.end() && It->first - Sector < Count; ++It)
       std::memcpy(Out + size_t{It->first - Sector} * kSectorSize, It->second, kSectorSize);
-    return 0;
+    return deOk;
   }
 };
 

@@ -81,7 +81,7 @@ const TCdCase CdCases[] = {
 class TDiscDevice : public disktest::TFakeDevice {
  public:
   using TFakeDevice::TFakeDevice;
-  int32_t MediaClass() const override { return mcOptical; }
+  TMediaClass MediaClass() const override { return mcOptical; }
 };
 
 class CdDisc : public disktest::TDiskTest {

@@ -95,8 +95,8 @@ class TSparseDevice : public TDiskDevice {
   std::map<uint32_t, Sector> Sectors;
 
   uint32_t MaxTransferBytes() const override { return 0x40000000; }
-  int32_t MediaClass() const override { return mcHardDisk; }
-  uint32_t Transfer(uint8_t Operation, uint32_t First, uint32_t Count, void* Buffer) override {
+  TMediaClass MediaClass() const override { return mcHardDisk; }
+  TDiskError Transfer(uint8_t Operation, uint32_t First, uint32_t Count, void* Buffer) override {
     auto* Data = static_cast<uint8_t*>(Buffer);
     for (uint32_t i = 0; i < Count; i++) {
       if (uint64_t(First) + i >= Total) return deSectorNotFound;
@@ -108,7 +108,7 @@ class TSparseDevice : public TDiskDevice {
       if (Found == Sectors.end()) std::memset(Data + size_t(i) * 512, 0, 512);
       else std::memcpy(Data + size_t(i) * 512, Found->second.data(), 512);
     }
-    return 0;
+    return deOk;
   }
 };
 

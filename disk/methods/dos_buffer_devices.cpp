@@ -3,14 +3,14 @@
 #include "disk/dos_buffer.h"
 #include "disk/methods/method_devices.h"
 
-uint32_t TBiosDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
+TDiskError TBiosDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
   if (!Extended) return BiosChsTransfer(Operation, Drive, Chs, Sector, uint16_t(Count), Buffer);
   return BiosExtTransfer(Operation, Drive, Sector, uint16_t(Count), Buffer, Count * BytesPerSector);
 }
 
 uint32_t TBiosDevice::MaxTransferBytes() const { return DiskDosBuffer.DataSize; }
 
-uint32_t TDosDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
+TDiskError TDosDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
   if (Win9x) return Win9xAbsoluteIo(Operation, Drive, BytesPerSector, Sector, uint16_t(Count), Buffer);
   return DosAbsoluteIo(Operation, Drive, BytesPerSector, Sector, uint16_t(Count), Buffer);
 }
@@ -19,7 +19,7 @@ uint32_t TDosDevice::MaxTransferBytes() const { return DiskDosBuffer.DataSize; }
 void TDosDevice::Lock() { LockLogicalDrive(Drive); }
 void TDosDevice::Unlock() { UnlockLogicalDrive(Drive); }
 
-uint32_t TCdDriverDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
+TDiskError TCdDriverDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
   return CdromTransfer(Operation, Drive, BytesPerSector, Sector, uint16_t(Count), Buffer);
 }
 

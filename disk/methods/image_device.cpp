@@ -12,16 +12,16 @@ constexpr uint64_t kDosFileReach = 0x100000000ull;  // bytes a 32-bit file offse
 
 TImageDevice::~TImageDevice() { CloseFileHandle(Handle); }
 
-uint32_t TImageDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
+TDiskError TImageDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
   const uint64_t Start = uint64_t(Sector) * BytesPerSector;
   const uint64_t Bytes = uint64_t(Count) * BytesPerSector;
   if (Start + Bytes > kDosFileReach) return deInvalidSector;
-  if (SeekFileHandle(Handle, uint32_t(Start), 0) == kNoDosPosition) return deDosError + LastDosError;
+  if (SeekFileHandle(Handle, uint32_t(Start), 0) == kNoDosPosition) return DosDiskError(LastDosError);
   if (Operation == xoWrite) {
-    if (!WriteFileWhole(Handle, Buffer, uint32_t(Bytes))) return deDosError + LastDosError;
-    return 0;
+    if (!WriteFileWhole(Handle, Buffer, uint32_t(Bytes))) return DosDiskError(LastDosError);
+    return deOk;
   }
   uint32_t Got = 0;
-  if (!ReadFileHandle(Handle, Buffer, uint32_t(Bytes), Got)) return deDosError + LastDosError;
-  return 0;
+  if (!ReadFileHandle(Handle, Buffer, uint32_t(Bytes), Got)) return DosDiskError(LastDosError);
+  return deOk;
 }

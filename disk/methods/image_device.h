@@ -14,9 +14,9 @@ class TImageDevice : public TDiskDevice {
   // was); a write must write every byte. DOS file offsets are 32-bit: a transfer reaching past
   // 4 GiB - 1 would wrap onto the start of the file and is refused with deInvalidSector. A
   // failed seek, read or write gives 400h + the DOS error.
-  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
+  TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
   uint32_t MaxTransferBytes() const override { return 0x40000000; }
-  int32_t MediaClass() const override { return mcImage; }
+  TMediaClass MediaClass() const override { return mcImage; }
 
  private:
   uint16_t Handle;

@@ -17,12 +17,12 @@ class TTransferTrace : public TDiskDevice {
  public:
   std::unique_ptr<TDiskDevice> Inner;
   std::vector<TFakeCall> Calls;
-  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override {
+  TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override {
     Calls.push_back({Operation, Sector, Count});
     return Inner->Transfer(Operation, Sector, Count, Buffer);
   }
   uint32_t MaxTransferBytes() const override { return Inner->MaxTransferBytes(); }
-  int32_t MediaClass() const override { return Inner->MediaClass(); }
+  TMediaClass MediaClass() const override { return Inner->MediaClass(); }
 };
 
 class ImageFiles : public TDiskMachine {

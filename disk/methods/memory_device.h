@@ -9,16 +9,16 @@
 class TMemoryDevice : public TDiskDevice {
  public:
   // Bytes: Size bytes, whole sectors of BytesPerSector (a partial last sector is not used).
-  TMemoryDevice(uint8_t* Data, uint64_t DataSize, uint16_t SectorSize, int32_t MediaClassOf = mcHardDisk)
+  TMemoryDevice(uint8_t* Data, uint64_t DataSize, uint16_t SectorSize, TMediaClass MediaClassOf = mcHardDisk)
       : Bytes(Data), Size(DataSize), BytesPerSector(SectorSize), Media(MediaClassOf) {}
   // Sectors past the end give deSectorNotFound and move nothing.
-  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
+  TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
   uint32_t MaxTransferBytes() const override { return 0x40000000; }
-  int32_t MediaClass() const override { return Media; }
+  TMediaClass MediaClass() const override { return Media; }
 
  private:
   uint8_t* Bytes;
   uint64_t Size;
   uint16_t BytesPerSector;
-  int32_t Media;
+  TMediaClass Media;
 };

@@ -14,9 +14,9 @@ class TAtaDevice : public TDiskDevice {
  public:
   TAtaDevice(int32_t AtaPosition, bool Wide, uint16_t SectorSize)
       : Position(AtaPosition), Lba48(Wide), BytesPerSector(SectorSize) {}
-  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
+  TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
   uint32_t MaxTransferBytes() const override;
-  int32_t MediaClass() const override { return mcHardDisk; }
+  TMediaClass MediaClass() const override { return mcHardDisk; }
 
  private:
   int32_t Position;
@@ -29,9 +29,9 @@ class TAtapiDevice : public TDiskDevice {
  public:
   TAtapiDevice(int32_t AtaPosition, bool RawSectors, uint16_t SectorSize)
       : Position(AtaPosition), Raw(RawSectors), BytesPerSector(SectorSize) {}
-  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
+  TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
   uint32_t MaxTransferBytes() const override { return 255u * BytesPerSector; }
-  int32_t MediaClass() const override { return mcOptical; }
+  TMediaClass MediaClass() const override { return mcOptical; }
   bool ReadToc(TCdToc& Toc) override;
 
  private:
@@ -45,9 +45,9 @@ class TBiosDevice : public TDiskDevice {
  public:
   TBiosDevice(uint8_t BiosDrive, bool Extensions, const TBiosChsParams& Params, uint16_t SectorSize)
       : Drive(BiosDrive), Extended(Extensions), Chs(Params), BytesPerSector(SectorSize) {}
-  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
+  TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
   uint32_t MaxTransferBytes() const override;
-  int32_t MediaClass() const override { return Drive >= 0x80 ? mcHardDisk : mcFloppy; }
+  TMediaClass MediaClass() const override { return Drive >= 0x80 ? mcHardDisk : mcFloppy; }
 
  private:
   uint8_t Drive;
@@ -62,9 +62,9 @@ class TDosDevice : public TDiskDevice {
  public:
   TDosDevice(uint8_t DosDrive, bool Fat32Calls, uint16_t SectorSize)
       : Drive(DosDrive), Win9x(Fat32Calls), BytesPerSector(SectorSize) {}
-  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
+  TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
   uint32_t MaxTransferBytes() const override;
-  int32_t MediaClass() const override { return Drive >= 2 ? mcHardDisk : mcFloppy; }
+  TMediaClass MediaClass() const override { return Drive >= 2 ? mcHardDisk : mcFloppy; }
   void Lock() override;
   void Unlock() override;
 
@@ -78,9 +78,9 @@ class TDosDevice : public TDiskDevice {
 class TCdDriverDevice : public TDiskDevice {
  public:
   TCdDriverDevice(uint8_t DosDrive, uint16_t SectorSize) : Drive(DosDrive), BytesPerSector(SectorSize) {}
-  uint32_t Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
+  TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
   uint32_t MaxTransferBytes() const override;
-  int32_t MediaClass() const override { return mcOptical; }
+  TMediaClass MediaClass() const override { return mcOptical; }
   bool ReadToc(TCdToc& Toc) override;
 
  private:

@@ -3,7 +3,7 @@
 #include "disk/disk_errors.h"
 #include "disk/methods/method_devices.h"
 
-uint32_t TAtaDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
+TDiskError TAtaDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
   // Every transfer comes from a cache fill or a write chunk no larger than MaxTransferBytes:
   // the counts that the commands take as 16-bit values stay below 65536.
   const uint32_t Bytes = Count * BytesPerSector;
@@ -14,7 +14,7 @@ uint32_t TAtaDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count
 
 uint32_t TAtaDevice::MaxTransferBytes() const { return Lba48 ? 0x40000000u : 255u * BytesPerSector; }
 
-uint32_t TAtapiDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
+TDiskError TAtapiDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
   if (Operation == xoWrite) return deBadCommand;
   return AtapiRead(Operation, Position, Raw, Sector, uint16_t(Count), Buffer, Count * BytesPerSector);
 }

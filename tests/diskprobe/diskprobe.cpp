@@ -39,7 +39,7 @@ int Fail(const char* Text) {
   return 2;
 }
 
-int DiskFail(uint32_t Error) {
+int DiskFail(TDiskError Error) {
   std::fprintf(stderr, "diskprobe: %s\n", DiskErrorText(Error));
   return 1;
 }
@@ -70,10 +70,10 @@ int Read(TDisk& Disk, uint32_t First, uint32_t Count) {
   // Sectors past the end are no sectors of the image: they are reported, not written out.
   const uint32_t Inside = First >= Total ? 0 : Count < Total - First ? Count : Total - First;
   std::vector<uint8_t> Buffer(size_t(kPieceSectors) * Size);
-  uint32_t Result = 0;
+  TDiskError Result = deOk;
   for (uint32_t Done = 0; Done < Inside;) {
     const uint32_t N = Inside - Done < kPieceSectors ? Inside - Done : kPieceSectors;
-    const uint32_t Error = ReadSectors(Disk, First + Done, 0, Buffer.data(), N * Size);
+    const TDiskError Error = ReadSectors(Disk, First + Done, 0, Buffer.data(), N * Size);
     if (Error != 0) Result = Error;
     if (!WriteAll(Buffer.data(), size_t(N) * Size)) return Fail("cannot write the sectors");
     Done += N;
@@ -90,7 +90,8 @@ int Write(TDisk& Disk, uint32_t First) {
   const size_t Sectors = Data.size() / Size;
   for (size_t Done = 0; Done < Sectors;) {
     const size_t N = Sectors - Done < kPieceSectors ? Sectors - Done : kPieceSectors;
-    const uint32_t Error = WriteSectors(Disk, uint32_t(First + Done), 0, Data.data() + Done * Size, uint32_t(N * Size));
+    const TDiskError Error =
+        WriteSectors(Disk, uint32_t(First + Done), 0, Data.data() + Done * Size, uint32_t(N * Size));
     if (Error != 0) return DiskFail(Error);
     Done += N;
   }
