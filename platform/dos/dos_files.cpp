@@ -13,10 +13,10 @@ void NoteHandle(uint16_t Handle) { DosHandleCount = std::max<int32_t>(DosHandleC
 // text table's reach moved as the callers expect.
 void SetTransferError() {
   if (LastDosError == deDpmiCallFailed) return;
-  const uint16_t failed = LastDosError;
+  const TDosError failed = TDosError(LastDosError);
   TDosDirectRegs regs{};
   regs.AX = 0x5900;
-  uint16_t code = CallDosDirect(regs) ? regs.AX : failed;
+  TDosError code = CallDosDirect(regs) ? TDosError(regs.AX) : failed;
   if (code == deWriteProtect) code = deTransferWriteProtect;
   else if (code == deNotReady) code = deTransferNotReady;
   else if (code == deSharingViolation) code = deAccessDenied;

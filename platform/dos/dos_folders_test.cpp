@@ -92,12 +92,12 @@ TEST_P(DosFolders, RenameFileInEitherForm) {
     const bool refused = !shortCall && !LongNames();
     struct TCase {
       std::string From, To;
-      uint16_t Error;
+      TDosError Error;
     };
     const TCase cases[] = {
-        {"r/A.TXT", "r/C.TXT", 0},
-        {"r/C.TXT", "r/SUB/D.TXT", 0},  // into another folder
-        {"r/SUB", "r/FOLDER", 0},       // a folder, with what it holds
+        {"r/A.TXT", "r/C.TXT", deNone},
+        {"r/C.TXT", "r/SUB/D.TXT", deNone},  // into another folder
+        {"r/SUB", "r/FOLDER", deNone},       // a folder, with what it holds
         {"r/B.TXT", "r/FOLDER/D.TXT", deAccessDenied},
         {"r/GONE.TXT", "r/E.TXT", deFileNotFound},
         {"r/B.TXT", "r/NO/E.TXT", dePathNotFound},
@@ -136,10 +136,10 @@ TEST_P(DosFolders, RemoveDosFolderInEitherForm) {
     const bool refused = !shortCall && !LongNames();
     struct TCase {
       std::string Path;
-      uint16_t Error;
+      TDosError Error;
     };
     const TCase cases[] = {
-        {"EMPTY", 0},
+        {"EMPTY", deNone},
         {"EMPTY", dePathNotFound},
         {"FULL", deAccessDenied},
         {"FILE.TXT", dePathNotFound},
