@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/realmode.h"
+#include "platform/enum_flags.h"
 
 // Records of the layer are the DOS memory layout read and written as they stand.
 static_assert(std::endian::native == std::endian::little, "DOS records are little-endian");
@@ -25,13 +26,16 @@ extern uint16_t LastDosError;
 extern uint8_t LongNamesAvailable;  // 1: long-name calls may be tried (nothing clears it)
 extern uint8_t LongNameFlags;       // 07h
 
-// DOS attribute bits.
-constexpr uint16_t faReadOnly = 0x01;
-constexpr uint16_t faHidden = 0x02;
-constexpr uint16_t faSystem = 0x04;
-constexpr uint16_t faVolumeLabel = 0x08;
-constexpr uint16_t faFolder = 0x10;
-constexpr uint16_t faArchive = 0x20;
+// DOS attribute bits, as CX carries them.
+enum TDosAttr : uint16_t {
+  faReadOnly = 0x01,
+  faHidden = 0x02,
+  faSystem = 0x04,
+  faVolumeLabel = 0x08,
+  faFolder = 0x10,
+  faArchive = 0x20,
+};
+DEFINE_ENUM_FLAGS(TDosAttr)
 
 // Fixed places in the transfer buffer.
 constexpr uint32_t tbResult = 0x000;      // first path, every result block

@@ -37,7 +37,7 @@ bool RaiseHandleCount() {
   return false;
 }
 
-uint16_t OpenFileEx(const char* Path, uint16_t Mode, uint16_t Action, uint16_t Attributes, uint8_t Flags) {
+uint16_t OpenFileEx(const char* Path, uint16_t Mode, uint16_t Action, TDosAttr Attributes, uint8_t Flags) {
   if (!PutDosPath(tbResult, Path)) return kNoDosHandle;
   bool raised = false;
   for (;;) {
@@ -73,11 +73,11 @@ uint16_t OpenFileEx(const char* Path, uint16_t Mode, uint16_t Action, uint16_t A
   }
 }
 
-uint16_t CreateOrTruncateFile(const char* Path, uint16_t Attributes, uint8_t Flags) {
+uint16_t CreateOrTruncateFile(const char* Path, TDosAttr Attributes, uint8_t Flags) {
   return OpenFileEx(Path, omNoCriticalError | omReadWrite, oaReplaceOrCreate, Attributes, Flags);
 }
 
-uint16_t CreateNewFile(const char* Path, uint16_t Attributes, uint8_t Flags) {
+uint16_t CreateNewFile(const char* Path, TDosAttr Attributes, uint8_t Flags) {
   return OpenFileEx(Path, omNoCriticalError | omReadWrite, oaCreate, Attributes, Flags);
 }
 

@@ -27,7 +27,7 @@ TEST_P(DosFolders, AttributesKeepOnlyTheFileBits) {
   WriteHostFile("attr.txt", "a");
   const std::string path = Dos("attr.txt");
   ASSERT_TRUE(SetFileAttr(path.c_str(), faReadOnly | faFolder | faVolumeLabel)) << LastDosError;
-  uint16_t attr = 0xFFFF;
+  TDosAttr attr = TDosAttr(0xFFFF);
   ASSERT_TRUE(GetFileAttr(path.c_str(), attr));
   EXPECT_EQ(attr & (faFolder | faVolumeLabel), 0);
   EXPECT_TRUE(attr & faReadOnly);
@@ -36,7 +36,7 @@ TEST_P(DosFolders, AttributesKeepOnlyTheFileBits) {
   EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only reaches the host";
   EXPECT_TRUE(SetFileAttr(path.c_str(), faArchive));
 
-  attr = 0xFFFF;
+  attr = TDosAttr(0xFFFF);
   EXPECT_FALSE(GetFileAttr(Dos("gone.txt").c_str(), attr));
   EXPECT_EQ(attr, 0) << "cleared before the call";
   EXPECT_EQ(LastDosError, deFileNotFound);

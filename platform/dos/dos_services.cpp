@@ -75,13 +75,13 @@ bool GetPathVolumeInfo(const char* Path, TVolumeInfo& Info) {
   return GetVolumeInfo(root, Info);
 }
 
-bool GetPathAttrByFind(const char* Path, uint16_t& Attr, bool& ShortSearch) {
-  Attr = 0;
+bool GetPathAttrByFind(const char* Path, TDosAttr& Attr, bool& ShortSearch) {
+  Attr = TDosAttr{};
   ShortSearch = false;
   TFindRecord rec{};
-  const uint16_t search = FindFirstEntry(Path, 0x37, rec, !LongNamesAvailable);
+  const uint16_t search = FindFirstEntry(Path, FindEntriesMask, rec, !LongNamesAvailable);
   if (search == 0) return false;
-  Attr = uint16_t(rec.Attributes);
+  Attr = TDosAttr(uint16_t(rec.Attributes));
   ShortSearch = IsShortSearch(rec);
   const uint16_t error = LastDosError;
   CloseFindEntry(search, rec);
