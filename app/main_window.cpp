@@ -92,7 +92,7 @@ void TMainWindow::Draw(TDrawRegion& Region) {
   Region.FillRect(Client, DesktopBackground);
 }
 
-uint16_t TMainWindow::GetHelpCtx() const {
+TMainHintContext TMainWindow::GetHelpCtx() const {
   if (Disk == nullptr) return hcNoDisk;
   if (Volume != nullptr && FilesWindow == nullptr) return hcFilesPanel;
   if (Disk->PartitionState != psNone) return hcPartitions;
