@@ -24,8 +24,10 @@ constexpr uint32_t cmdRepairIndexReady = 0x300D;
 constexpr uint32_t cmdRepairIndexRun = 0x300E;
 
 // Hint contexts of the main window (GetHelpCtx) and the code of a status message on the line.
-constexpr uint16_t hcNoDisk = 411;
-constexpr uint16_t hcBootSector = 412;
-constexpr uint16_t hcPartitions = 413;
-constexpr uint16_t hcFilesPanel = 414;
+enum TMainHintContext : uint16_t {
+  hcNoDisk = 411,
+  hcBootSector = 412,
+  hcPartitions = 413,
+  hcFilesPanel = 414,
+};
 constexpr int32_t StatusCodeMessage = 0xFF;

@@ -11,7 +11,7 @@
 #include "ui/desktop.h"
 #include "ui/draw_region.h"
 
-const char* MainContextHint(uint16_t Context) {
+const char* MainContextHint(TMainHintContext Context) {
   switch (Context) {
     case hcNoDisk: return Msg(33);
     case hcBootSector: return Msg(36);
@@ -29,7 +29,8 @@ bool TMainWindow::UpdateStatusLine() {
     std::memcpy(StatusText, StatusMessageText, sizeof StatusText);
   } else {
     StatusText[0] = ' ';
-    const char* Hint = MainContextHint(uint16_t(Code));
+    // Whatever view has the focus gives the context: only the main window's have texts here.
+    const char* Hint = MainContextHint(TMainHintContext(Code));
     const size_t Length = strnlen(Hint, StatusMessageMax);
     std::memcpy(StatusText + 1, Hint, Length);
     StatusText[1 + Length] = 0;

@@ -28,7 +28,7 @@ TEST_F(StatusTest, HintContextFollowsWhatIsOpen) {
   struct TCase {
     const char* Name;
     main_window_testing::TOpened Opened;
-    uint16_t Context;
+    TMainHintContext Context;
     int Message;
   };
   const TCase Cases[] = {

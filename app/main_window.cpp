@@ -93,7 +93,7 @@ void TMainWindow::Draw(TDrawRegion& Region) {
   Region.FillRect(Client, DesktopBackground);
 }
 
-uint16_t TMainWindow::GetHelpCtx() const {
+TMainHintContext TMainWindow::GetHelpCtx() const {
   if (Disk == nullptr) return hcNoDisk;
   if (VolumeCommands != nullptr && FilesWindow == nullptr) return hcFilesPanel;
   if (Partitions != nullptr && Partitions->PartitionState != psNone) return hcPartitions;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "app/main_commands.h"
 #include "editor/object_ref.h"
 #include "platform/dos/paths.h"
 #include "ui/splitter.h"
@@ -82,7 +83,7 @@ class TMainWindow : public TWindow {
 
   // 411 no disk, 414 a volume without files window, 413 a disk with a partition table (or
   // undecided), else 412.
-  uint16_t GetHelpCtx() const;
+  TMainHintContext GetHelpCtx() const;
   // The files or editor window when it is the current child, else nullptr.
   TWindow* CurrentPane() const;
   bool IsCurrentPane(const TView* Pane) const;
@@ -134,7 +135,7 @@ bool CommandNotBuilt(uint32_t Command);
 // entry 0) for an index named $I30, the attribute list for the unnamed one, else hex or text.
 uint8_t ChoosePendingAttrView(TObjectRef& Ref);
 // The hint texts of the main window's contexts (messages 33-36); an empty text for others.
-const char* MainContextHint(uint16_t Context);
+const char* MainContextHint(TMainHintContext Context);
 // The free heap in bytes, as the memory indicator shows it.
 int64_t FreeHeapBytes();
 

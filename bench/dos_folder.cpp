@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   });
   TFindRecord rec{};
   const auto find = [&rec] {
-    const uint16_t search = FindFirstEntry("D:\\One more*", 0x37, rec, false);
+    const uint16_t search = FindFirstEntry("D:\\One more*", FindEntriesMask, rec, false);
     return search != 0 && CloseFindEntry(search, rec);
   };
   Single("search after the folder changed (names given)", find);

@@ -4,15 +4,17 @@
 
 #include <cstdint>
 
-constexpr int32_t ecRecordLines = 1;
-constexpr int32_t ecHeader = 2;  // record header rows, end marks, offset columns and labels
-constexpr int32_t ecBlock = 4;
-constexpr int32_t ecIndexCursorLine = 5;
-constexpr int32_t ecChanged = 6;  // its foreground marks a changed value
-constexpr int32_t ecReadError = 7;
-constexpr int32_t ecMark = 9;
-constexpr int32_t ecCursor = 10;  // high nibble: background while focused; low: foreground otherwise
-constexpr int32_t ecDimmed = 11;  // its low nibble: bytes outside the object's data
+enum TEditorColor : int32_t {
+  ecRecordLines = 1,
+  ecHeader = 2,  // record header rows, end marks, offset columns and labels
+  ecBlock = 4,
+  ecIndexCursorLine = 5,
+  ecChanged = 6,  // its foreground marks a changed value
+  ecReadError = 7,
+  ecMark = 9,
+  ecCursor = 10,  // high nibble: background while focused; low: foreground otherwise
+  ecDimmed = 11,  // its low nibble: bytes outside the object's data
+};
 constexpr int32_t EditorColorCount = 13;
 
 // Attr with the foreground of Colour.

@@ -212,7 +212,7 @@ bool TSectorView::CanRecover() {
 }
 
 uint16_t TSectorView::GetHintContext() {
-  uint16_t Context = hcViewerBack;
+  TSectorHintContext Context = hcViewerBack;
   if (Ref.Kind == okNtfsAttr) Context |= hcNtfsDirEntry;
   if (Ref.Kind == okFatFile && Ref.Fat.ParentCluster >= 0) Context |= hcFatDirEntry;
   if (CanRecover()) Context |= hcRecovery;

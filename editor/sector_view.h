@@ -6,12 +6,16 @@
 #include <cstdint>
 
 #include "editor/object_editor.h"
+#include "platform/enum_flags.h"
 
-// Hint contexts of the sector view.
-constexpr uint16_t hcViewerBack = 0x4000;   // "[Esc]: back  "
-constexpr uint16_t hcNtfsDirEntry = 0x121;  // "[Enter]: dir entry  " of an NTFS attribute
-constexpr uint16_t hcFatDirEntry = 0x122;   // the same of a FAT object with a parent
-constexpr uint16_t hcRecovery = 0x8000;     // "Ctrl+U: recovery..."
+// Hint contexts of the sector view, ORed together into the one it shows.
+enum TSectorHintContext : uint16_t {
+  hcViewerBack = 0x4000,   // "[Esc]: back  "
+  hcNtfsDirEntry = 0x121,  // "[Enter]: dir entry  " of an NTFS attribute
+  hcFatDirEntry = 0x122,   // the same of a FAT object with a parent
+  hcRecovery = 0x8000,     // "Ctrl+U: recovery..."
+};
+DEFINE_ENUM_FLAGS(TSectorHintContext)
 
 // Where the parts of a line go at a width (Layout).
 struct TSectorLayout {

@@ -21,8 +21,10 @@ extern int32_t EncodingCount;
 // Built once by BuildEncodingMenu and never freed; nil when it could not be made.
 extern TMenu* EncodingMenu;
 
-// Commands of the encoding menu.
-constexpr uint32_t ecOemDos = 1;
+// Commands of the encoding menu: OEM-DOS, then list entry i as i + 2.
+enum TEncodingCommand : uint32_t {
+  ecOemDos = 1,
+};
 
 // The menu's items: "OEM-DOS", then the name of each list entry. Done once at start-up; a
 // second call keeps the menu it has.

@@ -4,13 +4,18 @@
 
 #include <cstdint>
 
-// Attribute bits beyond the DOS ones.
-constexpr uint32_t faFolder = 0x10;
-constexpr uint32_t faDeleted = 0x10000000;  // deleted entry, or MFT record not in use
-constexpr uint32_t faVirtual = 0x20000000;  // virtual folder, or record read from raw sectors
+#include "platform/enum_flags.h"
+
+// Attribute bits: the DOS ones where they stand, and bits of the program's own above them.
+enum TFileAttr : uint32_t {
+  faFolder = 0x10,
+  faDeleted = 0x10000000,  // deleted entry, or MFT record not in use
+  faVirtual = 0x20000000,  // virtual folder, or record read from raw sectors
+};
+DEFINE_ENUM_FLAGS(TFileAttr)
 
 struct TFileEntry {
-  uint32_t Attributes;
+  TFileAttr Attributes;
   int64_t CreationTime;  // file times: 100 ns units since 1601
   int64_t AccessTime;
   int64_t ModificationTime;

@@ -5,12 +5,20 @@
 
 #include <cstdint>
 
+#include "platform/enum_flags.h"
+
 // Bits 28-31 of a key are flags; bit 28 marks a second node for a record number that
 // already has one.
-constexpr uint32_t ftRecordMask = 0x0FFFFFFF;
-constexpr uint32_t ftSecondNode = 0x10000000;
-// The link tag of a node that has no link yet; also "any link" in searches.
-constexpr int16_t ftNoLink = -3;
+enum TTreeKeyBits : uint32_t {
+  ftRecordMask = 0x0FFFFFFF,
+  ftSecondNode = 0x10000000,
+};
+DEFINE_ENUM_FLAGS(TTreeKeyBits)
+// The link tag of a node that has no link yet; also "any link" in searches. Other tags are
+// numbers of the volume's own.
+enum TTreeLinkTag : int16_t {
+  ftNoLink = -3,
+};
 
 struct TTreeLink {
   int16_t Tag;

@@ -26,9 +26,11 @@ struct TDevicePos {
 };
 
 // States of a run of clusters.
-constexpr int32_t csFree = 0;
-constexpr int32_t csUsed = 1;
-constexpr int32_t csBad = 2;
+enum TClusterState : int32_t {
+  csFree = 0,
+  csUsed = 1,
+  csBad = 2,
+};
 
 // Modes of GetChainRun.
 constexpr int32_t crAny = 0;

@@ -28,9 +28,11 @@ constexpr uint8_t pcOther = 4;
 constexpr uint8_t pcCdTrack = 0xFF;
 
 // Boot and copy states.
-constexpr int32_t bsNone = 0;      // not looked at yet
-constexpr int32_t bsMismatch = 1;  // looked at, nothing that fits
-constexpr int32_t bsFound = 2;
+enum TBootState : int32_t {
+  bsNone = 0,      // not looked at yet
+  bsMismatch = 1,  // looked at, nothing that fits
+  bsFound = 2,
+};
 
 // Table states.
 constexpr int32_t tsNotRead = 0;

@@ -19,7 +19,7 @@ bool TButton::Init(const TCellRect& Bounds, const char* Caption, uint16_t Button
 }
 
 void TButton::Draw(TDrawRegion& Region) {
-  uint8_t Style = Pressed ? bsPressed : bsRaised;
+  TButtonStyle Style = Pressed ? bsPressed : bsRaised;
   if (IsDefaultLook) Style |= bsDefaultLook;
   if (HasState(vsFocused)) Style |= bsCursorAtText;
   const uint32_t Colour = HasState(vsDisabled) ? MakeRegionColour(ButtonDisabledAttr, ButtonDisabledAttr)

@@ -217,13 +217,13 @@ void TDrawRegion::DrawSeparator(const TCellRect& Rect) {
   WriteCells(Rect.A.X, Rect.A.Y, Width, 1, Row);
 }
 
-void TDrawRegion::DrawButton(const TCellRect& Rect, uint32_t ButtonColour, const char* Text, uint8_t Style) {
+void TDrawRegion::DrawButton(const TCellRect& Rect, uint32_t ButtonColour, const char* Text, TButtonStyle Style) {
   if (Rect.Empty()) return;
   const uint32_t Saved = Colour;
   Colour = ButtonColour;
   const uint8_t Background = uint8_t(Attribute(ButtonColour) >> 4);
   TCellRect Face = Rect;
-  const uint8_t Look = Style & bsLookMask;
+  const TButtonStyle Look = Style & bsLookMask;
   if (Look == bsRaised || Look == bsPressed) {
     Face.B.X -= 1;
     Face.B.Y = Face.B.Y - 1 > Face.A.Y ? Face.B.Y - 1 : Face.B.Y;

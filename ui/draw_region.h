@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/base_object.h"
+#include "platform/enum_flags.h"
 #include "platform/screen/screen.h"
 
 struct TMenu;
@@ -52,12 +53,15 @@ extern const TBoxChars DoubleLineBox;
 extern const TBoxChars SingleLineBox;
 
 // DrawButton styles: the look in the low 2 bits, flags above.
-constexpr uint8_t bsFlat = 0;
-constexpr uint8_t bsRaised = 1;
-constexpr uint8_t bsPressed = 2;
-constexpr uint8_t bsLookMask = 3;
-constexpr uint8_t bsDefaultLook = 4;
-constexpr uint8_t bsCursorAtText = 8;  // CursorPos goes to the caption's first cell
+enum TButtonStyle : uint8_t {
+  bsFlat = 0,
+  bsRaised = 1,
+  bsPressed = 2,
+  bsLookMask = 3,
+  bsDefaultLook = 4,
+  bsCursorAtText = 8,  // CursorPos goes to the caption's first cell
+};
+DEFINE_ENUM_FLAGS(TButtonStyle)
 
 // The counts, clip, colours and visible list of a region, to be put back after painting a
 // part of a tree. The covered and shadow entries stay in the region (later ones only append),
@@ -146,7 +150,7 @@ class TDrawRegion : public TBaseObject {
   // B3h down a rect taller than wide, else C4h across.
   void DrawSeparator(const TCellRect& Rect);
   // Colour: a region colour (attribute and hot attribute) for the face and the caption.
-  void DrawButton(const TCellRect& Rect, uint32_t ButtonColour, const char* Text, uint8_t Style);
+  void DrawButton(const TCellRect& Rect, uint32_t ButtonColour, const char* Text, TButtonStyle Style);
   // WindowFlags: the wo bits of the window.
   void DrawTitleBar(const TCellRect& Rect, const char* Title, uint8_t WindowFlags, bool Active);
   // The named items of Menu side by side from the rect's left edge, " Name " each, the one

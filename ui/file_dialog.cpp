@@ -24,20 +24,22 @@ namespace {
 constexpr int FileDialogTextsMessage = 28;
 
 // Items of the dialog's texts.
-constexpr int32_t ftFileName = 0;
-constexpr int32_t ftFileType = 1;
-constexpr int32_t ftOpen = 2;
-constexpr int32_t ftSave = 3;
-constexpr int32_t ftCancel = 4;
-constexpr int32_t ftNotFound = 5;
-constexpr int32_t ftOverwrite = 6;
+enum TFileDialogText : int32_t {
+  ftFileName = 0,
+  ftFileType = 1,
+  ftOpen = 2,
+  ftSave = 3,
+  ftCancel = 4,
+  ftNotFound = 5,
+  ftOverwrite = 6,
+};
 
 // The folder label shows at most this much of the folder.
 constexpr const char* FolderTextFormat = "%.48S";
 
 TCellRect Rect(int32_t AX, int32_t AY, int32_t BX, int32_t BY) { return {{AX, AY}, {BX, BY}}; }
 
-const char* DialogText(int32_t Item) {
+const char* DialogText(TFileDialogText Item) {
   const char* Texts = FileDialogTexts != nullptr ? FileDialogTexts : Msg(FileDialogTextsMessage);
   const char* Text = GetMultiStringItem(Texts, Item);
   return Text != nullptr ? Text : "";

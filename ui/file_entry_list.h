@@ -21,7 +21,7 @@ constexpr uint16_t esShortNames = 0x80;  // name and extension keys compare the 
 constexpr uint16_t esDialogOrder = esFoldersFirst | esLongName;
 
 // The search attribute mask of both dialogs: every entry but volume labels.
-constexpr uint16_t EntrySearchAttributes = 0x37;
+constexpr TDosAttr EntrySearchAttributes = FindEntriesMask;
 
 bool IsFolderEntry(const TFindRecord& Entry);
 // The ".." entry a search gives for the parent folder.

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
-constexpr int32_t ftFat12 = 0;
-constexpr int32_t ftFat16 = 1;
-constexpr int32_t ftFat32 = 2;
+enum TFatType : int32_t {
+  ftFat12 = 0,
+  ftFat16 = 1,
+  ftFat32 = 2,
+};
 
 // The cluster counts at which the FAT type changes.
 constexpr uint32_t Fat16MinClusters = 4085;
@@ -17,7 +19,7 @@ constexpr int32_t fcSecondFat = 1;
 constexpr int32_t fcNoFat = 2;
 
 struct TFatGeometry {
-  int32_t FatType;
+  TFatType FatType;
   uint16_t BytesPerSector;
   uint16_t SectorsPerCluster;
   uint16_t ReservedSectors;

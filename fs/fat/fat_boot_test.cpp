@@ -13,7 +13,7 @@ struct TParseCase {
   const char* What;
   TBootFields Fields;
   uint16_t Bps, Spc;
-  int32_t Type;
+  TFatType Type;
 };
 
 TEST(FatBoot, ParseNormalisesSizesAndPicksTheTypeByClusterCount) {

@@ -7,20 +7,24 @@
 constexpr int32_t FatDirEntrySize = 32;
 
 // Offsets inside an entry.
-constexpr int32_t deName = 0x00;  // 8 + 3 bytes
-constexpr int32_t deAttributes = 0x0B;
-constexpr int32_t deReserved = 0x0C;
-constexpr int32_t deClusterHigh = 0x14;  // FAT32
-constexpr int32_t deClusterLow = 0x1A;
-constexpr int32_t deSize = 0x1C;
-// Long-name entries.
-constexpr int32_t deOrder = 0x00;
-constexpr int32_t deLongChecksum = 0x0D;
+enum TFatDirOffset : int32_t {
+  deName = 0x00,  // 8 + 3 bytes
+  deAttributes = 0x0B,
+  deReserved = 0x0C,
+  deClusterHigh = 0x14,  // FAT32
+  deClusterLow = 0x1A,
+  deSize = 0x1C,
+  // Long-name entries.
+  deOrder = 0x00,
+  deLongChecksum = 0x0D,
+};
 
 // First bytes of the name.
-constexpr uint8_t deEndOfFolder = 0x00;
-constexpr uint8_t deStandsForE5 = 0x05;
-constexpr uint8_t deDeleted = 0xE5;
+enum TFatNameMark : uint8_t {
+  deEndOfFolder = 0x00,
+  deStandsForE5 = 0x05,
+  deDeleted = 0xE5,
+};
 
 // Attribute bits.
 constexpr uint8_t daReadOnly = 0x01;

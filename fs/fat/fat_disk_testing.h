@@ -19,11 +19,11 @@ namespace fattest {
 // formatters set them), the fixed root area of FAT12/16 or the root cluster 2 of FAT32.
 class TFatImage {
  public:
-  int32_t Type;
+  TFatType Type;
   uint32_t Bps, Spc, Reserved, RootEntries, Clusters, Spf, Total;
   std::vector<uint8_t> Bytes;
 
-  TFatImage(int32_t FatType, uint32_t ClusterCount, uint32_t BytesPerSector = 512, uint32_t SectorsPerCluster = 1)
+  TFatImage(TFatType FatType, uint32_t ClusterCount, uint32_t BytesPerSector = 512, uint32_t SectorsPerCluster = 1)
       : Type(FatType), Bps(BytesPerSector), Spc(SectorsPerCluster), Clusters(ClusterCount) {
     Reserved = Type == ftFat32 ? 32 : 1;
     RootEntries = Type == ftFat32 ? 0 : 512;

@@ -2,7 +2,7 @@
 
 #include "fs/fat/fat_boot.h"
 
-uint32_t FatEntryOffset(int32_t FatType, uint32_t N) {
+uint32_t FatEntryOffset(TFatType FatType, uint32_t N) {
   switch (FatType) {
     case ftFat12: return N * 3 / 2;
     case ftFat16: return N * 2;
@@ -10,9 +10,9 @@ uint32_t FatEntryOffset(int32_t FatType, uint32_t N) {
   }
 }
 
-uint32_t FatEntryReadSize(int32_t FatType) { return FatType == ftFat12 || FatType == ftFat16 ? 2 : 4; }
+uint32_t FatEntryReadSize(TFatType FatType) { return FatType == ftFat12 || FatType == ftFat16 ? 2 : 4; }
 
-int32_t WidenFatEntry(int32_t FatType, uint32_t Value) {
+int32_t WidenFatEntry(TFatType FatType, uint32_t Value) {
   switch (FatType) {
     case ftFat12: Value &= 0xFFF; return int32_t(Value > 0xFEF ? Value | 0x0FFFF000 : Value);
     case ftFat16: Value &= 0xFFFF; return int32_t(Value > 0xFFEF ? Value | 0x0FFF0000 : Value);
@@ -20,7 +20,7 @@ int32_t WidenFatEntry(int32_t FatType, uint32_t Value) {
   }
 }
 
-int32_t DecodeFatEntry(int32_t FatType, uint32_t N, uint32_t Raw) {
+int32_t DecodeFatEntry(TFatType FatType, uint32_t N, uint32_t Raw) {
   if (FatType == ftFat12) Raw = (N & 1) != 0 ? (Raw & 0xFFFF) >> 4 : Raw & 0xFFF;
   return WidenFatEntry(FatType, Raw);
 }

@@ -7,7 +7,7 @@
 namespace {
 
 struct TDecodeCase {
-  int32_t Type;
+  TFatType Type;
   uint32_t N, Raw;
   int32_t Value;
 };

@@ -25,7 +25,7 @@ struct TFatFs {
   uint16_t Heads;
   uint32_t StartSector;  // device sector of volume sector 0
   uint32_t RootCluster;  // FAT32
-  int32_t FatType;
+  TFatType FatType;
   uint32_t BytesPerCluster;
   int32_t FatInUse;   // volume sector of the FAT copy read, -1 for none
   uint8_t CheckFlag;  // FAT16/32 sectors are tested before use

@@ -23,7 +23,7 @@ class FatLabel : public fattest::TFatDiskTest {
 TEST_F(FatLabel, TheFirstLabelEntryOfTheRoot) {
   struct TCase {
     const char* What;
-    int32_t Type;
+    TFatType Type;
     std::vector<std::array<uint8_t, 32>> Root;
     bool Found;
     std::string Text;

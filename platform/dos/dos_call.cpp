@@ -56,7 +56,7 @@ bool CallDosDirect(TDosDirectRegs& Regs) {
   return true;
 }
 
-bool PutDosPath(uint32_t Offset, const char* Path) {
+bool PutDosPath(TTransferPlace Offset, const char* Path) {
   if (Path == nullptr) {
     LastDosError = dePathNotFound;
     return false;
@@ -74,7 +74,7 @@ bool PutDosPath(uint32_t Offset, const char* Path) {
   return true;
 }
 
-void SetBufferAddress(uint16_t& Segment, uint32_t& Offset, uint32_t BufferOffset) {
+void SetBufferAddress(uint16_t& Segment, uint32_t& Offset, TTransferPlace BufferOffset) {
   Segment = TransferBufferSegment;
   Offset = uint32_t(TransferBufferRmOffset) + BufferOffset;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/realmode.h"
+#include "platform/enum_flags.h"
 
 // Records of the layer are the DOS memory layout read and written as they stand.
 static_assert(std::endian::native == std::endian::little, "DOS records are little-endian");
@@ -25,19 +26,27 @@ extern uint16_t LastDosError;
 extern uint8_t LongNamesAvailable;  // 1: long-name calls may be tried (nothing clears it)
 extern uint8_t LongNameFlags;       // 07h
 
-// DOS attribute bits.
-constexpr uint16_t faReadOnly = 0x01;
-constexpr uint16_t faHidden = 0x02;
-constexpr uint16_t faSystem = 0x04;
-constexpr uint16_t faVolumeLabel = 0x08;
-constexpr uint16_t faFolder = 0x10;
-constexpr uint16_t faArchive = 0x20;
+// DOS attribute bits, as CX carries them.
+enum TDosAttr : uint16_t {
+  faReadOnly = 0x01,
+  faHidden = 0x02,
+  faSystem = 0x04,
+  faVolumeLabel = 0x08,
+  faFolder = 0x10,
+  faArchive = 0x20,
+};
+DEFINE_ENUM_FLAGS(TDosAttr)
 
-// Fixed places in the transfer buffer.
-constexpr uint32_t tbResult = 0x000;      // first path, every result block
-constexpr uint32_t tbShortMask = 0x02C;   // mask of a short search
-constexpr uint32_t tbLongMask = 0x140;    // mask of a long search
-constexpr uint32_t tbSecondPath = 0x200;  // rename target, path to convert, volume root
+// Fixed places in the transfer buffer, all in one list so that none overlaps another unseen.
+enum TTransferPlace : uint32_t {
+  tbResult = 0x000,      // first path, every result block
+  tbShortMask = 0x02C,   // mask of a short search
+  tbLongMask = 0x140,    // mask of a long search
+  tbSecondPath = 0x200,  // rename target, path to convert, volume root, command tail
+  // An exec request beyond its two paths: the parameter block and two empty FCBs.
+  tbExecBlock = 0x300,
+  tbExecFcbs = 0x320,
+};
 
 // The single entry for real-mode int 21h. A 71xxh call goes with the carry set, so that a DOS
 // without long names, which leaves it so, fails it.
@@ -53,8 +62,8 @@ bool CallDosDirect(TDosDirectRegs& Regs);
 // (false with dePathNotFound for a missing or over-long path, deDpmiCallFailed when there is
 // no buffer); SetBufferAddress points Segment:Offset of a call at the buffer; PathCall gives
 // the registers of function AX with DS:DX at the start of the buffer (tbResult).
-bool PutDosPath(uint32_t Offset, const char* Path);
-void SetBufferAddress(uint16_t& Segment, uint32_t& Offset, uint32_t BufferOffset);
+bool PutDosPath(TTransferPlace Offset, const char* Path);
+void SetBufferAddress(uint16_t& Segment, uint32_t& Offset, TTransferPlace BufferOffset);
 TRealModeRegs PathCall(uint16_t AX);
 
 // Windows presence: AL of int 2Fh 1600h and 7Fh; 0 means no enhanced-mode Windows.

@@ -43,7 +43,7 @@ const char* const DosErrorTexts[kDosErrorTextCount] = {
     "DPMI DOS call failed",
 };
 
-const char* DosErrorText(uint16_t Code) {
+const char* DosErrorText(TDosError Code) {
   // The transfer routines move 19 and 21 out of the table's range; a write-protected or
   // absent medium must still say so.
   switch (Code) {

@@ -13,10 +13,10 @@ void NoteHandle(uint16_t Handle) { DosHandleCount = std::max<int32_t>(DosHandleC
 // text table's reach moved as the callers expect.
 void SetTransferError() {
   if (LastDosError == deDpmiCallFailed) return;
-  const uint16_t failed = LastDosError;
+  const TDosError failed = TDosError(LastDosError);
   TDosDirectRegs regs{};
   regs.AX = 0x5900;
-  uint16_t code = CallDosDirect(regs) ? regs.AX : failed;
+  TDosError code = CallDosDirect(regs) ? TDosError(regs.AX) : failed;
   if (code == deWriteProtect) code = deTransferWriteProtect;
   else if (code == deNotReady) code = deTransferNotReady;
   else if (code == deSharingViolation) code = deAccessDenied;
@@ -37,7 +37,7 @@ bool RaiseHandleCount() {
   return false;
 }
 
-uint16_t OpenFileEx(const char* Path, uint16_t Mode, uint16_t Action, uint16_t Attributes, uint8_t Flags) {
+uint16_t OpenFileEx(const char* Path, uint16_t Mode, uint16_t Action, TDosAttr Attributes, uint8_t Flags) {
   if (!PutDosPath(tbResult, Path)) return kNoDosHandle;
   bool raised = false;
   for (;;) {
@@ -73,11 +73,11 @@ uint16_t OpenFileEx(const char* Path, uint16_t Mode, uint16_t Action, uint16_t A
   }
 }
 
-uint16_t CreateOrTruncateFile(const char* Path, uint16_t Attributes, uint8_t Flags) {
+uint16_t CreateOrTruncateFile(const char* Path, TDosAttr Attributes, uint8_t Flags) {
   return OpenFileEx(Path, omNoCriticalError | omReadWrite, oaReplaceOrCreate, Attributes, Flags);
 }
 
-uint16_t CreateNewFile(const char* Path, uint16_t Attributes, uint8_t Flags) {
+uint16_t CreateNewFile(const char* Path, TDosAttr Attributes, uint8_t Flags) {
   return OpenFileEx(Path, omNoCriticalError | omReadWrite, oaCreate, Attributes, Flags);
 }
 

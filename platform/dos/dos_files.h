@@ -22,9 +22,9 @@ constexpr uint32_t kNoDosPosition = 0xFFFFFFFFu;  // "-1" of the seek and size r
 extern int32_t DosHandleCount;  // largest handle seen, raised by 10 per table enlargement
 
 // Opens give the handle or kNoDosHandle.
-uint16_t OpenFileEx(const char* Path, uint16_t Mode, uint16_t Action, uint16_t Attributes, uint8_t Flags);
-uint16_t CreateOrTruncateFile(const char* Path, uint16_t Attributes, uint8_t Flags);
-uint16_t CreateNewFile(const char* Path, uint16_t Attributes, uint8_t Flags);  // 50h when it exists
+uint16_t OpenFileEx(const char* Path, uint16_t Mode, uint16_t Action, TDosAttr Attributes, uint8_t Flags);
+uint16_t CreateOrTruncateFile(const char* Path, TDosAttr Attributes, uint8_t Flags);
+uint16_t CreateNewFile(const char* Path, TDosAttr Attributes, uint8_t Flags);  // 50h when it exists
 uint16_t OpenExistingFile(const char* Path, uint16_t Mode);
 uint16_t OpenFileShort(const char* Path, uint8_t Mode);
 bool RaiseHandleCount();

@@ -71,7 +71,7 @@ TEST_P(DosFiles, NamesRoundTripToTheHost) {
     EXPECT_EQ(ReadHostFile(c.Name), std::string(c.Name, 5)) << "the host holds the name as given, in UTF-8";
 
     TFindRecord rec{};
-    const uint16_t search = FindFirstEntry(Dos(c.Name).c_str(), 0x27, rec, false);
+    const uint16_t search = FindFirstEntry(Dos(c.Name).c_str(), FindFilesMask, rec, false);
     ASSERT_NE(search, 0);
     EXPECT_EQ(std::string(rec.LongName), Oem(c.Name));
     CloseFindEntry(search, rec);
@@ -115,7 +115,7 @@ TEST_P(DosFiles, FullHandleTableIsRaisedOncePerOpen) {
   int32_t largestBeforeRaise = 0;
   for (int i = 0; i < 40; ++i) {
     const int32_t count = DosHandleCount;
-    const uint16_t h = OpenFileEx(path.c_str(), omRead, oaOpen, 0, LongNameFlags);
+    const uint16_t h = OpenFileEx(path.c_str(), omRead, oaOpen, TDosAttr{}, LongNameFlags);
     ASSERT_NE(h, kNoDosHandle) << "open " << i << ": " << LastDosError;
     handles.push_back(h);
     if (DosHandleCount > h) {
@@ -131,7 +131,7 @@ TEST_P(DosFiles, FullHandleTableIsRaisedOncePerOpen) {
   host::SetDosSystemFiles(uint16_t(handles.size()));
   const int32_t count = DosHandleCount;
   const uint32_t before = RealModeCalls();
-  EXPECT_EQ(OpenFileEx(path.c_str(), omRead, oaOpen, 0, LongNameFlags), kNoDosHandle);
+  EXPECT_EQ(OpenFileEx(path.c_str(), omRead, oaOpen, TDosAttr{}, LongNameFlags), kNoDosHandle);
   EXPECT_EQ(LastDosError, deTooManyFiles);
   EXPECT_EQ(RealModeCalls() - before, LongNames() ? 2u : 3u) << "one call, one retry after the raise";
   EXPECT_EQ(DosHandleCount, count + 10);
@@ -229,7 +229,7 @@ TEST_P(DosFiles, SetFileTimesChangesOnlyRealTimes) {
   WriteHostFile("t.txt", "t");
   auto writeTimeOf = [&] {
     TFindRecord rec{};
-    const uint16_t search = FindFirstEntry(Dos("t.txt").c_str(), 0x27, rec, false);
+    const uint16_t search = FindFirstEntry(Dos("t.txt").c_str(), FindFilesMask, rec, false);
     EXPECT_NE(search, 0);
     CloseFindEntry(search, rec);
     return uint32_t(rec.WriteTime);

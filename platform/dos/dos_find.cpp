@@ -76,7 +76,7 @@ bool SetSearchBlockArea() {
   return CallDos(regs);
 }
 
-bool ShortStep(uint16_t AX, uint16_t AttrMask, TFindRecord& Rec) {
+bool ShortStep(uint16_t AX, TDosAttr AttrMask, TFindRecord& Rec) {
   if (!SetSearchBlockArea()) return false;
   TRealModeRegs regs{};
   regs.EAX = AX;
@@ -95,7 +95,7 @@ bool ShortStep(uint16_t AX, uint16_t AttrMask, TFindRecord& Rec) {
 
 bool IsShortSearch(const TFindRecord& Rec) { return reinterpret_cast<const uint8_t*>(&Rec)[kFindShortFlagOffset] == 1; }
 
-uint16_t FindFirstEntry(const char* Mask, uint16_t AttrMask, TFindRecord& Rec, bool ShortOnly) {
+uint16_t FindFirstEntry(const char* Mask, TDosAttr AttrMask, TFindRecord& Rec, bool ShortOnly) {
   Rec.LongName[0] = 0;
   if (!ShortOnly && PutDosPath(tbLongMask, Mask)) {
     TRealModeRegs regs{};
@@ -122,7 +122,7 @@ bool FindNextEntry(uint16_t Handle, TFindRecord& Rec) {
     LastDosError = deDpmiCallFailed;
     return false;
   }
-  return ShortStep(0x4F00, 0, Rec);
+  return ShortStep(0x4F00, TDosAttr{}, Rec);  // 4Fh keeps the mask in the search block
 }
 
 bool CloseFindEntry(uint16_t Handle, const TFindRecord& Rec) {

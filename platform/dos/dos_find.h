@@ -30,7 +30,11 @@ constexpr uint32_t kFindShortFlagOffset = 0x12F;
 // True when the record comes from a short search.
 bool IsShortSearch(const TFindRecord& Rec);
 
+// Search masks: the files of every attribute, and those with the folders (never the label).
+constexpr TDosAttr FindFilesMask = faReadOnly | faHidden | faSystem | faArchive;
+constexpr TDosAttr FindEntriesMask = FindFilesMask | faFolder;
+
 // FindFirstEntry gives the long search's handle, 1 for a short search, 0 when nothing matches.
-uint16_t FindFirstEntry(const char* Mask, uint16_t AttrMask, TFindRecord& Rec, bool ShortOnly);
+uint16_t FindFirstEntry(const char* Mask, TDosAttr AttrMask, TFindRecord& Rec, bool ShortOnly);
 bool FindNextEntry(uint16_t Handle, TFindRecord& Rec);
 bool CloseFindEntry(uint16_t Handle, const TFindRecord& Rec);

@@ -24,7 +24,7 @@ std::map<std::string, TEntry> ListFolder(const std::string& mask, bool shortOnly
   std::map<std::string, TEntry> entries;
   TFindRecord rec{};
   allShort = true;
-  const uint16_t search = FindFirstEntry(mask.c_str(), 0x37, rec, shortOnly);
+  const uint16_t search = FindFirstEntry(mask.c_str(), FindEntriesMask, rec, shortOnly);
   if (search == 0) return entries;
   int steps = 0;
   do {
@@ -82,7 +82,7 @@ TEST_P(DosFind, ShortSearchFillsBothNamesAndNoHighSize) {
     if (!shortOnly && LongNames()) continue;
     TFindRecord rec;
     std::memset(&rec, 0xEE, sizeof rec);
-    const uint16_t search = FindFirstEntry(Dos("data.*").c_str(), 0x27, rec, shortOnly);
+    const uint16_t search = FindFirstEntry(Dos("data.*").c_str(), FindFilesMask, rec, shortOnly);
     ASSERT_EQ(search, 1);
     EXPECT_TRUE(IsShortSearch(rec));
     EXPECT_STREQ(rec.LongName, "DATA.BIN");
@@ -104,7 +104,7 @@ TEST_P(DosFind, SizeAbove4GiBIsLowDwordFirst) {
   ASSERT_EQ(ftruncate(fd, (off_t(5) << 30) + 3), 0);  // sparse: takes no room
   close(fd);
   TFindRecord rec{};
-  const uint16_t search = FindFirstEntry(Dos("BIG.IMG").c_str(), 0x27, rec, false);
+  const uint16_t search = FindFirstEntry(Dos("BIG.IMG").c_str(), FindFilesMask, rec, false);
   ASSERT_NE(search, 0);
   if (!LongNames()) {
     // A short search has no high dword to give.
@@ -128,7 +128,7 @@ TEST_P(DosFind, ShortSearchSurvivesOtherCallsBetweenSteps) {
     want.insert(name);
   }
   TFindRecord rec{};
-  const uint16_t search = FindFirstEntry(Dos("*.TXT").c_str(), 0x27, rec, true);
+  const uint16_t search = FindFirstEntry(Dos("*.TXT").c_str(), FindFilesMask, rec, true);
   ASSERT_EQ(search, 1);
   std::set<std::string> seen;
   int steps = 0;
@@ -148,9 +148,9 @@ TEST_P(DosFind, ShortSearchSurvivesOtherCallsBetweenSteps) {
 
 TEST_P(DosFind, NothingToFindGivesZero) {
   TFindRecord rec{};
-  EXPECT_EQ(FindFirstEntry(Dos("*.none").c_str(), 0x27, rec, false), 0);
+  EXPECT_EQ(FindFirstEntry(Dos("*.none").c_str(), FindFilesMask, rec, false), 0);
   EXPECT_TRUE(LastDosError == deFileNotFound || LastDosError == deNoMoreFiles) << LastDosError;
-  EXPECT_EQ(FindFirstEntry(Dos("missing/*.*").c_str(), 0x27, rec, false), 0);
+  EXPECT_EQ(FindFirstEntry(Dos("missing/*.*").c_str(), FindFilesMask, rec, false), 0);
   EXPECT_EQ(LastDosError, dePathNotFound);
 }
 

@@ -28,17 +28,17 @@ bool CallOnce(uint16_t LongAX, uint16_t ShortAX, bool ShortCall, uint32_t SI) {
 
 }  // namespace
 
-bool GetFileAttr(const char* Path, uint16_t& Attr) {
-  Attr = 0;
+bool GetFileAttr(const char* Path, TDosAttr& Attr) {
+  Attr = TDosAttr{};
   if (!PutDosPath(tbResult, Path)) return false;
   TRealModeRegs regs = PathCall(0x7143);
   regs.EBX = 0;
   if (!CallLongShort(regs, 0x4300)) return false;
-  Attr = regs.CX();
+  Attr = TDosAttr(regs.CX());
   return true;
 }
 
-bool SetFileAttr(const char* Path, uint16_t Attr) {
+bool SetFileAttr(const char* Path, TDosAttr Attr) {
   if (!PutDosPath(tbResult, Path)) return false;
   TRealModeRegs regs = PathCall(0x7143);
   regs.EBX = 1;
@@ -70,7 +70,7 @@ bool ChangeFolder(const char* Path) {
 }
 
 bool PathExists(const char* Path) {
-  uint16_t attr = 0;
+  TDosAttr attr{};
   return GetFileAttr(Path, attr);
 }
 

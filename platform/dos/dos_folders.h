@@ -6,8 +6,8 @@
 #include "platform/dos/dos_call.h"
 
 uint32_t GetDriveMap();  // bit 0 = A:
-bool GetFileAttr(const char* Path, uint16_t& Attr);
-bool SetFileAttr(const char* Path, uint16_t Attr);  // only read-only, hidden, system, archive
+bool GetFileAttr(const char* Path, TDosAttr& Attr);
+bool SetFileAttr(const char* Path, TDosAttr Attr);  // only read-only, hidden, system, archive
 bool RemoveFile(const char* Path, bool ShortCall);
 // Buffer (260 bytes): "C:\" for a root, else the full path with one trailing backslash.
 bool GetCurrentFolder(uint8_t Drive, char* Buffer);

@@ -27,7 +27,7 @@ TEST_P(DosFolders, AttributesKeepOnlyTheFileBits) {
   WriteHostFile("attr.txt", "a");
   const std::string path = Dos("attr.txt");
   ASSERT_TRUE(SetFileAttr(path.c_str(), faReadOnly | faFolder | faVolumeLabel)) << LastDosError;
-  uint16_t attr = 0xFFFF;
+  TDosAttr attr = TDosAttr(0xFFFF);
   ASSERT_TRUE(GetFileAttr(path.c_str(), attr));
   EXPECT_EQ(attr & (faFolder | faVolumeLabel), 0);
   EXPECT_TRUE(attr & faReadOnly);
@@ -36,7 +36,7 @@ TEST_P(DosFolders, AttributesKeepOnlyTheFileBits) {
   EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only reaches the host";
   EXPECT_TRUE(SetFileAttr(path.c_str(), faArchive));
 
-  attr = 0xFFFF;
+  attr = TDosAttr(0xFFFF);
   EXPECT_FALSE(GetFileAttr(Dos("gone.txt").c_str(), attr));
   EXPECT_EQ(attr, 0) << "cleared before the call";
   EXPECT_EQ(LastDosError, deFileNotFound);
@@ -92,12 +92,12 @@ TEST_P(DosFolders, RenameFileInEitherForm) {
     const bool refused = !shortCall && !LongNames();
     struct TCase {
       std::string From, To;
-      uint16_t Error;
+      TDosError Error;
     };
     const TCase cases[] = {
-        {"r/A.TXT", "r/C.TXT", 0},
-        {"r/C.TXT", "r/SUB/D.TXT", 0},  // into another folder
-        {"r/SUB", "r/FOLDER", 0},       // a folder, with what it holds
+        {"r/A.TXT", "r/C.TXT", deNone},
+        {"r/C.TXT", "r/SUB/D.TXT", deNone},  // into another folder
+        {"r/SUB", "r/FOLDER", deNone},       // a folder, with what it holds
         {"r/B.TXT", "r/FOLDER/D.TXT", deAccessDenied},
         {"r/GONE.TXT", "r/E.TXT", deFileNotFound},
         {"r/B.TXT", "r/NO/E.TXT", dePathNotFound},
@@ -136,10 +136,10 @@ TEST_P(DosFolders, RemoveDosFolderInEitherForm) {
     const bool refused = !shortCall && !LongNames();
     struct TCase {
       std::string Path;
-      uint16_t Error;
+      TDosError Error;
     };
     const TCase cases[] = {
-        {"EMPTY", 0},
+        {"EMPTY", deNone},
         {"EMPTY", dePathNotFound},
         {"FULL", deAccessDenied},
         {"FILE.TXT", dePathNotFound},

@@ -75,13 +75,13 @@ bool GetPathVolumeInfo(const char* Path, TVolumeInfo& Info) {
   return GetVolumeInfo(root, Info);
 }
 
-bool GetPathAttrByFind(const char* Path, uint16_t& Attr, bool& ShortSearch) {
-  Attr = 0;
+bool GetPathAttrByFind(const char* Path, TDosAttr& Attr, bool& ShortSearch) {
+  Attr = TDosAttr{};
   ShortSearch = false;
   TFindRecord rec{};
-  const uint16_t search = FindFirstEntry(Path, 0x37, rec, !LongNamesAvailable);
+  const uint16_t search = FindFirstEntry(Path, FindEntriesMask, rec, !LongNamesAvailable);
   if (search == 0) return false;
-  Attr = uint16_t(rec.Attributes);
+  Attr = TDosAttr(uint16_t(rec.Attributes));
   ShortSearch = IsShortSearch(rec);
   const uint16_t error = LastDosError;
   CloseFindEntry(search, rec);
@@ -239,10 +239,7 @@ bool GetDiskFree(uint8_t Drive, TDiskFreeInfo& Info) {
 
 namespace {
 
-// Places of an exec request beyond the two paths: its parameter block and two empty FCBs.
-constexpr uint32_t tbExecBlock = 0x300;
-constexpr uint32_t tbExecFcbs = 0x320;
-constexpr uint32_t kExecFcbsSize = 0x50;
+constexpr uint32_t kExecFcbsSize = 0x50;  // the two FCBs at tbExecFcbs
 
 void StoreLe16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
@@ -250,7 +247,7 @@ void StoreLe16(uint8_t* p, uint32_t v) {
 }
 
 // A real-mode address of the transfer buffer as a far pointer (offset, then segment).
-void StoreBufferPointer(uint8_t* p, uint32_t BufferOffset) {
+void StoreBufferPointer(uint8_t* p, TTransferPlace BufferOffset) {
   uint16_t segment = 0;
   uint32_t offset = 0;
   SetBufferAddress(segment, offset, BufferOffset);
@@ -275,7 +272,7 @@ bool ExecProgram(const char* Path, const char* CommandTail) {
   uint8_t block[14] = {};  // environment 0: the program's own
   StoreBufferPointer(block + 2, tbSecondPath);
   StoreBufferPointer(block + 6, tbExecFcbs);
-  StoreBufferPointer(block + 10, tbExecFcbs + kExecFcbsSize / 2);
+  StoreBufferPointer(block + 10, TTransferPlace(tbExecFcbs + kExecFcbsSize / 2));  // the second FCB
   const uint8_t fcbs[kExecFcbsSize] = {};
   if (!CopyToDosBuffer(tbSecondPath, tail, uint32_t(length + 2)) ||
       !CopyToDosBuffer(tbExecBlock, block, sizeof block) || !CopyToDosBuffer(tbExecFcbs, fcbs, sizeof fcbs)) {

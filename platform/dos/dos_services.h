@@ -21,7 +21,7 @@ struct TDiskFreeInfo {
 bool GetVolumeInfo(const char* RootPath, TVolumeInfo& Info);
 bool GetPathVolumeInfo(const char* Path, TVolumeInfo& Info);
 // One-entry search: the entry's attributes and whether the short search found it.
-bool GetPathAttrByFind(const char* Path, uint16_t& Attr, bool& ShortSearch);
+bool GetPathAttrByFind(const char* Path, TDosAttr& Attr, bool& ShortSearch);
 // Drive 1 = A:.
 bool SetCurrentDrive(uint8_t Drive);
 bool ChangeDriveAndFolder(const char* Path);

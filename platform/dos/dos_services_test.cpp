@@ -24,7 +24,7 @@ TEST_P(DosServices, ShortPathOrCopyAlwaysGivesAPath) {
 
 TEST_P(DosServices, AttributesByFind) {
   std::filesystem::create_directory(HostPath("FOLDER"));
-  uint16_t attr = 0;
+  TDosAttr attr{};
   bool shortSearch = !LongNames();
   ASSERT_TRUE(GetPathAttrByFind(Dos("FOLDER").c_str(), attr, shortSearch));
   EXPECT_EQ(attr & faFolder, faFolder);

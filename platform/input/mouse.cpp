@@ -15,8 +15,8 @@ int32_t PolledX = 0, PolledY = 0;
 int32_t MousePrevX = 0, MousePrevY = 0;
 int32_t MouseDownX = 0, MouseDownY = 0;
 int32_t MouseUpX = 0, MouseUpY = 0;
-uint16_t MouseChanges = 0;
-uint16_t MousePending = 0;
+TMouseChange MouseChanges{};
+TMouseChange MousePending{};
 bool MouseEventPending = false;
 bool DoubleClickSeen = false;
 uint16_t DoubleClickTimer = 0;
@@ -112,7 +112,7 @@ void ProcessMouseChanges() {
   if (MouseChanges & mcMoved) MousePending |= mcMoved;
   MouseX = PolledX;
   MouseY = PolledY;
-  MouseChanges = 0;
+  MouseChanges = TMouseChange{};
 }
 
 }  // namespace
@@ -189,7 +189,8 @@ void StartMouse() {
 
   PointerHideCount = 0;
   PointerShown = PointerWanted = MouseEventPending = DoubleClickSeen = false;
-  MouseChanges = MousePending = ReportedButtons = 0;
+  MouseChanges = MousePending = TMouseChange{};
+  ReportedButtons = 0;
   MouseButtons = 0;
   LastButtons = 0;
   // No earlier press: the first one cannot complete a double click, however soon it comes.
@@ -224,8 +225,8 @@ void StopMouse() {
   MousePresent = false;
 }
 
-void PollMouse(int32_t& X, int32_t& Y, uint8_t& Double, uint16_t& Change, uint16_t& Buttons) {
-  Change = 0;
+void PollMouse(int32_t& X, int32_t& Y, uint8_t& Double, TMouseChange& Change, uint16_t& Buttons) {
+  Change = TMouseChange{};
   if (!MousePresent) return;
 
   const uint32_t now = GetBiosTicks();
@@ -271,7 +272,7 @@ void PollMouse(int32_t& X, int32_t& Y, uint8_t& Double, uint16_t& Change, uint16
 
   if (DoubleClickSeen) {
     DoubleClickSeen = false;
-    MousePending &= uint16_t(~mcPressed);
+    MousePending &= ~mcPressed;
     ReportedButtons = MouseButtons;
     Change = mcPressed;
     X = MouseDownX;
@@ -279,14 +280,14 @@ void PollMouse(int32_t& X, int32_t& Y, uint8_t& Double, uint16_t& Change, uint16
     Buttons = ReportedButtons;
     Double = 1;
   } else if (MousePending & mcReleased) {
-    MousePending &= uint16_t(~mcReleased);
+    MousePending &= ~mcReleased;
     Buttons = uint16_t(ReportedButtons & ~MouseButtons);
     ReportedButtons &= MouseButtons;
     Change = mcReleased;
     X = MouseUpX;
     Y = MouseUpY;
   } else if (MousePending & mcPressed) {
-    MousePending &= uint16_t(~mcPressed);
+    MousePending &= ~mcPressed;
     ReportedButtons |= MouseButtons;
     Change = mcPressed;
     X = MouseDownX;
@@ -299,7 +300,7 @@ void PollMouse(int32_t& X, int32_t& Y, uint8_t& Double, uint16_t& Change, uint16
     Y = MousePrevY;
     Buttons = ReportedButtons;
   } else if (MousePending & mcMoved) {
-    MousePending = 0;
+    MousePending = TMouseChange{};
     Change = mcMoved;
     X = MouseX;
     Y = MouseY;
@@ -314,7 +315,8 @@ void ReadMouseEvent(TEventRecord& Event) {
   }
   int32_t x = 0, y = 0;
   uint8_t dbl = 0;
-  uint16_t change = 0, buttons = 0;
+  TMouseChange change{};
+  uint16_t buttons = 0;
   PollMouse(x, y, dbl, change, buttons);
   Event.Kind = 0;
   if (change == 0) return;

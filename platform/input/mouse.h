@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/enum_flags.h"
 #include "platform/input/events.h"
 
 // In BIOS ticks.
@@ -14,10 +15,13 @@ constexpr uint16_t RepeatDelayTicks = 8;     // press to the first auto-repeat
 constexpr uint16_t RepeatIntervalTicks = 1;  // between auto-repeats
 
 // Changes: found by a poll, pending, and reported.
-constexpr uint16_t mcMoved = 0x01;
-constexpr uint16_t mcPressed = 0x0A;
-constexpr uint16_t mcReleased = 0x14;
-constexpr uint16_t mcRepeat = 0x80;
+enum TMouseChange : uint16_t {
+  mcMoved = 0x01,
+  mcPressed = 0x0A,
+  mcReleased = 0x14,
+  mcRepeat = 0x80,
+};
+DEFINE_ENUM_FLAGS(TMouseChange)
 
 extern bool MousePresent;
 extern bool MouseCallbackActive;
@@ -30,8 +34,8 @@ extern int32_t PolledX, PolledY;
 extern int32_t MousePrevX, MousePrevY;
 extern int32_t MouseDownX, MouseDownY;
 extern int32_t MouseUpX, MouseUpY;
-extern uint16_t MouseChanges;
-extern uint16_t MousePending;
+extern TMouseChange MouseChanges;
+extern TMouseChange MousePending;
 extern bool MouseEventPending;
 extern bool DoubleClickSeen;
 extern uint16_t DoubleClickTimer;
@@ -52,7 +56,7 @@ void StopMouse();
 // left as it was.
 void ReadMouseEvent(TEventRecord& Event);
 // One poll; Change 0 when nothing is to be reported.
-void PollMouse(int32_t& X, int32_t& Y, uint8_t& Double, uint16_t& Change, uint16_t& Buttons);
+void PollMouse(int32_t& X, int32_t& Y, uint8_t& Double, TMouseChange& Change, uint16_t& Buttons);
 
 void ShowMousePointer();
 void HideMousePointer();

@@ -4,17 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 
-// Slot sizes. Numbers keep their sizes on every host (2 bytes for h, 4 for none or l, 8 for I;
-// a character 4), so that byte positions written into formats ("%6#") address the same values
-// everywhere. Pointer slots ('s' and 'S' of FormatText, 'S' of ScanText) take the host pointer's
-// size: 8 bytes on a 64-bit host instead of 4.
-constexpr size_t faPointerSlot = sizeof(void*);
-// ScanText's 'S' slot: the destination pointer, then the destination's capacity in bytes
-// (32-bit, NUL included), so that a parsed word can never run past its buffer. The pointer
-// comes first, so an area holding one text pointer serves FormatText's "%S" as well.
-constexpr size_t faTextBufferSlot = faPointerSlot + 4;
-// Capacity of a TFormatArgs; enough for every message of the program.
-constexpr size_t faCapacity = 512;
+// Slot sizes and the area's size. Numbers keep their sizes on every host (2 bytes for h, 4 for
+// none or l, 8 for I; a character 4), so that byte positions written into formats ("%6#")
+// address the same values everywhere. Pointer slots ('s' and 'S' of FormatText, 'S' of
+// ScanText) take the host pointer's size: 8 bytes on a 64-bit host instead of 4.
+enum TFormatAreaSize : size_t {
+  faPointerSlot = sizeof(void*),
+  // ScanText's 'S' slot: the destination pointer, then the destination's capacity in bytes
+  // (32-bit, NUL included), so that a parsed word can never run past its buffer. The pointer
+  // comes first, so an area holding one text pointer serves FormatText's "%S" as well.
+  faTextBufferSlot = faPointerSlot + 4,
+  // Capacity of a TFormatArgs; enough for every message of the program.
+  faCapacity = 512,
+};
 
 // Builds an area value by value in the order the format uses them, so that no caller computes
 // a layout by hand. Values are stored little-endian. The area starts zeroed: a slot that was
