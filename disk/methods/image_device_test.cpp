@@ -121,13 +121,13 @@ TEST_F(EveryReadFails, ReadErrorsComeWithTheirDosText) {
   Open(65536);
   Disk->Settings.Retries = 4;
   std::vector<uint8_t> Got(2 * 512, 0xCC);
-  EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), deDosError + deReadFault);
+  EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), DosDiskError(deReadFault));
   EXPECT_EQ(Got, std::vector<uint8_t>(1024, 0));
   // Nothing arrives, so the data stays zeros: one retry, as for any stable zero data.
   ASSERT_GE(Reports.StatusTexts.size(), 2u);
   EXPECT_EQ(Reports.StatusTexts[0], "Sector 0 (r1): Read fault error");
   EXPECT_EQ(Reports.StatusTexts[1], "Sector 0: Read fault error");
-  EXPECT_EQ(Disk->LastError, (deDosError + deReadFault) << 16 | 1);
+  EXPECT_EQ(Disk->LastError, uint32_t(DosDiskError(deReadFault)) << 16 | 1);
 }
 
 TEST_F(DiskFull, AShortWriteIsAnError) {
@@ -135,7 +135,7 @@ TEST_F(DiskFull, AShortWriteIsAnError) {
   Disk->Settings.Retries = 1;
   const std::vector<uint8_t> Data(512, 0x11);
   EXPECT_FALSE(WriteSector(*Disk, 3, Data.data()));
-  EXPECT_EQ(Disk->LastError, (deDosError + deDiskFull) << 16 | 2);
+  EXPECT_EQ(Disk->LastError, uint32_t(DosDiskError(deDiskFull)) << 16 | 2);
   EXPECT_EQ(Reports.StatusTexts, std::vector<std::string>{"Sector 3: Write fault error"});
   EXPECT_EQ(ReadHostFile("disk.img"), Bytes);
 }
@@ -167,7 +167,7 @@ TEST_F(ImageFiles, AReadOnlyImageRefusesWrites) {
   std::vector<uint8_t> Got(512);
   ASSERT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), 512), 0u);
   const std::vector<uint8_t> Data(512, 0x22);
-  EXPECT_EQ(WriteSectors(*Disk, 0, 0, Data.data(), 512), deDosError + deAccessDenied);
+  EXPECT_EQ(WriteSectors(*Disk, 0, 0, Data.data(), 512), DosDiskError(deAccessDenied));
   EXPECT_EQ(Reports.StatusTexts,
             (std::vector<std::string>{"Sector 0 (r1): File access denied", "Sector 0 (r2): File access denied",
                                       "Sector 0: File access denied"}));
