@@ -35,11 +35,17 @@ class TDiskDevice {
  public:
   virtual ~TDiskDevice() = default;
   // Count sectors at Sector between the device and Buffer (Count x the sector size bytes):
-  // 0 or a disk error (disk/disk_errors.h). A read that fails may still have filled Buffer.
+  // 0 or a disk error (disk/disk_errors.h). A read that succeeds fills the whole buffer; one
+  // that fails may have filled any part of it.
   virtual TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) = 0;
   // The largest transfer in bytes.
   virtual uint32_t MaxTransferBytes() const = 0;
   virtual TMediaClass MediaClass() const = 0;
+  // True when reading more sectors than were asked costs nothing and cannot meet a bad sector
+  // the user did not ask for (an image file, memory): the cache then fills its whole read-ahead
+  // buffer. A drive reads what was asked, since on a failing disk every extra sector costs
+  // time and wear.
+  virtual bool ReadsAheadFreely() const { return false; }
   // The CD track table; false for devices without one.
   virtual bool ReadToc(TCdToc&) { return false; }
   // Taken while the disk is open: DOS drives are locked so that DOS lets their sectors be

@@ -85,6 +85,26 @@ int32_t AcquireSlot(TDisk& Disk, uint32_t Sector, uint32_t Count, bool Load, boo
   return Disk.Cursor;
 }
 
+// On a device that reads ahead freely: the whole read-ahead buffer from Sector (up to the
+// disk's end) in one transfer, without retries or reports. False, with the buffer empty, when
+// that transfer fails: the sectors asked for are then read as on any device, so that only
+// they are retried and reported.
+bool FillReadAheadQuietly(TDisk& Disk, uint32_t Sector) {
+  TReadAhead& R = Disk.ReadAhead;
+  const uint32_t Total = Disk.Geometry.TotalSectors;
+  if (Disk.Device == nullptr || !Disk.Device->ReadsAheadFreely() || R.Capacity < 2 || Sector >= Total) return false;
+  const uint32_t Run = Total - Sector < R.Capacity ? Total - Sector : R.Capacity;
+  if (DispatchTransfer(xoRead, Disk, Sector, Run, R.Buffer) != deOk) {
+    R.First = kNoSector;
+    R.Held = 0;
+    return false;
+  }
+  R.First = Sector;
+  R.Held = Run;
+  R.Result = deOk;
+  return true;
+}
+
 }  // namespace
 
 bool ReadAheadHolds(const TDisk& Disk, uint32_t Sector) {
@@ -106,6 +126,8 @@ bool CacheFillSlot(TDisk& Disk, int32_t Index, uint32_t Count) {
   bool InRun = true;  // else a direct read follows
   if (ReadAheadHolds(Disk, Sector)) {
     Error = R.Result;
+  } else if (FillReadAheadQuietly(Disk, Sector)) {
+    Error = deOk;
   } else if (Count >= 2 && R.Capacity >= 2) {
     const uint32_t Run = Count < R.Capacity ? Count : R.Capacity;
     R.Result = TransferSectors(xoRead, Disk, Sector, Run, R.Buffer);

@@ -43,7 +43,8 @@ void ResizeDiskCache(TDisk& Disk, int32_t Slots);
 // Frees the slot buffers, the read-ahead buffer and the verify buffer.
 void FreeDiskCache(TDisk& Disk);
 
-// Count sectors from First through the chunks and retries; a read's buffer is zeroed first.
+// Count sectors from First through the chunks and retries; a read's buffer is always filled:
+// sectors that failed or lie past the disk read as zeros or as what the device gave.
 TDiskError TransferSectors(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer);
 TDiskError TransferWithRetries(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer);
 // One transfer by the disk's device.

@@ -33,6 +33,9 @@ TDiskError DispatchTransfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uin
 TDiskError TransferWithRetries(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer) {
   if (DispatchTransfer(Operation, Disk, First, Count, Buffer) == deOk) return deOk;
   const uint32_t Size = Disk.Geometry.BytesPerSector;
+  // What the failed run left is no data: a sector that fails again reads as zeros or as what
+  // the device gives for it alone.
+  if (Operation == xoRead) std::memset(Buffer, 0, size_t(Count) * Size);
   const uint32_t Retries = uint32_t(Disk.Settings.Retries < 1 ? 1 : Disk.Settings.Retries);
   TDiskError Result = deOk;
   for (uint32_t I = 0; I < Count; ++I) {
@@ -81,20 +84,25 @@ TDiskError TransferWithRetries(uint8_t Operation, TDisk& Disk, uint32_t First, u
 TDiskError TransferSectors(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer) {
   if (Disk.Signature != kDiskSignature) host::AbnormalEnd(kInvalidDiskExitCode);
   const uint32_t Size = Disk.Geometry.BytesPerSector;
-  if (Operation == xoRead) std::memset(Buffer, 0, size_t(Count) * Size);
   const uint32_t Total = Disk.Geometry.TotalSectors;
   if (First >= Total) {
+    if (Operation == xoRead) std::memset(Buffer, 0, size_t(Count) * Size);
     ReportError(Disk, deInvalidSector);
     return deInvalidSector;
   }
   TDiskError Result = deOk;
   if (Count > Total - First) {
+    // The sectors past the end read as zeros.
+    if (Operation == xoRead)
+      std::memset(static_cast<uint8_t*>(Buffer) + size_t(Total - First) * Size, 0,
+                  size_t(Count - (Total - First)) * Size);
     Count = Total - First;
     Result = deInvalidSector;
     ReportError(Disk, deInvalidSector);
   }
   const uint32_t Chunk = Disk.MaxSectors;
   if (Chunk == 0) {
+    if (Operation == xoRead) std::memset(Buffer, 0, size_t(Count) * Size);
     ReportError(Disk, deInternal);
     return deInternal;
   }

@@ -23,6 +23,7 @@ class TTransferTrace : public TDiskDevice {
   }
   uint32_t MaxTransferBytes() const override { return Inner->MaxTransferBytes(); }
   TMediaClass MediaClass() const override { return Inner->MediaClass(); }
+  bool ReadsAheadFreely() const override { return Inner->ReadsAheadFreely(); }
 };
 
 class ImageFiles : public TDiskMachine {
@@ -106,14 +107,34 @@ using FirstReadFails = WithDosFault<host::TDosFaultKind::ReadError, false>;
 using EveryReadFails = WithDosFault<host::TDosFaultKind::ReadError, true>;
 using DiskFull = WithDosFault<host::TDosFaultKind::DiskFull, true>;
 
+// An image file fills the whole read-ahead buffer at once. When that read fails, the sectors
+// asked for are read as on any device, without a word about the failed read-ahead.
+TEST_F(FirstReadFails, AFailedReadAheadReadsWhatWasAsked) {
+  Open(65536);
+  std::vector<uint8_t> Got(4 * 512);
+  EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), 0u);
+  EXPECT_EQ(Got, FileSectors(0, 4));
+  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 64}, {xoRead, 0, 4}}));
+  EXPECT_TRUE(Reports.StatusTexts.empty());
+}
+
+// The DOS fails the first two reads.
+class FirstTwoReadsFail : public ImageFiles {
+  void Adjust(host::TMachine& Machine) override {
+    Machine.Dos.Faults.push_back({host::TDosFaultKind::ReadError, 1, false, 0});
+    Machine.Dos.Faults.push_back({host::TDosFaultKind::ReadError, 2, false, 0});
+  }
+};
+
 // A run whose one read failed once is read sector by sector, and each of those reads serves.
-TEST_F(FirstReadFails, AFailedRunIsReadAgainSectorBySector) {
+TEST_F(FirstTwoReadsFail, AFailedRunIsReadAgainSectorBySector) {
   Open(65536);
   std::vector<uint8_t> Got(4 * 512);
   EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), 0u);
   EXPECT_EQ(Got, FileSectors(0, 4));
   EXPECT_EQ(Trace.Calls,
-            (std::vector<TFakeCall>{{xoRead, 0, 4}, {xoRead, 0, 1}, {xoRead, 1, 1}, {xoRead, 2, 1}, {xoRead, 3, 1}}));
+            (std::vector<TFakeCall>{
+                {xoRead, 0, 64}, {xoRead, 0, 4}, {xoRead, 0, 1}, {xoRead, 1, 1}, {xoRead, 2, 1}, {xoRead, 3, 1}}));
   EXPECT_TRUE(Reports.StatusTexts.empty());
 }
 
@@ -172,11 +193,12 @@ TEST_F(ImageFiles, AReadOnlyImageRefusesWrites) {
             (std::vector<std::string>{"Sector 0 (r1): File access denied", "Sector 0 (r2): File access denied",
                                       "Sector 0: File access denied"}));
   EXPECT_EQ(ReadHostFile("disk.img"), Bytes);
-  // The sector left the cache: it reads from the file again, as the file has it.
+  // The sector left the cache: it reads from the file again, as the file has it (with the
+  // read-ahead buffer's worth of sectors behind it).
   Trace.Calls.clear();
   EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), 512), 0u);
   EXPECT_EQ(Got, FileSectors(0, 1));
-  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 1}}));
+  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 64}}));
 }
 
 // DOS file offsets are 32-bit: an image is as large as they reach, and no transfer goes past

@@ -15,6 +15,7 @@ class TMemoryDevice : public TDiskDevice {
   TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
   uint32_t MaxTransferBytes() const override { return 0x40000000; }
   TMediaClass MediaClass() const override { return Media; }
+  bool ReadsAheadFreely() const override { return true; }
 
  private:
   uint8_t* Bytes;
