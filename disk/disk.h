@@ -121,6 +121,17 @@ enum TCacheSlotFlags : uint16_t {
 
 constexpr int32_t kMaxCacheSlots = 8192;
 
+// Where the cache finds a sector's slot without looking at every key: open addressing with
+// linear probing over twice as many entries as there can be slots. Slot holds the slot's index
+// plus 1, so that a zeroed table is empty.
+struct TCacheKeyEntry {
+  int32_t Key;
+  int32_t Slot;
+};
+constexpr uint32_t kCacheKeyBits = 14;
+constexpr uint32_t kCacheKeyEntries = 1u << kCacheKeyBits;
+static_assert(kCacheKeyEntries >= 2 * kMaxCacheSlots);
+
 // Runs of sectors are read into this buffer, so that one device command serves many slots.
 struct TReadAhead {
   uint8_t* Buffer;    // Capacity sectors, or nullptr
@@ -153,6 +164,7 @@ struct TDisk {
   // wrapping at SlotCount, the entries go from newest to oldest.
   TCacheSlot Slots[kMaxCacheSlots];
   int32_t Keys[kMaxCacheSlots];
+  TCacheKeyEntry KeyIndex[kCacheKeyEntries];  // the slot of every key that is not -1
   int32_t Cursor;
   int32_t SlotCount;
   uint32_t LastError;  // 0, or the error in the high 16 bits and 1 (read) or 2 (write)

@@ -13,31 +13,52 @@ namespace {
 constexpr uint32_t kMaxCacheBytes = 4194304;
 constexpr uint32_t kMaxReadAheadBytes = 1048576;
 
-// The first index in From..To-1 holding Key, or -1. Every miss looks at all the keys, so they
-// are compared a block at a time (a loop the compiler turns into vector compares) and only the
-// block that holds Key is searched one by one.
-int32_t FindKeyIn(const int32_t* Keys, int32_t From, int32_t To, int32_t Key) {
-  constexpr int32_t Block = 32;
-  for (; From + Block <= To; From += Block) {
-    int32_t Hits = 0;
-    for (int32_t I = 0; I < Block; ++I) Hits += Keys[From + I] == Key;
-    if (Hits != 0) break;
+uint32_t HomeOf(int32_t Key) { return (uint32_t(Key) * 2654435761u) >> (32 - kCacheKeyBits); }
+
+// The table position holding Key, or -1.
+int32_t FindEntry(const TDisk& Disk, int32_t Key) {
+  for (uint32_t At = HomeOf(Key);; At = (At + 1) & (kCacheKeyEntries - 1)) {
+    const TCacheKeyEntry& E = Disk.KeyIndex[At];
+    if (E.Slot == 0) return -1;
+    if (E.Key == Key) return int32_t(At);
   }
-  for (; From < To; ++From)
-    if (Keys[From] == Key) return From;
-  return -1;
 }
 
-// The index whose key is Sector, newest first; -1 when none is.
+void IndexInsert(TDisk& Disk, int32_t Key, int32_t Slot) {
+  uint32_t At = HomeOf(Key);
+  while (Disk.KeyIndex[At].Slot != 0) At = (At + 1) & (kCacheKeyEntries - 1);
+  Disk.KeyIndex[At] = {Key, Slot + 1};
+}
+
+// Removes Key's entry; the entries behind it in its probe run move up so that no search stops
+// early at the hole.
+void IndexRemove(TDisk& Disk, int32_t Key) {
+  const int32_t Found = FindEntry(Disk, Key);
+  if (Found < 0) return;
+  constexpr uint32_t Mask = kCacheKeyEntries - 1;
+  uint32_t Hole = uint32_t(Found);
+  for (uint32_t At = (Hole + 1) & Mask; Disk.KeyIndex[At].Slot != 0; At = (At + 1) & Mask) {
+    const uint32_t Home = HomeOf(Disk.KeyIndex[At].Key);
+    // The entry may fill the hole when its home does not lie cyclically in (Hole, At].
+    if (((At - Home) & Mask) >= ((At - Hole) & Mask)) {
+      Disk.KeyIndex[Hole] = Disk.KeyIndex[At];
+      Hole = At;
+    }
+  }
+  Disk.KeyIndex[Hole] = {0, 0};
+}
+
+// The index whose key is Sector; -1 when none is.
 int32_t FindKey(const TDisk& Disk, uint32_t Sector) {
-  const int32_t Key = int32_t(Sector);
-  const int32_t Found = FindKeyIn(Disk.Keys, Disk.Cursor, Disk.SlotCount, Key);
-  return Found >= 0 ? Found : FindKeyIn(Disk.Keys, 0, Disk.Cursor, Key);
+  const int32_t At = FindEntry(Disk, int32_t(Sector));
+  return At < 0 ? -1 : Disk.KeyIndex[At].Slot - 1;
 }
 
 void MoveEntry(TDisk& Disk, int32_t From, int32_t To) {
   Disk.Slots[To] = Disk.Slots[From];
-  Disk.Keys[To] = Disk.Keys[From];
+  const int32_t Key = Disk.Keys[From];
+  Disk.Keys[To] = Key;
+  if (Key != -1) Disk.KeyIndex[FindEntry(Disk, Key)].Slot = To + 1;
 }
 
 void SetSlotError(TDisk& Disk, TCacheSlot& Slot, TDiskError Error) {
@@ -69,6 +90,7 @@ int32_t AcquireSlot(TDisk& Disk, uint32_t Sector, uint32_t Count, bool Load, boo
     }
     Disk.Slots[Disk.Cursor] = Slot;
     Disk.Keys[Disk.Cursor] = Key;
+    Disk.KeyIndex[FindEntry(Disk, Key)].Slot = Disk.Cursor + 1;
     return Disk.Cursor;
   }
   // The entry just before the cursor is the oldest: it becomes the newest.
@@ -77,10 +99,10 @@ int32_t AcquireSlot(TDisk& Disk, uint32_t Sector, uint32_t Count, bool Load, boo
   Slot.Flags = 0;
   Slot.Error = deOk;
   if (Load) {
-    Disk.Keys[Disk.Cursor] = int32_t(Sector);
+    CacheSetKey(Disk, Disk.Cursor, int32_t(Sector));
     CacheFillSlot(Disk, Disk.Cursor, Count);
   } else {
-    Disk.Keys[Disk.Cursor] = -1;
+    CacheSetKey(Disk, Disk.Cursor, -1);
   }
   return Disk.Cursor;
 }
@@ -106,6 +128,16 @@ bool FillReadAheadQuietly(TDisk& Disk, uint32_t Sector) {
 }
 
 }  // namespace
+
+int32_t CacheFindSlot(const TDisk& Disk, uint32_t Sector) { return FindKey(Disk, Sector); }
+
+void CacheSetKey(TDisk& Disk, int32_t Index, int32_t Key) {
+  const int32_t Old = Disk.Keys[Index];
+  if (Old == Key) return;
+  if (Old != -1) IndexRemove(Disk, Old);
+  Disk.Keys[Index] = Key;
+  if (Key != -1) IndexInsert(Disk, Key, Index);
+}
 
 bool ReadAheadHolds(const TDisk& Disk, uint32_t Sector) {
   const TReadAhead& R = Disk.ReadAhead;
@@ -175,7 +207,7 @@ TDiskError CacheRereadSector(TDisk& Disk, uint32_t Sector) {
 void CacheDropSector(TDisk& Disk, uint32_t Sector) {
   const int32_t Index = FindKey(Disk, Sector);
   if (Index < 0) return;
-  Disk.Keys[Index] = -1;
+  CacheSetKey(Disk, Index, -1);
   Disk.Slots[Index].Flags = 0;
   Disk.Slots[Index].Error = deOk;
 }
@@ -212,7 +244,7 @@ void ResizeDiskCache(TDisk& Disk, int32_t Slots) {
   while (Disk.SlotCount > Slots) {
     --Disk.SlotCount;
     FreeBlock(Disk.Slots[Disk.SlotCount].Buffer);
-    Disk.Keys[Disk.SlotCount] = -1;
+    CacheSetKey(Disk, Disk.SlotCount, -1);
   }
   if (Disk.Cursor >= Disk.SlotCount) Disk.Cursor = 0;
 }
@@ -221,7 +253,7 @@ void FreeDiskCache(TDisk& Disk) {
   while (Disk.SlotCount > 0) {
     --Disk.SlotCount;
     FreeBlock(Disk.Slots[Disk.SlotCount].Buffer);
-    Disk.Keys[Disk.SlotCount] = -1;
+    CacheSetKey(Disk, Disk.SlotCount, -1);
   }
   Disk.Cursor = 0;
   FreeBlock(Disk.ReadAhead.Buffer);

@@ -14,3 +14,7 @@ bool CacheFillSlot(TDisk& Disk, int32_t Slot, uint32_t Count);
 bool ReadAheadHolds(const TDisk& Disk, uint32_t Sector);
 // Forgets Sector: its slot, when it has one, becomes empty (key -1, flags and error cleared).
 void CacheDropSector(TDisk& Disk, uint32_t Sector);
+// The slot holding Sector, -1 when none does.
+int32_t CacheFindSlot(const TDisk& Disk, uint32_t Sector);
+// Makes slot Index hold Key (-1: nothing), keeping the key index in step.
+void CacheSetKey(TDisk& Disk, int32_t Index, int32_t Key);

@@ -1,5 +1,6 @@
 // The cache's order of slots, its sizes and its read-ahead buffer.
 #include "disk/disk_testing.h"
+#include "disk/sector_cache.h"
 #include "platform/memblock.h"
 
 namespace {
@@ -156,6 +157,59 @@ TEST_F(SectorCache, ReadAheadCapacity) {
     EXPECT_EQ(D->ReadAhead.Capacity, c.Want) << c.Buffer << " " << c.Largest;
     EXPECT_EQ(GetBlockSize(D->ReadAhead.Buffer), int32_t(c.Want * 512));
     FreeDisk(D);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The key index agrees with the slots after any mix of reads, writes, drops and resizes: every
+// cached sector is found at its own slot, nothing else is found, and no sector has two slots.
+TEST_F(SectorCache, TheKeyIndexFollowsEverySlot) {
+  // A full cache of 8192 slots, so that keys share their probe runs in the index.
+  TFakeDevice Large{20000};
+  Settings.DiskCache = 8192 * 512;
+  TDisk* Big = OpenOn(Large, FakeSpec(20000));
+  ASSERT_NE(Big, nullptr);
+  ASSERT_EQ(Big->SlotCount, 8192);
+  FreeDisk(Disk);
+  Disk = Big;
+  std::mt19937 Random(7);
+  std::vector<uint8_t> Buffer(8 * 512);
+  auto Check = [&](int Step) {
+    std::map<int32_t, int32_t> Held;
+    for (int32_t I = 0; I < Disk->SlotCount; ++I) {
+      const int32_t Key = Disk->Keys[I];
+      if (Key == -1) continue;
+      ASSERT_TRUE(Held.emplace(Key, I).second) << "step " << Step << ": sector " << Key << " twice";
+      ASSERT_EQ(CacheFindSlot(*Disk, uint32_t(Key)), I) << "step " << Step;
+    }
+    int32_t Entries = 0;
+    for (const TCacheKeyEntry& E : Disk->KeyIndex) Entries += E.Slot != 0;
+    ASSERT_EQ(Entries, int32_t(Held.size())) << "step " << Step;
+    if (Step % 500 != 499) return;  // the whole disk now and then: 20000 look-ups
+    for (uint32_t Sector = 0; Sector < 20000; ++Sector) {
+      if (Held.count(int32_t(Sector)) == 0) {
+        ASSERT_EQ(CacheFindSlot(*Disk, Sector), -1) << "step " << Step;
+      }
+    }
+  };
+  for (int Step = 0; Step < 6000; ++Step) {
+    const uint32_t Sector = Random() % 12000;  // more sectors than slots: hits, misses and evictions
+    const uint32_t Count = 1 + Random() % 8;
+    switch (Random() % 6) {
+      case 0:
+      case 1: ReadSectors(*Disk, Sector, 0, Buffer.data(), Count * 512); break;
+      case 2: WriteSectors(*Disk, Sector, uint32_t(Random() % 512), Buffer.data(), Count * 400); break;
+      case 3: CacheDropSector(*Disk, Sector); break;
+      case 4: CacheRereadSector(*Disk, Sector); break;
+      case 5:
+        if (Random() % 200 == 0) ResizeDiskCache(*Disk, int32_t(4000 + Random() % 4193));
+        break;
+    }
+    if (Step % 25 == 24) Check(Step);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -84,7 +84,7 @@ TDiskError WriteSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, const voi
       for (uint32_t I = 0; I < Sectors; ++I) {
         const int32_t Index = I == 0 ? First : CacheAcquireSlot(Disk, Sector + I, 1, false);
         TCacheSlot& Slot = Disk.Slots[Index];
-        Disk.Keys[Index] = int32_t(Sector + I);
+        CacheSetKey(Disk, Index, int32_t(Sector + I));
         if (Sectors > 1) std::memcpy(Slot.Buffer, R.Buffer + size_t(I) * Size, Size);
         // What was just written reads back without the error of an earlier read.
         Slot.Flags &= uint16_t(~(csNotWritten | csReadFailed));
