@@ -10,6 +10,11 @@
 namespace host {
 namespace {
 
+// Unchanged cells that a run of changed ones takes along rather than move the cursor past: a
+// move costs 6 to 8 bytes, a cell 1 to 3 (more when its colours change, which they rarely do
+// between changed neighbours).
+constexpr int kAbsorbedGap = 4;
+
 // VGA colour order (blue = 1, red = 4) against ANSI order (red = 1, blue = 4).
 constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -161,7 +166,16 @@ void TRenderer::Render(const TScreenFrame& frame, std::string& out) {
           continue;
         }
         const int first = column;
-        while (column < columns && frame.Cell(row, column) != Last.Cell(row, column)) ++column;
+        // A short run of unchanged cells between changed ones is sent again when that costs
+        // no more than moving the cursor over it.
+        for (;;) {
+          while (column < columns && frame.Cell(row, column) != Last.Cell(row, column)) ++column;
+          int next = column;
+          while (next < columns && next - column <= kAbsorbedGap && frame.Cell(row, next) == Last.Cell(row, next))
+            ++next;
+          if (next >= columns || next - column > kAbsorbedGap) break;
+          column = next;
+        }
         AppendCells(frame, row, first, column, out);
         drawn = true;
       }

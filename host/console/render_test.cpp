@@ -79,6 +79,21 @@ TEST(Render, ChangedCellsEmitOnlyTheirRuns) {
   EXPECT_EQ(out, "\x1b[2;3HXY\x1b[3;9HZ");
 }
 
+// A short gap of unchanged cells is sent along with its changed neighbours, since a cursor move
+// over it costs more; a longer one is moved over.
+TEST(Render, ShortUnchangedGapsGoWithTheirRun) {
+  TScreenFrame f = Frame(20, 1, "abcdefghijklmnopqrst");
+  TRenderer r;
+  std::string out;
+  r.Render(f, out);
+  Put(f, 0, 1, 'B');
+  Put(f, 0, 4, 'E');   // two unchanged cells between: one run "BcdE"
+  Put(f, 0, 10, 'K');  // five between: a move
+  out.clear();
+  r.Render(f, out);
+  EXPECT_EQ(out, "\x1b[1;2HBcdE\x1b[1;11HK");
+}
+
 TEST(Render, ColoursChangeOnlyWhereTheAttributeDoes) {
   TScreenFrame f = Frame(10, 1, "abcdefghij");
   TRenderer r(TColourMode::Ansi16);

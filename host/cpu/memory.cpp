@@ -28,7 +28,11 @@ void WriteDword(uint32_t a, uint32_t v) {
 }
 
 void ResetConventionalMemory(const TMachine& machine) {
-  std::memset(Memory, 0, sizeof Memory);
+  // The first machine of a run finds the memory as the process got it, all zeros: clearing it
+  // would only touch every page of it for nothing.
+  static bool Used = false;
+  if (Used) std::memset(Memory, 0, sizeof Memory);
+  Used = true;
 
   for (int n = 0; n < 256; ++n) {
     WriteByte(Physical(kRomSegment, uint16_t(kRomVectorBase + n)), 0xCF);  // IRET
