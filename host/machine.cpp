@@ -107,7 +107,7 @@ void BuildMachine(const TMachine& machine) {
   DiskError.clear();
   OpenDisks(machine.Storage, MachineDisks(), DiskError);
   // The devices and services of later modules are installed here, each over this machine.
-  InstallDos(machine.Dos);
+  InstallDos(machine.Dos, machine.Storage.Writable);
   InstallDriveSwapStub();
   InstallVideo(machine.Screen);
   InstallInputDevices(machine.Mouse, machine.Screen, machine.Runner.Headless);

@@ -126,11 +126,11 @@ void ServeDos(TRmRegs& regs, uint8_t*) {
 
 }  // namespace
 
-void InstallDos(const TDosDescription& dos) {
+void InstallDos(const TDosDescription& dos, bool devicesWritable) {
   LongNames = dos.LongNames;
   SetExtendedError(0);
   ResetDosDrives(dos);
-  ResetDosFiles(dos.Handles);
+  ResetDosFiles(dos.Handles, devicesWritable);
   ResetDosFind();
   ResetDosProcess();
   ResetFolderViews();

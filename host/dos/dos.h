@@ -17,8 +17,9 @@ namespace host {
 // InstallDos registers both services over the machine built last and starts the DOS state
 // afresh: no open files, no searches, the DTA at 0050h:0000h (there is no PSP; see
 // dos_find.h), the machine's faults, no extended error, each drive at its first current
-// folder. BuildMachine calls it; calling it again gives the same fresh state.
-void InstallDos(const TDosDescription& dos);
+// folder. BuildMachine calls it; calling it again gives the same fresh state. DevicesWritable
+// (the machine's --writable) lets block and character devices opened by name be written.
+void InstallDos(const TDosDescription& dos, bool devicesWritable = false);
 
 // Transfer faults (TDosFault, machine_description.h) for tests; InstallDos starts with the
 // machine's.

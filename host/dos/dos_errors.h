@@ -25,10 +25,12 @@ constexpr uint16_t deWriteProtected = 19;
 constexpr uint16_t deNotReady = 21;
 constexpr uint16_t deBadLength = 24;
 constexpr uint16_t deSeek = 25;
+constexpr uint16_t deSectorNotFound = 27;
 constexpr uint16_t deWriteFault = 29;
 constexpr uint16_t deReadFault = 30;
 constexpr uint16_t deGeneralFailure = 31;
 constexpr uint16_t deSharing = 32;
+constexpr uint16_t deDiskChange = 34;
 constexpr uint16_t deFileExists = 0x50;
 constexpr uint16_t deNoLongNames = 0x7100;  // AX of a 71xxh call a DOS without long names leaves
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "host/cpu/memory.h"
@@ -13,6 +15,7 @@
 #include "host/dos/dos_errors.h"
 #include "host/dos/dos_paths.h"
 #include "host/dos/dos_times.h"
+#include "host/stores/machine_disks.h"
 
 namespace host {
 namespace {
@@ -25,6 +28,10 @@ constexpr uint16_t kDefaultSystemFiles = 255;
 struct TOpenFile {
   int Fd = -1;
   uint8_t Access = 0;  // 0 read, 1 write, 2 both
+  // A configured disk's host file is read and written through its store, so that the disk's
+  // faults and read-only setting are the same to every service; Fd (opened for reading) then
+  // keeps only the position and the size.
+  TStore* Store = nullptr;
   // Times set through 5701h/5705h are set again at the close, so that writes after them do
   // not move them (DOS keeps them the same way).
   bool WriteTimeSet = false, AccessTimeSet = false;
@@ -35,6 +42,7 @@ std::vector<TOpenFile> Table;
 uint16_t SystemFiles = kDefaultSystemFiles;
 std::vector<TDosFault> Faults;
 uint32_t Writes = 0, Reads = 0;
+bool DevicesWritable = false;
 
 size_t OpenCount() {
   size_t n = 0;
@@ -62,12 +70,25 @@ bool ReadOnlyAttribute(const struct stat& info) { return (info.st_mode & S_IWUSR
 // Attributes), Truncate empties an existing one.
 uint16_t OpenHostFile(const TDosPath& path, uint8_t access, bool create, bool truncate, uint16_t attributes,
                       uint16_t handle) {
+  const bool writing = access != 0 || truncate;
+  int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  TStore* store = nullptr;
   if (path.Exists) {
     if (path.IsFolder || S_ISFIFO(path.Info.st_mode) || S_ISSOCK(path.Info.st_mode)) return deAccessDenied;
     // DOS refuses to write a read-only file even to the administrator.
-    if ((access != 0 || truncate) && ReadOnlyAttribute(path.Info)) return deAccessDenied;
+    if (writing && ReadOnlyAttribute(path.Info)) return deAccessDenied;
+    store = MachineDisks().StoreOfFile(path.Info);
+    if (store) {
+      // A disk keeps its size, and a read-only one is not written by any way in.
+      if (truncate || (writing && store->ReadOnly())) return deAccessDenied;
+      flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    } else if (S_ISBLK(path.Info.st_mode) || S_ISCHR(path.Info.st_mode)) {
+      // A device is a disk reached by its name: written only on a writable machine, and a block
+      // device then only when nobody holds it (mounted, or opened exclusively), as a disk is.
+      if (writing && !DevicesWritable) return deAccessDenied;
+      if (writing && S_ISBLK(path.Info.st_mode)) flags |= O_EXCL;
+    }
   }
-  int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (create) flags |= O_CREAT | O_EXCL;
   if (truncate) flags |= O_TRUNC;
   const int fd = open(path.Host.c_str(), flags, 0666);
@@ -88,6 +109,7 @@ uint16_t OpenHostFile(const TDosPath& path, uint8_t access, bool create, bool tr
   f = {};
   f.Fd = fd;
   f.Access = access;
+  f.Store = store;
   return 0;
 }
 
@@ -118,6 +140,85 @@ const TDosFault* TakeFault(bool write, uint32_t count, bool& later) {
   return nullptr;
 }
 
+// The end of the file: lseek rather than fstat, as block devices have a size too.
+off_t EndOf(int fd) {
+  const off_t here = lseek(fd, 0, SEEK_CUR);
+  const off_t end = lseek(fd, 0, SEEK_END);
+  if (here >= 0) lseek(fd, here, SEEK_SET);
+  return end;
+}
+
+// The DOS error of a failed sector of a disk's store.
+uint16_t DosErrorOfSector(TSectorOutcome outcome, bool write) {
+  switch (outcome) {
+    case TSectorOutcome::NotFound: return deSectorNotFound;
+    case TSectorOutcome::WriteProtected: return deWriteProtected;
+    case TSectorOutcome::NotReady:
+    case TSectorOutcome::TimeOut: return deNotReady;
+    case TSectorOutcome::MediaChanged: return deDiskChange;
+    case TSectorOutcome::DeviceFault:
+    case TSectorOutcome::Aborted: return deGeneralFailure;
+    default: return write ? deWriteFault : deReadFault;
+  }
+}
+
+// 0 when every sector of a store's transfer arrived (corrected ones count), else the DOS
+// error of the first one that did not.
+uint16_t DosErrorOfTransfer(const TStoreResult& result, uint32_t count, bool write) {
+  for (const TSectorFailure& failure : result.Failures) {
+    if (failure.Outcome != TSectorOutcome::Corrected) return DosErrorOfSector(failure.Outcome, write);
+  }
+  return result.Transferred < count ? (write ? deWriteFault : deReadFault) : 0;
+}
+
+// The Want bytes at the position of a file served by a store, read whole sectors at a time:
+// 0 with Got set, or the DOS error of the sector that failed (the position then stays).
+uint16_t ReadThroughStore(TOpenFile& f, uint8_t* target, uint32_t want, uint32_t& got) {
+  got = 0;
+  const off_t here = lseek(f.Fd, 0, SEEK_CUR), end = EndOf(f.Fd);
+  if (here < 0 || end < 0) return DosErrorFromErrno(errno, TDosOp::Read);
+  if (here >= end || want == 0) return 0;
+  want = uint32_t(std::min<uint64_t>(want, uint64_t(end - here)));
+  const uint32_t size = f.Store->SectorSize();
+  const uint64_t first = uint64_t(here) / size, last = (uint64_t(here) + want - 1) / size;
+  const uint32_t count = uint32_t(last - first + 1);
+  std::vector<uint8_t> sectors(size_t(count) * size);
+  if (const uint16_t error = DosErrorOfTransfer(f.Store->Read(first, count, sectors.data()), count, false))
+    return error;
+  std::memcpy(target, sectors.data() + uint64_t(here) % size, want);
+  lseek(f.Fd, here + off_t(want), SEEK_SET);
+  got = want;
+  return 0;
+}
+
+// The Want bytes at the position of a file served by a store, as whole sectors: a sector
+// written in part is read first. A disk never grows: the count stops at its end.
+uint16_t WriteThroughStore(TOpenFile& f, const uint8_t* source, uint32_t want, uint32_t& put) {
+  put = 0;
+  const off_t here = lseek(f.Fd, 0, SEEK_CUR), end = EndOf(f.Fd);
+  if (here < 0 || end < 0) return DosErrorFromErrno(errno, TDosOp::Write);
+  if (here >= end || want == 0) return 0;
+  want = uint32_t(std::min<uint64_t>(want, uint64_t(end - here)));
+  const uint32_t size = f.Store->SectorSize();
+  const uint64_t first = uint64_t(here) / size, last = (uint64_t(here) + want - 1) / size;
+  const uint32_t count = uint32_t(last - first + 1);
+  const uint32_t head = uint32_t(uint64_t(here) % size);
+  std::vector<uint8_t> sectors(size_t(count) * size);
+  if (head != 0) {
+    if (const uint16_t error = DosErrorOfTransfer(f.Store->Read(first, 1, sectors.data()), 1, false)) return error;
+  }
+  if ((head + want) % size != 0 && (last != first || head == 0)) {
+    uint8_t* tail = sectors.data() + size_t(count - 1) * size;
+    if (const uint16_t error = DosErrorOfTransfer(f.Store->Read(last, 1, tail), 1, false)) return error;
+  }
+  std::memcpy(sectors.data() + head, source, want);
+  if (const uint16_t error = DosErrorOfTransfer(f.Store->Write(first, count, sectors.data()), count, true))
+    return error;
+  lseek(f.Fd, here + off_t(want), SEEK_SET);
+  put = want;
+  return 0;
+}
+
 void SetTimes(const TOpenFile& f) {
   struct timespec times[2];
   times[0] = f.AccessTimeSet ? f.AccessTime : timespec{0, UTIME_OMIT};
@@ -127,7 +228,7 @@ void SetTimes(const TOpenFile& f) {
 
 }  // namespace
 
-void ResetDosFiles(uint16_t handles) {
+void ResetDosFiles(uint16_t handles, bool devicesWritable) {
   for (TOpenFile& f : Table) {
     if (f.Fd >= 0) close(f.Fd);
   }
@@ -135,6 +236,7 @@ void ResetDosFiles(uint16_t handles) {
   SystemFiles = kDefaultSystemFiles;
   Faults.clear();
   Writes = Reads = 0;
+  DevicesWritable = devicesWritable;
 }
 
 void SetDosSystemFiles(uint16_t files) { SystemFiles = files; }
@@ -211,6 +313,11 @@ void ServeReadFile(TRmRegs& regs) {
   const uint32_t want = RoomBeforeLimit(f->Fd, uint32_t(DosBytesInReach(address, regs.CX())));
   uint8_t* target = DosMemoryAt(address);
   uint32_t got = 0;
+  if (f->Store) {
+    if (const uint16_t error = ReadThroughStore(*f, target, want, got)) return DosFail(regs, error);
+    regs.SetAX(uint16_t(got));
+    return DosSucceed(regs);
+  }
   while (got < want) {
     const ssize_t n = read(f->Fd, target + got, want - got);
     if (n < 0 && errno == EINTR) continue;
@@ -227,7 +334,8 @@ void ServeWriteFile(TRmRegs& regs) {
   if (!f) return DosFail(regs, deInvalidHandle);
   if (f->Access == 0) return DosFail(regs, deAccessDenied);
   if (regs.CX() == 0) {
-    // CX = 0 sets the end of the file at the position, shorter or longer.
+    // CX = 0 sets the end of the file at the position, shorter or longer; a disk keeps its size.
+    if (f->Store) return DosFail(regs, deAccessDenied);
     if (ftruncate(f->Fd, off_t(Position(f->Fd))) != 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Write));
     regs.SetAX(0);
     return DosSucceed(regs);
@@ -242,6 +350,11 @@ void ServeWriteFile(TRmRegs& regs) {
   }
   const uint8_t* source = DosMemoryAt(address);
   uint32_t put = 0;
+  if (f->Store) {
+    if (const uint16_t error = WriteThroughStore(*f, source, want, put)) return DosFail(regs, error);
+    regs.SetAX(uint16_t(put));
+    return DosSucceed(regs);
+  }
   while (put < want) {
     const ssize_t n = write(f->Fd, source + put, want - put);
     if (n < 0 && errno == EINTR) continue;
@@ -357,6 +470,7 @@ void ServeFileTimes(TRmRegs& regs) {
 void ServeCommit(TRmRegs& regs) {
   TOpenFile* f = FileOf(regs.BX());
   if (!f) return DosFail(regs, deInvalidHandle);
+  if (f->Store) return f->Store->Flush() ? DosSucceed(regs) : DosFail(regs, deWriteFault);
   // A device or pipe has nothing to commit (EINVAL): that is no failure.
   if (fsync(f->Fd) != 0 && errno != EINVAL) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Write));
   DosSucceed(regs);

@@ -10,7 +10,10 @@ namespace host {
 // are no files here: every call on them answers 6. Files get the lowest free handle from 5
 // up to the handle table size (the machine's Handles, raised by 6700h); positions are 32-bit,
 // never past FFFFFFFEh (FFFFFFFFh is what a failed seek looks like to the program).
-void ResetDosFiles(uint16_t handles);
+// A block or character device opened by its name is written only when DevicesWritable (the
+// machine's --writable); a configured disk's host file is served through its store
+// (MachineDisks(), host/stores/machine_disks.h).
+void ResetDosFiles(uint16_t handles, bool devicesWritable);
 
 void ServeOpenFile(TRmRegs& regs);        // 3Dh
 void ServeExtendedOpen(TRmRegs& regs);    // 6C00h, 716Ch

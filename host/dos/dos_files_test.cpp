@@ -165,6 +165,8 @@ TEST_F(DosFilesTest, WriteOfNothingSetsTheEndAtThePosition) {
 }
 
 TEST_F(DosFilesTest, FullDeviceGivesAShortCountWithoutCarry) {
+  Machine.Storage.Writable = true;  // devices are written on a writable machine only
+  Build();
   const uint16_t full = Open("C:\\dev\\full", 0x2001, 0x01);
   ASSERT_NE(full, 0);
   EXPECT_EQ(Transfer(0x40, full, 512), 0);
@@ -326,6 +328,194 @@ TEST_F(DosFilesTest, ReadOnlyFilesStayAsOnDos) {
   EXPECT_FALSE(Call(set).Carry());
   EXPECT_FALSE(PathCall(0x4100, "D:\\ro.txt").Carry());
   EXPECT_FALSE(HostExists("ro.txt"));
+}
+
+// A loop device over an image of the test folder, detached at the end; empty without root
+// and losetup.
+class TLoopDevice {
+ public:
+  explicit TLoopDevice(const std::string& image) {
+    if (geteuid() != 0) return;
+    FILE* pipe = popen(("losetup --find --show " + image + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return;
+    char line[256] = {};
+    if (fgets(line, sizeof line, pipe)) Path = line;
+    if (pclose(pipe) != 0) Path.clear();
+    while (!Path.empty() && Path.back() == '\n') Path.pop_back();
+  }
+  ~TLoopDevice() {
+    if (!Path.empty()) std::system(("losetup -d " + Path).c_str());
+  }
+  std::string Path;
+};
+
+// A device reached by its name is a disk as --disk= reaches one: read-only unless the machine
+// is writable, and a block device then only when nobody holds it (a mount holds it exclusively).
+TEST_F(DosFilesTest, DevicesAreWrittenOnlyOnAWritableMachine) {
+  WriteHostFile("disk.img", std::string(65536, 'x'));
+  const TLoopDevice loop(HostPath("disk.img"));
+  std::vector<std::string> devices = {"C:\\dev\\null"};
+  if (!loop.Path.empty()) devices.push_back("C:" + loop.Path);
+  struct {
+    bool Writable;
+    uint16_t Mode, Action, Error;
+  } cases[] = {
+      {false, 0x2000, 0x01, 0}, {false, 0x2001, 0x01, 5}, {false, 0x2002, 0x01, 5},
+      {false, 0x2000, 0x12, 5}, {true, 0x2000, 0x01, 0},  {true, 0x2002, 0x01, 0},
+  };
+  for (const auto& c : cases) {
+    Machine.Storage.Writable = c.Writable;
+    Build();
+    for (const std::string& device : devices) {
+      const std::string what = device + (c.Writable ? " writable" : "") + " mode " + std::to_string(c.Mode);
+      const uint16_t h = Open(device, c.Mode, c.Action);
+      EXPECT_EQ(Error, c.Error) << what;
+      if (h != 0) Close(h);
+    }
+  }
+  EXPECT_EQ(ReadHostFile("disk.img"), std::string(65536, 'x'));
+  if (loop.Path.empty()) GTEST_SKIP() << "no loop device (needs root and losetup): /dev/null only";
+}
+
+TEST_F(DosFilesTest, ABlockDeviceInUseIsNotOpenedForWriting) {
+  WriteHostFile("disk.img", std::string(65536, 'x'));
+  const TLoopDevice loop(HostPath("disk.img"));
+  if (loop.Path.empty()) GTEST_SKIP() << "no loop device (needs root and losetup)";
+  Machine.Storage.Writable = true;
+  Build();
+  const int holder = open(loop.Path.c_str(), O_RDONLY | O_EXCL);
+  ASSERT_GE(holder, 0);
+  Open("C:" + loop.Path, 0x2002, 0x01);
+  EXPECT_EQ(Error, 32);
+  // Reading needs no exclusive hold.
+  const uint16_t reader = Open("C:" + loop.Path, 0x2000, 0x01);
+  EXPECT_NE(reader, 0);
+  EXPECT_EQ(Transfer(0x3F, reader, 4), 4);
+  EXPECT_EQ(GetText(0).substr(0, 4), "xxxx");
+  Close(reader);
+  close(holder);
+}
+
+// The bytes of sector Lba of a pattern image, as a string.
+std::string PatternSector(const std::string& image, uint64_t lba, size_t offset = 0, size_t count = 512) {
+  return image.substr(size_t(lba) * 512 + offset, count);
+}
+
+// A configured disk's image opened as a DOS file is served through the disk's store: its
+// faults and its read-only setting are the program's too, whichever way it reaches the disk.
+class DosDiskFilesTest : public TDosTest {
+ protected:
+  void SetUp() override {
+    TDosTest::SetUp();
+    std::mt19937 random(7);
+    for (int i = 0; i < 16 * 512 + 100; ++i) Image += char(random());  // a partial last sector
+    WriteHostFile("disk.img", Image);
+    symlink("disk.img", HostPath("link.img").c_str());
+    Machine.Storage.Disks = {HostPath("disk.img")};
+  }
+  void BuildWith(const TDiskOptions& options) {
+    Machine.Storage.DiskOptions = {options};
+    Build();
+  }
+  // Reads Count bytes at Offset of an open handle: the bytes, or "error N".
+  std::string ReadAt(uint16_t h, uint32_t offset, uint16_t count) {
+    TRmRegs r = Regs(0x4200);
+    r.EBX = h;
+    r.ECX = offset >> 16;
+    r.EDX = offset & 0xFFFF;
+    if (Call(r).Carry()) return "seek error";
+    const int n = Transfer(0x3F, h, count);
+    return n < 0 ? "error " + std::to_string(Error) : std::string(reinterpret_cast<const char*>(TbBytes(0)), size_t(n));
+  }
+  int WriteAt(uint16_t h, uint32_t offset, const std::string& data) {
+    TRmRegs r = Regs(0x4200);
+    r.EBX = h;
+    r.ECX = offset >> 16;
+    r.EDX = offset & 0xFFFF;
+    Call(r);
+    std::memcpy(ConventionalMemory() + TbAddress(0), data.data(), data.size());
+    return Transfer(0x40, h, uint16_t(data.size()));
+  }
+  std::string Image;
+};
+
+TEST_F(DosDiskFilesTest, TheDisksFaultsReachItsDosFile) {
+  TDiskOptions options;
+  options.Faults.Rules.push_back({TFaultOp::Read, 5, 7, TSectorOutcome::Unreadable});
+  options.Faults.Rules.push_back({TFaultOp::Write, 12, 12, TSectorOutcome::Unreadable});
+  BuildWith(options);
+  for (const char* name : {"D:\\disk.img", "D:\\link.img"}) {
+    const uint16_t h = Open(name, 0x2002, 0x01);
+    ASSERT_NE(h, 0) << name;
+    struct {
+      uint32_t Offset;
+      uint16_t Count;
+      std::string Expected;
+    } reads[] = {
+        {4 * 512, 512, PatternSector(Image, 4)},
+        {4 * 512, 1024, "error 30"},  // one failed sector fails the call
+        {6 * 512 + 7, 10, "error 30"},
+        {9 * 512, 512, PatternSector(Image, 9)},
+        {9 * 512 + 100, 1000, Image.substr(9 * 512 + 100, 1000)},  // across sectors, not on their bounds
+        {16 * 512, 512, Image.substr(16 * 512)},                   // the partial last sector ends with the file
+        {16 * 512 + 100, 512, ""},
+    };
+    for (const auto& r : reads) EXPECT_EQ(ReadAt(h, r.Offset, r.Count), r.Expected) << name << " at " << r.Offset;
+    // A failed read leaves the position where it was.
+    ReadAt(h, 5 * 512, 512);
+    EXPECT_EQ(Transfer(0x3F, h, 16), -1);
+    EXPECT_EQ(Error, 30);
+    EXPECT_EQ(WriteAt(h, 12 * 512, std::string(512, 'w')), -1) << name;
+    EXPECT_EQ(Error, 29);
+    Close(h);
+  }
+  EXPECT_EQ(ReadHostFile("disk.img"), Image);
+  // Another file is no disk.
+  WriteHostFile("copy.img", Image);
+  const uint16_t h = Open("D:\\copy.img", 0x2000, 0x01);
+  EXPECT_EQ(ReadAt(h, 5 * 512, 512), PatternSector(Image, 5));
+  Close(h);
+}
+
+TEST_F(DosDiskFilesTest, WritesGoThroughTheStoreAndNeverGrowTheDisk) {
+  BuildWith({});
+  const uint16_t h = Open("D:\\disk.img", 0x2002, 0x01);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(WriteAt(h, 3 * 512 + 510, "abcd"), 4);   // the end of one sector and the start of the next
+  EXPECT_EQ(WriteAt(h, 8 * 512 + 5, "e"), 1);        // inside one sector
+  EXPECT_EQ(WriteAt(h, 16 * 512 + 98, "fghij"), 2);  // the file's end stops the count
+  EXPECT_EQ(ReadAt(h, 3 * 512 + 508, 8), Image.substr(3 * 512 + 508, 2) + "abcd" + Image.substr(4 * 512 + 2, 2));
+  Close(h);
+  std::string expected = Image;
+  expected.replace(3 * 512 + 510, 4, "abcd");
+  expected.replace(8 * 512 + 5, 1, "e");
+  expected.replace(16 * 512 + 98, 2, "fg");
+  EXPECT_EQ(ReadHostFile("disk.img"), expected);
+  // A disk keeps its size: no truncation, by the open or by a write of nothing.
+  Open("D:\\disk.img", 0x2002, 0x12);
+  EXPECT_EQ(Error, 5);
+  const uint16_t again = Open("D:\\disk.img", 0x2002, 0x01);
+  EXPECT_EQ(WriteAt(again, 100, ""), -1);
+  EXPECT_EQ(Error, 5);
+  Close(again);
+  EXPECT_EQ(ReadHostFile("disk.img"), expected);
+}
+
+TEST_F(DosDiskFilesTest, AReadOnlyDiskAndAMediaChange) {
+  TDiskOptions options;
+  options.ReadOnly = true;
+  options.Faults.MediaChanges = {2};
+  BuildWith(options);
+  Open("D:\\disk.img", 0x2002, 0x01);
+  EXPECT_EQ(Error, 5);
+  Open("D:\\disk.img", 0x2001, 0x01);
+  EXPECT_EQ(Error, 5);
+  const uint16_t h = Open("D:\\disk.img", 0x2000, 0x01);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(ReadAt(h, 0, 512), PatternSector(Image, 0));
+  EXPECT_EQ(ReadAt(h, 0, 512), "error 34");  // the second command meets the change
+  EXPECT_EQ(ReadAt(h, 0, 512), PatternSector(Image, 0));
+  Close(h);
 }
 
 }  // namespace

@@ -46,11 +46,19 @@ uint8_t AttributesOf(const struct stat& info) {
   return uint8_t(0x20 | ((info.st_mode & S_IWUSR) == 0 ? 0x01 : 0));
 }
 
-TFound Describe(const std::string& hostPath, const std::string& longName, const std::string& shortName) {
+// An entry of Folder (Entry, a host name, or nullptr for "." and ".."). A link is described by
+// what it leads to, unless that is missing or outside the drive's folder: then by itself.
+TFound Describe(const TDosPath& folder, const std::string& hostPath, const std::string* entry,
+                const std::string& longName, const std::string& shortName) {
   TFound f;
   f.Long = longName;
   f.Short = shortName;
-  if (stat(hostPath.c_str(), &f.Info) != 0) lstat(hostPath.c_str(), &f.Info);
+  if (lstat(hostPath.c_str(), &f.Info) == 0 && S_ISLNK(f.Info.st_mode)) {
+    std::vector<std::string> names = folder.Names;
+    if (entry) names.push_back(*entry);
+    struct stat target;
+    if (StaysBeneath(folder.Drive, names) && stat(hostPath.c_str(), &target) == 0) f.Info = target;
+  }
   f.Attributes = AttributesOf(f.Info);
   f.Size = S_ISDIR(f.Info.st_mode) || f.Info.st_size < 0 ? 0 : uint64_t(f.Info.st_size);
   return f;
@@ -69,17 +77,17 @@ uint16_t Collect(const std::string& maskPath, uint16_t allowed, uint16_t require
   // Names first: only the entries they match need their status read.
   std::vector<TFound> all;
   if (!folder.Names.empty()) {
-    if (named(".", ".")) all.push_back(Describe(folder.Host, ".", "."));
+    if (named(".", ".")) all.push_back(Describe(folder, folder.Host, nullptr, ".", "."));
     std::vector<std::string> parent = folder.Names;
     parent.pop_back();
-    if (named("..", "..")) all.push_back(Describe(HostPathOf(folder.Drive, parent), "..", ".."));
+    if (named("..", "..")) all.push_back(Describe(folder, HostPathOf(folder.Drive, parent), nullptr, "..", ".."));
   }
   int error;
   TFolderView* view = FolderView(folder.Host, error);
   if (!view) return DosErrorFromErrno(error, TDosOp::Other);
   for (const TDosEntry& e : view->Entries()) {
     if (named(e.Long, e.Short))
-      all.push_back(Describe(folder.Host + (folder.Host == "/" ? "" : "/") + e.Host, e.Long, e.Short));
+      all.push_back(Describe(folder, folder.Host + (folder.Host == "/" ? "" : "/") + e.Host, &e.Host, e.Long, e.Short));
   }
   search.Drive = folder.Drive;
   for (TFound& f : all) {

@@ -1,7 +1,11 @@
 #include "host/dos/dos_paths.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -67,7 +71,59 @@ std::vector<std::string> SplitHostPath(const std::string& path) {
   return names;
 }
 
+// Resolves Relative beneath the folder Root in the kernel (openat2 with RESOLVE_BENEATH), links
+// and all: 1 when it stays inside or leads nowhere, 0 when it leaves, -1 when the kernel cannot
+// say (no openat2, or a filter refuses it).
+bool KernelBeneath = true;
+
+int ResolvesBeneath(const std::string& root, const std::string& relative) {
+#ifdef SYS_openat2
+  if (!KernelBeneath) return -1;
+  const int folder = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return -1;
+  struct open_how how = {};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const long fd = syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+  const int error = errno;
+  close(folder);
+  if (fd >= 0) {
+    close(int(fd));
+    return 1;
+  }
+  if (error == EXDEV || error == ELOOP) return 0;
+  if (error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG) return -1;
+  return 1;  // a name missing or unreachable on the way: the call that follows fails on its own
+#else
+  (void)root, (void)relative;
+  return -1;
+#endif
+}
+
 }  // namespace
+
+void SetKernelBeneathResolution(bool use) { KernelBeneath = use; }
+
+bool StaysBeneath(int drive, const std::vector<std::string>& names) {
+  const TDrive& d = Drives[drive];
+  if (names.empty() || d.Root.empty() || d.RealRoot == "/") return true;
+  std::string relative;
+  for (const std::string& n : names) relative += (relative.empty() ? "" : "/") + n;
+  const int kernel = ResolvesBeneath(d.Root, relative);
+  if (kernel >= 0) return kernel == 1;
+  // The real path, compared with the folder's: a link that leads nowhere cannot be placed, and
+  // is taken as leading out.
+  const std::string host = HostPathOf(drive, names);
+  char real[PATH_MAX];
+  if (!realpath(host.c_str(), real)) {
+    const int error = errno;
+    struct stat own;
+    return error != ELOOP && !(lstat(host.c_str(), &own) == 0 && S_ISLNK(own.st_mode));
+  }
+  const std::string resolved = real;
+  return resolved == d.RealRoot ||
+         (resolved.compare(0, d.RealRoot.size(), d.RealRoot) == 0 && resolved[d.RealRoot.size()] == '/');
+}
 
 void ResetDosDrives(const TDosDescription& dos) {
   for (TDrive& d : Drives) d = {};
@@ -175,6 +231,7 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
     std::string hostName;
     if (!LookUpName(folder, parts[i], hostName)) {
       if (!last) return 3;
+      if (!StaysBeneath(drive, path.Names)) return 3;
       path.Names.push_back(DosNameToHost(parts[i]));
       path.Host = HostPathOf(drive, path.Names);
       return 0;
@@ -184,6 +241,13 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
       struct stat info;
       if (stat(HostPathOf(drive, path.Names).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 3;
     }
+  }
+  // One resolution of the whole path covers every step: a link that leads out of the drive's
+  // folder makes a missing folder on the way, and refuses itself at the end.
+  if (!StaysBeneath(drive, path.Names)) {
+    std::vector<std::string> above = path.Names;
+    above.pop_back();
+    return StaysBeneath(drive, above) ? 5 : 3;
   }
   path.Host = HostPathOf(drive, path.Names);
   path.Exists = StatEntry(path.Host, path.Info);

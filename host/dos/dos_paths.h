@@ -43,11 +43,19 @@ struct TDosPath {
   struct stat Info = {};  // when Exists: stat, or lstat for a dangling link
 };
 
+// Whether Names below the drive's root, its links followed, stays inside the drive's folder
+// (always, for a drive whose folder is "/"). A drive mapped to a folder never reaches past it.
+bool StaysBeneath(int drive, const std::vector<std::string>& names);
+// For tests: false checks by the real path alone, as on a kernel without openat2.
+void SetKernelBeneathResolution(bool use);
+
 // A DOS path (code page 866, '\' or '/' between its parts, drive letter optional, relative to
 // the drive's current folder) as a host path. Each name is matched against the host folder's
 // entries as DOS matches names; a name not found there (only the last may be missing) is taken
-// as it stands, through DosNameToHost. ".." stops at the drive's root. 0, or a DOS error: 3 (a missing or non-folder step, a bad drive, an empty or
-// network path), 21 (the drive has no folder).
+// as it stands, through DosNameToHost. ".." stops at the drive's root. 0, or a DOS error: 3 (a
+// missing or non-folder step, a step whose links lead out of the drive's folder, a bad drive, an
+// empty or network path), 5 (the last name's links lead out of the drive's folder), 21 (the
+// drive has no folder).
 uint16_t ResolveDosPath(const std::string& dos, TDosPath& path);
 
 // A path holding '*' or '?' names nothing that can be made: a DOS refuses it, or later

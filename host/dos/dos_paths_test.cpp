@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "host/dos/dos_paths.h"
 #include "host/dos/dos_testing.h"
 
 namespace host {
@@ -123,6 +124,109 @@ TEST_F(DosPathsTest, DriveCLeadsToTheHostsOwnFolders) {
   ASSERT_EQ(chdir(here), 0);
   EXPECT_EQ(relative, "via c");
   EXPECT_EQ(withDrive, "via c");
+}
+
+// Drive E: is the folder "drive" of the test folder; what lies beside it is outside E:, and
+// links in it that lead there lead nowhere. C:, the host's own "/", follows every link.
+class DosBeneathTest : public TDosTest {
+ protected:
+  void SetUp() override {
+    TDosTest::SetUp();
+    ASSERT_EQ(mkdir(HostPath("drive").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(HostPath("drive/sub").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(HostPath("out").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(HostPath("out/dir").c_str(), 0777), 0);
+    WriteHostFile("out/secret", "outside");
+    WriteHostFile("drive/sub/file", "inside");
+    const struct {
+      const char *Name, *Target;
+      bool Absolute;
+    } links[] = {
+        {"pw", "out/secret", true},       // to a file outside
+        {"up", "out", true},              // to a folder outside
+        {"dangling", "out/none", true},   // to nothing outside
+        {"rel", "../out/secret", false},  // out through ".."
+        {"in", "sub", false},             // to a folder inside
+        {"loop", "loop", false},          // to itself
+    };
+    for (const auto& l : links) {
+      const std::string target = l.Absolute ? HostPath(l.Target) : l.Target;
+      ASSERT_EQ(symlink(target.c_str(), HostPath(std::string("drive/") + l.Name).c_str()), 0);
+    }
+    Machine.Dos.Drives.push_back({'E', HostPath("drive")});
+    Build();
+  }
+  void TearDown() override {
+    SetKernelBeneathResolution(true);
+    TDosTest::TearDown();
+  }
+  // A call with a path at TB+0 (DS:DX) and a second one at TB+100h (ES:DI): 0 or the error.
+  uint16_t TwoPathCall(uint16_t ax, const std::string& path, const std::string& other = "", uint16_t cx = 0) {
+    PutText(0x100, other);
+    PutText(0, path);
+    TRmRegs r = Regs(ax);
+    r.EDX = Tb.RmOffset;
+    r.EDI = Tb.RmOffset + 0x100;
+    r.ECX = cx;
+    r = Call(r);
+    return r.Carry() ? r.AX() : 0;
+  }
+  // The attributes of the first long match of Mask, or -1.
+  int FoundAttributes(const std::string& mask) {
+    return FirstLongMatch(mask).rfind("error", 0) == 0 ? -1 : TbBytes(0)[0];
+  }
+};
+
+TEST_F(DosBeneathTest, LinksNeverLeadOutOfAMappedFolder) {
+  for (const bool kernel : {true, false}) {
+    SetKernelBeneathResolution(kernel);
+    const std::string how = kernel ? "openat2" : "real path";
+    struct {
+      std::string Path, Contents;
+    } reads[] = {
+        {"E:\\pw", "error 5"},   {"E:\\rel", "error 5"},     {"E:\\up\\secret", "error 3"},
+        {"E:\\loop", "error 5"}, {"E:\\in\\file", "inside"}, {"E:\\sub\\..\\in\\file", "inside"},
+    };
+    for (const auto& r : reads) EXPECT_EQ(Contents(r.Path), r.Contents) << how << " " << r.Path;
+    EXPECT_NE(CreateWith("E:\\up\\new", "x"), 0) << how;
+    EXPECT_NE(CreateWith("E:\\dangling", "x"), 0) << how;
+    EXPECT_NE(CreateWith("E:\\pw", "x"), 0) << how;
+    // Searches: no folder outside is listed, and a link that leads out is shown as itself.
+    EXPECT_EQ(FirstLongMatch("E:\\up\\*"), "error 5") << how;
+    EXPECT_EQ(FirstLongMatch("E:\\in\\f*"), "file") << how;
+    EXPECT_EQ(FoundAttributes("E:\\up"), 0x20) << how;
+    EXPECT_EQ(FoundAttributes("E:\\in"), 0x10) << how;
+    struct {
+      uint16_t Ax;
+      std::string Path, Other;
+      uint16_t Cx, Error;
+    } calls[] = {
+        {0x4300, "E:\\pw", "", 0, 5},  // attributes
+        {0x4301, "E:\\pw", "", 1, 5},  // made read-only
+        {0x4301, "E:\\up\\secret", "", 1, 3},
+        {0x5600, "E:\\sub\\file", "E:\\up\\stolen", 0, 3},  // renamed out
+        {0x5600, "E:\\up\\secret", "E:\\taken", 0, 3},      // renamed in
+        {0x4100, "E:\\up\\secret", "", 0, 3},               // deleted
+        {0x3900, "E:\\up\\made", "", 0, 3},                 // a folder made
+        {0x3A00, "E:\\up\\dir", "", 0, 3},                  // a folder removed
+        {0x3B00, "E:\\up", "", 0, 5},                       // the current folder
+    };
+    for (const auto& c : calls)
+      EXPECT_EQ(TwoPathCall(c.Ax, c.Path, c.Other, c.Cx), c.Error) << how << " " << std::hex << c.Ax << " " << c.Path;
+  }
+  EXPECT_EQ(FolderEntries("out"), "dir secret");
+  EXPECT_EQ(ReadHostFile("out/secret"), "outside");
+  struct stat info;
+  ASSERT_EQ(stat(HostPath("out/secret").c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IWUSR, 0u);
+  EXPECT_EQ(ReadHostFile("drive/sub/file"), "inside");
+}
+
+TEST_F(DosBeneathTest, DriveCStillFollowsEveryLink) {
+  std::string dosRoot = Root;
+  for (char& c : dosRoot) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(Contents("C:" + dosRoot + "\\drive\\pw"), "outside");
+  EXPECT_EQ(Contents("C:" + dosRoot + "\\drive\\up\\secret"), "outside");
 }
 
 }  // namespace

@@ -37,6 +37,26 @@ bool OpenDisks(const TStorageDescription& storage, TDiskSet& disks, std::string&
   return true;
 }
 
+void TDiskSet::Add(const std::string& path, std::unique_ptr<TStore> store) {
+  TEntry entry;
+  entry.Path = path;
+  entry.Store = std::move(store);
+  entry.Known = stat(path.c_str(), &entry.Info) == 0;
+  Disks.push_back(std::move(entry));
+}
+
+TStore* TDiskSet::StoreOfFile(const struct stat& info) const {
+  for (const TEntry& e : Disks) {
+    if (!e.Known || !e.Store) continue;
+    // A block device has as many nodes as it has names: the device number is what counts.
+    if (S_ISBLK(info.st_mode) && S_ISBLK(e.Info.st_mode) && info.st_rdev == e.Info.st_rdev) return e.Store.get();
+    if (S_ISREG(info.st_mode) && S_ISREG(e.Info.st_mode) && info.st_dev == e.Info.st_dev &&
+        info.st_ino == e.Info.st_ino)
+      return e.Store.get();
+  }
+  return nullptr;
+}
+
 TDiskSet& MachineDisks() {
   static TDiskSet disks;
   return disks;

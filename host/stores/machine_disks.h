@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,13 +21,22 @@ class TDiskSet {
   TStore* Disk(size_t index) const { return index < Disks.size() ? Disks[index].Store.get() : nullptr; }
   const std::string& Path(size_t index) const { return Disks[index].Path; }
 
-  void Add(const std::string& path, std::unique_ptr<TStore> store) { Disks.push_back({path, std::move(store)}); }
+  // The host file of Path is taken as it is now: a file renamed or replaced later is no longer
+  // the store's.
+  void Add(const std::string& path, std::unique_ptr<TStore> store);
   void Clear() { Disks.clear(); }
+
+  // The store of the disk whose host file Info describes (stat of the same file or device
+  // node, or of a link to it), nullptr when it is none of them. So a host file opened another
+  // way (a DOS file) is served through the store, with its faults and its read-only setting.
+  TStore* StoreOfFile(const struct stat& info) const;
 
  private:
   struct TEntry {
     std::string Path;
     std::unique_ptr<TStore> Store;
+    bool Known = false;  // the host file could be taken
+    struct stat Info = {};
   };
   std::vector<TEntry> Disks;
 };
