@@ -32,6 +32,11 @@ struct TOpenFile {
   // faults and read-only setting are the same to every service; Fd (opened for reading) then
   // keeps only the position and the size.
   TStore* Store = nullptr;
+  // The file position as last set or moved here, -1 when not known: a read or write needs no
+  // lseek to learn it. Not kept for a handle whose descriptor shares its position with another
+  // (a duplicate), nor across a transfer through the store.
+  int64_t Known = -1;
+  bool Shared = false;
   // Times set through 5701h/5705h are set again at the close, so that writes after them do
   // not move them (DOS keeps them the same way).
   bool WriteTimeSet = false, AccessTimeSet = false;
@@ -113,14 +118,27 @@ uint16_t OpenHostFile(const TDosPath& path, uint8_t access, bool create, bool tr
   return 0;
 }
 
-uint32_t Position(int fd) {
-  const off_t p = lseek(fd, 0, SEEK_CUR);
-  return p < 0 ? 0 : p > off_t(kLastPosition) ? kLastPosition : uint32_t(p);
+// The file's position: the one kept, else lseek's (then kept).
+int64_t Tell(TOpenFile& f) {
+  if (f.Known >= 0 && !f.Shared) return f.Known;
+  const off_t p = lseek(f.Fd, 0, SEEK_CUR);
+  f.Known = f.Shared ? -1 : int64_t(p);
+  return p;
+}
+
+// After a transfer of N bytes from the known position.
+void Moved(TOpenFile& f, uint32_t n) {
+  if (f.Known >= 0) f.Known += n;
+}
+
+uint32_t Position(TOpenFile& f) {
+  const int64_t p = Tell(f);
+  return p < 0 ? 0 : p > int64_t(kLastPosition) ? kLastPosition : uint32_t(p);
 }
 
 // How many of Count bytes a transfer may move without passing the last 32-bit position.
-uint32_t RoomBeforeLimit(int fd, uint32_t count) {
-  const off_t p = lseek(fd, 0, SEEK_CUR);
+uint32_t RoomBeforeLimit(TOpenFile& f, uint32_t count) {
+  const int64_t p = Tell(f);
   if (p < 0) return count;  // not seekable: no position to keep in range
   if (p >= off_t(kLastPosition)) return 0;
   const uint64_t room = uint64_t(kLastPosition) - uint64_t(p);
@@ -310,10 +328,11 @@ void ServeReadFile(TRmRegs& regs) {
   bool later;
   if (TakeFault(false, ++Reads, later)) return DosFail(regs, deReadFault);
   const uint32_t address = Physical(regs.DS, regs.DX());
-  const uint32_t want = RoomBeforeLimit(f->Fd, uint32_t(DosBytesInReach(address, regs.CX())));
+  const uint32_t want = RoomBeforeLimit(*f, uint32_t(DosBytesInReach(address, regs.CX())));
   uint8_t* target = DosMemoryAt(address);
   uint32_t got = 0;
   if (f->Store) {
+    f->Known = -1;
     if (const uint16_t error = ReadThroughStore(*f, target, want, got)) return DosFail(regs, error);
     regs.SetAX(uint16_t(got));
     return DosSucceed(regs);
@@ -321,9 +340,13 @@ void ServeReadFile(TRmRegs& regs) {
   while (got < want) {
     const ssize_t n = read(f->Fd, target + got, want - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Read));
+    if (n < 0) {
+      f->Known = -1;
+      return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Read));
+    }
     if (n == 0) break;
     got += uint32_t(n);
+    Moved(*f, uint32_t(n));
   }
   regs.SetAX(uint16_t(got));
   DosSucceed(regs);
@@ -336,12 +359,12 @@ void ServeWriteFile(TRmRegs& regs) {
   if (regs.CX() == 0) {
     // CX = 0 sets the end of the file at the position, shorter or longer; a disk keeps its size.
     if (f->Store) return DosFail(regs, deAccessDenied);
-    if (ftruncate(f->Fd, off_t(Position(f->Fd))) != 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Write));
+    if (ftruncate(f->Fd, off_t(Position(*f))) != 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Write));
     regs.SetAX(0);
     return DosSucceed(regs);
   }
   const uint32_t address = Physical(regs.DS, regs.DX());
-  uint32_t want = RoomBeforeLimit(f->Fd, uint32_t(DosBytesInReach(address, regs.CX())));
+  uint32_t want = RoomBeforeLimit(*f, uint32_t(DosBytesInReach(address, regs.CX())));
   bool later = false;
   if (const TDosFault* fault = TakeFault(true, ++Writes, later)) {
     if (fault->Kind == TDosFaultKind::WriteError) return DosFail(regs, deWriteFault);
@@ -351,6 +374,7 @@ void ServeWriteFile(TRmRegs& regs) {
   const uint8_t* source = DosMemoryAt(address);
   uint32_t put = 0;
   if (f->Store) {
+    f->Known = -1;
     if (const uint16_t error = WriteThroughStore(*f, source, want, put)) return DosFail(regs, error);
     regs.SetAX(uint16_t(put));
     return DosSucceed(regs);
@@ -359,9 +383,13 @@ void ServeWriteFile(TRmRegs& regs) {
     const ssize_t n = write(f->Fd, source + put, want - put);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;  // a full disk: a short count
-    if (n < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Write));
+    if (n < 0) {
+      f->Known = -1;
+      return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Write));
+    }
     if (n == 0) break;
     put += uint32_t(n);
+    Moved(*f, uint32_t(n));
   }
   regs.SetAX(uint16_t(put));
   DosSucceed(regs);
@@ -378,7 +406,7 @@ void ServeSeekFile(TRmRegs& regs) {
       base = 0;
       offset = raw;
       break;
-    case 1: base = lseek(f->Fd, 0, SEEK_CUR); break;
+    case 1: base = Tell(*f); break;
     case 2: {
       const off_t here = lseek(f->Fd, 0, SEEK_CUR);
       base = lseek(f->Fd, 0, SEEK_END);  // lseek rather than fstat: block devices have a size too
@@ -392,7 +420,9 @@ void ServeSeekFile(TRmRegs& regs) {
   const int64_t target = base + offset;
   // A position outside 0..FFFFFFFEh would wrap in 32 bits onto another place of the file.
   if (target < 0 || target > int64_t(kLastPosition)) return DosFail(regs, deSeek);
+  f->Known = -1;
   if (lseek(f->Fd, off_t(target), SEEK_SET) < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
+  if (!f->Shared) f->Known = target;
   regs.SetAX(uint16_t(target));
   regs.SetDX(uint16_t(uint64_t(target) >> 16));
   DosSucceed(regs);
@@ -426,6 +456,9 @@ void Duplicate(TRmRegs& regs, uint16_t target) {
   if (&Table[target] == f) return DosSucceed(regs);
   const int fd = fcntl(f->Fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
+  // The two descriptors share one file position: neither may keep its own.
+  f->Shared = true;
+  f->Known = -1;
   const TOpenFile copy = *f;
   if (Table[target].Fd >= 0) close(Table[target].Fd);
   Table[target] = copy;

@@ -234,6 +234,39 @@ struct TSeek {
   int64_t Position;  // -1: error 25, position kept
 };
 
+// Reads and writes move the position they start from (the host keeps it rather than asking
+// the file each time); a duplicate shares one position with its original.
+TEST_F(DosFilesTest, TransfersAndDuplicatesMoveOnePosition) {
+  WriteHostFile("f", "0123456789abcdefghij");
+  const uint16_t h = Open("D:\\f", 0x2002, 0x01);
+  ASSERT_NE(h, 0);
+  auto Text = [&](int n) { return std::string(reinterpret_cast<const char*>(TbBytes(0)), size_t(n)); };
+  auto Where = [&](uint16_t handle) {
+    TRmRegs r = Regs(0x4201);
+    r.EBX = handle;
+    r = Call(r);
+    return uint32_t(r.DX()) << 16 | r.AX();
+  };
+  EXPECT_EQ(Text(Transfer(0x3F, h, 4)), "0123");
+  EXPECT_EQ(Where(h), 4u);
+  std::memcpy(ConventionalMemory() + TbAddress(0), "XY", 2);
+  EXPECT_EQ(Transfer(0x40, h, 2), 2);
+  EXPECT_EQ(Where(h), 6u);
+  TRmRegs dup = Regs(0x4500);
+  dup.EBX = h;
+  const uint16_t d = Call(dup).AX();
+  ASSERT_NE(d, h);
+  EXPECT_EQ(Text(Transfer(0x3F, d, 3)), "678");  // the duplicate goes on where the original stands
+  EXPECT_EQ(Text(Transfer(0x3F, h, 2)), "9a");   // and the original where the duplicate left it
+  EXPECT_EQ(Where(d), 11u);
+  EXPECT_EQ(Where(h), 11u);
+  EXPECT_EQ(Text(Transfer(0x3F, h, 20)), "bcdefghij");
+  EXPECT_EQ(Transfer(0x3F, h, 5), 0);
+  Close(d);
+  Close(h);
+  EXPECT_EQ(ReadHostFile("f"), "0123XY6789abcdefghij");
+}
+
 TEST_F(DosFilesTest, SeeksStayInsideThe32BitRange) {
   // A sparse file past 4 GiB: DOS sees it FFFFFFFEh bytes long.
   const int fd = open(HostPath("big.img").c_str(), O_CREAT | O_WRONLY, 0666);
