@@ -266,9 +266,19 @@ void ReadConfiguration() {
   if (!ReadCommandLine(Name)) return;
   const uint16_t Handle = Name[0] ? OpenNamedFile(Name) : OpenDefaultFile();
   if (Handle == kNoDosHandle) return;
+  // A configuration file is a small file. What DOS opens may be neither: a character device
+  // (a host's C:\dev\zero) has no size and never ends, and a disk image named by mistake is
+  // huge. Neither is read, as a file that is not there is not.
+  const uint32_t Size = GetFileHandleSize(Handle);
+  if (Size == kNoDosPosition || Size == 0 || Size > kConfigFileMax) {
+    CloseFileHandle(Handle);
+    return;
+  }
   char Line[kConfigLineMax + 1];
   uint8_t Buffer[kConfigLineMax];
   int32_t Remaining = 0;
-  while (ReadTextLine(Handle, Line, kConfigLineMax, Buffer, Remaining)) ReadConfigLine(Line);
+  // Every line takes at least one byte, so there are no more lines than bytes, whatever grows.
+  for (uint32_t Lines = 0; Lines < Size && ReadTextLine(Handle, Line, kConfigLineMax, Buffer, Remaining); ++Lines)
+    ReadConfigLine(Line);
   CloseFileHandle(Handle);
 }

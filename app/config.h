@@ -30,6 +30,8 @@ TDiskSettings ConfiguredDiskSettings();
 
 // Command-line arguments and configuration lines are read in at most this many characters.
 constexpr int32_t kConfigLineMax = 275;
+// A configuration file larger than this (or of no size: a device) is not read.
+constexpr uint32_t kConfigFileMax = 65536;
 
 // Every value back to its default (Russian texts, BIOS interface, no start-up device, nothing
 // excluded, 16 retries, 512 KiB cache, 32 KiB buffer, no font, no palette); a configured font

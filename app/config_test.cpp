@@ -171,6 +171,23 @@ TEST_P(Config, Lines) {
   }
 }
 
+// Only a file of a configuration's size is read: an empty one and one past the bound are
+// passed over whole, so the settings at their start count for nothing.
+TEST_P(Config, OnlyAFileOfAConfigurationsSizeIsRead) {
+  const std::string Head = "retries=5\r\n";
+  const struct {
+    size_t Size;
+    bool Read;
+  } kCases[] = {{Head.size(), true}, {kConfigFileMax, true}, {kConfigFileMax + 1, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Size);
+    WriteHostFile("prog/SALVAGE.INI", Head + std::string(c.Size - Head.size(), ';'));
+    Read({kProgram});
+    const TChange Change = [](TConfigView& v) { v.Retries = 5; };
+    EXPECT_EQ(CurrentConfig().Describe(), Expected(c.Read ? Change : nullptr));
+  }
+}
+
 TEST_P(Config, CommandLine) {
   struct {
     std::vector<std::string> Args;

@@ -1,7 +1,12 @@
 #include "host/machine.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "host/bios/input.h"
 #include "host/bios/video.h"
@@ -26,6 +31,7 @@
 #include "host/dos/drive_swap_stub.h"
 #include "host/options.h"
 #include "host/stores/machine_disks.h"
+#include "host/text_file.h"
 
 namespace host {
 namespace {
@@ -113,10 +119,26 @@ void BuildMachine(const TMachine& machine) {
   InstallInputDevices(machine.Mouse, machine.Screen, machine.Runner.Headless);
 }
 
-bool StartMachine(int argc, char** argv, std::vector<char*>& programArgs, std::string& error) {
+namespace {
+
+// A dump that cannot be written is found before the run, not after it: a folder, or a place
+// where no file can be made. A FIFO or a device is left to the end (its reader may come later).
+bool CheckDumpPath(const std::string& path, std::string& error) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    return error = "cannot write dump \"" + path + "\": it is a folder", false;
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return true;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return error = "cannot write dump \"" + path + "\": " + std::strerror(errno), false;
+  close(fd);
+  return true;
+}
+
+bool StartMachineFromOptions(int argc, char** argv, std::vector<char*>& programArgs, std::string& error) {
   TMachine machine;
   machine.Screen.Columns = machine.Screen.Rows = 0;  // still 0 after the options: the terminal's size
   if (!ParseHostOptions(argc, argv, machine, programArgs, error)) return false;
+  if (!machine.Runner.Dump.empty() && !CheckDumpPath(machine.Runner.Dump, error)) return false;
   ChooseScreenSize(machine.Screen, machine.Runner.Headless);
   BuildMachine(machine);
   // A disk that cannot be opened ends the start here, before the terminal is touched.
@@ -140,9 +162,21 @@ bool StartMachine(int argc, char** argv, std::vector<char*>& programArgs, std::s
   return true;
 }
 
+}  // namespace
+
+bool StartMachine(int argc, char** argv, std::vector<char*>& programArgs, std::string& error) {
+  if (StartMachineFromOptions(argc, argv, programArgs, error)) return true;
+  // The line quotes option values and file contents: none of their bytes may reach the
+  // terminal as a control.
+  error = VisibleText(error);
+  return false;
+}
+
 int EndMachine(int code) {
   if (Current.Runner.Headless) code = FinishHeadless(code);
   RunExitChain();
+  // A final dump that could not be written fails the run that asked for it.
+  if (code == 0 && FinalDumpFailed()) code = 1;
   RemoveSignalHandlers();
   return code;
 }

@@ -1,14 +1,12 @@
 #include "host/options.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "host/screen_size.h"
 #include "host/stores/fault_plan.h"
 #include "host/strings.h"
+#include "host/text_file.h"
 
 namespace host {
 namespace {
@@ -193,7 +191,7 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
 
 const char* const kOptionList =
     "--disk=PATH, --cdrom=PATH, --drive=L:DIR, --writable, --machine=FILE, --headless, "
-    "--script=FILE, --dump=FILE, --size=CxR, --clock=virtual";
+    "--script=FILE, --dump=FILE, --size=CxR, --clock=virtual, --help";
 
 }  // namespace
 
@@ -291,13 +289,36 @@ bool ParseMachineText(const std::string& text, const std::string& source, const 
 }
 
 bool LoadMachineFile(const std::string& path, TMachine& machine, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error = "cannot read machine file \"" + path + "\": " + std::strerror(errno), false;
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
+  if (!ReadHostTextFile(path, "machine file", text, error)) return false;
   const size_t slash = path.rfind('/');
   const std::string base = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  return ParseMachineText(text.str(), path, base, machine, error);
+  return ParseMachineText(text, path, base, machine, error);
+}
+
+bool HostHelpAsked(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) return true;
+  }
+  return false;
+}
+
+std::string HostOptionsHelp() {
+  return std::string(
+             "  --disk=PATH       a hard disk: an image file or a block device (repeatable)\n"
+             "  --cdrom=PATH      a CD drive with an ISO image or a CD device (repeatable)\n"
+             "  --drive=L:DIR     DOS drive L: is the folder DIR (C: is / unless given)\n"
+             "  --writable        block devices may be written (opened exclusively)\n"
+             "  --machine=FILE    a machine description: key=value lines, read first\n"
+             "  --headless        no terminal: the run follows --script\n"
+             "  --script=FILE     the steps of a headless run\n"
+             "  --dump=FILE       the last screen, written to FILE when the run ends\n"
+             "  --size=CxR        the screen's columns and rows (") +
+         ScreenSizeLimits() +
+         ")\n"
+         "  --clock=virtual   the clock moves only when the script says so\n"
+         "  --help            this text\n"
+         "  --                ends the host options: what follows goes to the program\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, TMachine& machine, std::vector<char*>& programArgs, std::string& error) {

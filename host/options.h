@@ -14,6 +14,11 @@ namespace host {
 // unknown option or a bad value.
 bool ParseHostOptions(int argc, char** argv, TMachine& machine, std::vector<char*>& programArgs, std::string& error);
 
+// "--help" stands among the host options (before any "--").
+bool HostHelpAsked(int argc, char** argv);
+// The host options, one a line with what each does, for the help text.
+std::string HostOptionsHelp();
+
 // The machine-file format: one key=value per line, blanks around both ignored, lines whose
 // first non-blank is '#' and empty lines skipped. Keys: lfn, windows, mouse, tb, dosfree,
 // handles, drives, floppy, video, fail (repeatable), dosfail (repeatable), clock, ticks, disk (repeatable), cdrom

@@ -15,6 +15,7 @@
 #include "host/cpu/interrupts.h"
 #include "host/cpu/memory.h"
 #include "host/strings.h"
+#include "host/text_file.h"
 
 namespace host {
 namespace {
@@ -254,8 +255,10 @@ bool ScreenChanged() {
 }
 
 [[noreturn]] void Fail(const TScriptStep* step, const std::string& message) {
-  if (step) std::fprintf(stderr, "%s:%d: %s\n", Run.Source.c_str(), step->Line, message.c_str());
-  else std::fprintf(stderr, "%s: %s\n", Run.Source.c_str(), message.c_str());
+  // The message may quote the script's own text.
+  const std::string line = VisibleText(message);
+  if (step) std::fprintf(stderr, "%s:%d: %s\n", VisibleText(Run.Source).c_str(), step->Line, line.c_str());
+  else std::fprintf(stderr, "%s: %s\n", VisibleText(Run.Source).c_str(), line.c_str());
   const std::string dump = FormatScreenDump(false);
   std::fwrite(dump.data(), 1, dump.size(), stderr);
   std::fflush(stderr);
@@ -382,15 +385,6 @@ void Pump() {
   Advance(polls);
 }
 
-bool ReadText(const std::string& path, std::string& text, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error = "cannot read script \"" + path + "\": " + std::strerror(errno), false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
-}
-
 }  // namespace
 
 bool ParseScript(const std::string& text, const std::string& source, std::vector<TScriptStep>& steps,
@@ -431,7 +425,7 @@ bool StartHeadlessScript(const std::string& text, const std::string& source, std
 
 bool StartHeadless(const TRunnerDescription& runner, std::string& error) {
   std::string text;
-  if (!runner.Script.empty() && !ReadText(runner.Script, text, error)) return false;
+  if (!runner.Script.empty() && !ReadHostTextFile(runner.Script, "script", text, error)) return false;
   return StartHeadlessScript(text, runner.Script.empty() ? std::string("(no script)") : runner.Script, error);
 }
 
@@ -496,11 +490,20 @@ bool WriteScreenDump(const std::string& path, bool attributes, std::string& erro
   return true;
 }
 
+namespace {
+bool FinalDumpFailedFlag = false;
+}  // namespace
+
 void AddFinalDump(const std::string& path) {
+  FinalDumpFailedFlag = false;
   AddExitHandler([path] {
     std::string error;
-    if (!WriteScreenDump(path, false, error)) std::fprintf(stderr, "salvage: %s\n", error.c_str());
+    if (WriteScreenDump(path, false, error)) return;
+    FinalDumpFailedFlag = true;
+    std::fprintf(stderr, "salvage: %s\n", VisibleText(error).c_str());
   });
 }
+
+bool FinalDumpFailed() { return FinalDumpFailedFlag; }
 
 }  // namespace host

@@ -82,7 +82,9 @@ void StopHeadless();
 // has a mouse "pointer: column X row Y buttons B shown|hidden".
 std::string FormatScreenDump(bool attributes);
 bool WriteScreenDump(const std::string& path, bool attributes, std::string& error);
-// Writes the dump to Path when the run ends, whichever way (an exit handler).
+// Writes the dump to Path when the run ends, whichever way (an exit handler). FinalDumpFailed
+// says afterwards whether that write failed (the message is on stderr).
 void AddFinalDump(const std::string& path);
+bool FinalDumpFailed();
 
 }  // namespace host

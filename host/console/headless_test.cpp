@@ -144,6 +144,18 @@ TEST(Headless, UnknownKeyFailsWhenItsTurnComes) {
   EXPECT_EXIT(RunScript("key Hyper+Q\n"), ::testing::ExitedWithCode(1), "test:1: ");
 }
 
+// The run ended well but its last screen could not be kept: that fails the run, with the reason.
+TEST(Headless, AFinalDumpThatCannotBeWrittenFailsTheEnd) {
+  BuildMachine(TMachine{});
+  AddFinalDump(TempPath("no-such-folder/screen.txt"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(EndMachine(0), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot write dump"), std::string::npos);
+  BuildMachine(TMachine{});
+  AddFinalDump(TempPath("headless-final.txt"));
+  EXPECT_EQ(EndMachine(0), 0);
+}
+
 TEST(Headless, SignalStepEndsThroughTheAbnormalEnd) {
   EXPECT_EXIT(
       {

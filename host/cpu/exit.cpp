@@ -38,6 +38,17 @@ alignas(16) char CrashStack[kCrashStackSize];
 stack_t SavedAltStack;
 bool AltStackInstalled = false;
 const int kRequestSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// The other signals whose default action ends the process: the terminal is restored as for a
+// crash before that action is taken. One that was ignored when the handlers were installed
+// stays ignored (as under nohup), as it would not end the process.
+const int kEndingSignals[] = {SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU,
+                              SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,  SIGPWR,  SIGSTKFLT};
+bool EndingSignalIgnored(int sig) {
+  struct sigaction old;
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+// Which of them (and of the real-time signals) were ignored at installation.
+bool KeptIgnored[NSIG];
 
 void OnRequestSignal(int sig) {
   if (sig == SIGINT) {
@@ -101,11 +112,20 @@ void InstallSignalHandlers() {
   }
   for (int sig : kRequestSignals) Install(sig, OnRequestSignal, SA_RESTART);
   for (int sig : kCrashSignals) Install(sig, OnCrashSignal, SA_RESETHAND | SA_ONSTACK);
+  const auto installEnding = [](int sig) {
+    KeptIgnored[sig] = EndingSignalIgnored(sig);
+    if (!KeptIgnored[sig]) Install(sig, OnCrashSignal, SA_RESETHAND | SA_ONSTACK);
+  };
+  for (int sig : kEndingSignals) installEnding(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) installEnding(sig);
 }
 
 void RemoveSignalHandlers() {
   for (int sig : kRequestSignals) Install(sig, SIG_DFL, 0);
   for (int sig : kCrashSignals) Install(sig, SIG_DFL, 0);
+  const auto removeEnding = [](int sig) { Install(sig, KeptIgnored[sig] ? SIG_IGN : SIG_DFL, 0); };
+  for (int sig : kEndingSignals) removeEnding(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) removeEnding(sig);
   if (AltStackInstalled) {
     sigaltstack(&SavedAltStack, nullptr);
     AltStackInstalled = false;

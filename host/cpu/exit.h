@@ -20,6 +20,8 @@ void RunExitChain();
 // signal); SIGINT becomes a pending Ctrl+Break for the keyboard to take. SIGSEGV, SIGBUS,
 // SIGABRT, SIGFPE, SIGILL, SIGTRAP and SIGQUIT write the registered crash output to fd 1,
 // restore the registered terminal modes and re-raise: nothing else runs in a crashing process.
+// Every other signal whose default action ends the process (PIPE, USR1, USR2, ALRM, XFSZ, XCPU,
+// VTALRM, PROF, IO, SYS, PWR, STKFLT, the real-time ones) does the same unless it was ignored.
 // Those handlers run on a stack of their own, so that a stack overflow still restores.
 void InstallSignalHandlers();
 void RemoveSignalHandlers();

@@ -76,6 +76,34 @@ TEST_F(HostExit, CrashWritesTheRestoreBytesAndDiesOfTheSignal) {
   }
 }
 
+TEST_F(HostExit, EverySignalThatEndsTheProcessWritesTheRestoreBytesFirst) {
+  for (const int sig :
+       {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGRTMIN, SIGRTMAX}) {
+    EXPECT_EXIT(
+        {
+          ArmCrashOutput();
+          raise(sig);
+        },
+        ::testing::KilledBySignal(sig), "restored")
+        << strsignal(sig);
+  }
+}
+
+// Ignored by whoever started the program (nohup, a shell's background job): still ignored.
+TEST_F(HostExit, AnIgnoredEndingSignalStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        signal(SIGUSR1, SIG_IGN);
+        ArmCrashOutput();
+        raise(SIGUSR1);
+        RemoveSignalHandlers();
+        raise(SIGUSR1);
+        std::fputs("still running\n", stderr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^still running\n$");
+}
+
 // Deep enough to run out of any stack: a frame that the compiler cannot fold away, and a limit
 // it cannot see through.
 volatile int NoDepthLimit = -1;

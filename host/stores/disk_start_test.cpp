@@ -3,111 +3,16 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "host/start_testing.h"
 #include "host/stores/stores_testing.h"
 
 namespace host {
 namespace {
-
-constexpr uid_t kNobody = 65534;
-
-struct TRun {
-  bool Exited = false;
-  int Status = -1;
-  std::string Output;  // what reached the terminal
-  bool ModesKept = false;
-};
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-std::string SalvagePath() {
-  const char* build = std::getenv("SALVAGE_BUILD_DIR");
-  const std::string path = build ? std::string(build) + "/salvage" : std::string();
-  return !path.empty() && access(path.c_str(), X_OK) == 0 ? path : std::string();
-}
-
-// Runs salvage with Options on a fresh pseudo-terminal, as the user nobody when AsNobody. Keys,
-// when given, are typed every 200 ms once the program has written to the terminal (a program
-// that has started waits for them to end).
-TRun RunSalvage(const std::string& salvage, const std::vector<std::string>& options, bool asNobody = false,
-                const std::string& keys = {}) {
-  TRun run;
-  winsize ws = {};
-  ws.ws_col = 80;
-  ws.ws_row = 25;
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return run;
-  termios before = {};
-  tcgetattr(slave, &before);
-  std::vector<std::string> words = {salvage};
-  words.insert(words.end(), options.begin(), options.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    close(master);
-    close(slave);
-    if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  // A guard against a run that hangs, not a measurement.
-  for (int waited = 0; child > 0 && waited < 60000; waited += 20) {
-    if (!keys.empty() && !run.Output.empty() && waited % 200 == 0 &&
-        write(master, keys.data(), keys.size()) != ssize_t(keys.size())) {
-      break;
-    }
-    pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, 20) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0) run.Output.append(buffer, size_t(n));
-      continue;
-    }
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) {
-      run.Exited = WIFEXITED(status);
-      run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      break;
-    }
-  }
-  if (!run.Exited && child > 0) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
-  for (pollfd p = {master, POLLIN, 0}; poll(&p, 1, 0) > 0;) {
-    char buffer[4096];
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    run.Output.append(buffer, size_t(n));
-  }
-  termios after = {};
-  run.ModesKept = tcgetattr(slave, &after) == 0 && SameModes(before, after);
-  close(master);
-  close(slave);
-  return run;
-}
 
 class HostDiskStart : public TStoreFolder {
  protected:
@@ -117,14 +22,7 @@ class HostDiskStart : public TStoreFolder {
     if (Salvage.empty()) GTEST_SKIP() << "no salvage executable in SALVAGE_BUILD_DIR";
   }
 
-  // One line, on a terminal left as it was, and exit status 2.
-  void ExpectRefused(const TRun& run, const std::string& message) {
-    EXPECT_TRUE(run.Exited);
-    EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(run.Output, "salvage: " + message + "\r\n");
-    EXPECT_EQ(run.Output.find('\x1b'), std::string::npos) << "the terminal was written to";
-    EXPECT_TRUE(run.ModesKept) << "the terminal's modes changed";
-  }
+  void ExpectRefused(const TRun& run, const std::string& message) { ExpectRefusedStart(run, message); }
 
   std::string Salvage;
 };
@@ -147,6 +45,11 @@ TEST_F(HostDiskStart, ADiskThatCannotBeUsedStopsTheStartInOneLine) {
   }
 }
 
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::error_code error;
+  return std::filesystem::copy_file(from, to, error) && !error;
+}
+
 // A block device node that only root may open (a loop or disk device, 0600 or 0660 root).
 std::string DeviceNobodyMayOpen() {
   DIR* dev = opendir("/dev");
@@ -165,20 +68,39 @@ std::string DeviceNobodyMayOpen() {
   return found;
 }
 
+// Whether every folder above Path lets other users through and Path lets them run it.
+bool OthersMayRun(const std::string& path) {
+  struct stat st = {};
+  if (stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+  for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0; slash = path.rfind('/', slash - 1)) {
+    if (stat(path.substr(0, slash).c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+
 TEST_F(HostDiskStart, ADeviceTheUserMayNotOpenStopsTheStartInOneLine) {
   const std::string device = DeviceNobodyMayOpen();
   if (device.empty()) GTEST_SKIP() << "no block device that only root may open";
   // As root every device opens; the run then is the user nobody's.
   const bool asNobody = geteuid() == 0;
   if (!asNobody && access(device.c_str(), R_OK) == 0) GTEST_SKIP() << device << " opens for this user";
-  ExpectRefused(RunSalvage(Salvage, {"--disk=" + device}, asNobody),
+  std::string salvage = Salvage;
+  if (asNobody && !OthersMayRun(salvage)) {
+    // A checkout in a folder that others cannot enter (a 0700 home, a mktemp -d folder): a copy
+    // in this test's own folder, opened to others, is what nobody runs.
+    salvage = PathOf("salvage");
+    if (chmod(Root.c_str(), 0755) != 0 || !CopyFile(Salvage, salvage) || chmod(salvage.c_str(), 0755) != 0 ||
+        !OthersMayRun(salvage))
+      GTEST_SKIP() << "no copy of the executable that the user nobody may run (" << Root << " is not reachable)";
+  }
+  ExpectRefused(RunSalvage(salvage, {"--disk=" + device}, {.AsNobody = asNobody}),
                 "cannot open disk \"" + device + "\": Permission denied");
 }
 
 // The other side: with a disk it can use, the start goes on and takes the terminal (until
 // Alt+X ends the program).
 TEST_F(HostDiskStart, AUsableDiskLetsTheStartGoOn) {
-  const TRun run = RunSalvage(Salvage, {"--disk=" + MakeImage("good.img", PatternBytes(4096))}, false, "\x1bx");
+  const TRun run = RunSalvage(Salvage, {"--disk=" + MakeImage("good.img", PatternBytes(4096))}, {.Keys = "\x1bx"});
   EXPECT_TRUE(run.Exited);
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_NE(run.Output.find('\x1b'), std::string::npos);
