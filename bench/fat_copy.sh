@@ -57,6 +57,8 @@ ours_md5=$("$probe" cat "$big" 0 BIG.BIN | md5sum | cut -d' ' -f1)
 ours=$(best "$probe" cat "$big" 0 BIG.BIN)
 theirs=$(best icat "$big" "$inode")
 printf 'copy 1 GiB:  fsprobe cat %6.3f s   icat %6.3f s   ratio %s\n' "$ours" "$theirs" "$(ratio "$theirs" "$ours")"
+mtools=$(best mcopy -n -i "$big" ::BIG.BIN -)
+printf 'copy 1 GiB:  fsprobe cat %6.3f s   mcopy %6.3f s  ratio %s (goal 0.90)\n' "$ours" "$mtools" "$(ratio "$mtools" "$ours")"
 
 count=$("$probe" ls "$many" 0 | wc -l)
 [ "$count" = 20001 ] || { echo "fat_copy.sh: fsprobe ls lists $count entries, not 20001" >&2; exit 1; }

@@ -37,3 +37,6 @@ ours=$(best "$bin" cat "$image" 0 --id "$record")
 theirs=$(best icat "$image" "$record")
 printf 'copy %s MiB (record %s):  fsprobe cat %6.3f s   icat %6.3f s   ratio %s (goal 0.80)\n' \
   "$mib" "$record" "$ours" "$theirs" "$(ratio "$theirs" "$ours")"
+ntfs3g=$(best ntfscat "$image" /big.bin)
+printf 'copy %s MiB (record %s):  fsprobe cat %6.3f s   ntfscat %6.3f s   ratio %s (goal 0.90)\n' \
+  "$mib" "$record" "$ours" "$ntfs3g" "$(ratio "$ntfs3g" "$ours")"

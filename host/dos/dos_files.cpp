@@ -102,7 +102,9 @@ uint16_t OpenHostFile(const TDosPath& path, uint8_t access, bool create, bool tr
     return DosErrorFromErrno(errno, TDosOp::Other);
   }
   if (create) NotePathChange(path);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The open did not wait for a device; the transfers may. O_NONBLOCK was the only status flag
+  // the open asked for, so none is left: no need to ask the descriptor for its flags first.
+  fcntl(fd, F_SETFL, 0);
   struct stat info;
   if (fstat(fd, &info) != 0) {
     const int error = errno;

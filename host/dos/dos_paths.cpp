@@ -23,6 +23,7 @@ struct TDrive {
   std::string RealRoot;    // Root with its links resolved, to place the host's current folder
   bool FolderSet = false;  // the program chose Folder
   std::vector<std::string> Folder;
+  int RootFd = -1;  // Root opened as a path, for the checks that names stay beneath it; -1 not yet
 };
 
 TDrive Drives[26];
@@ -76,17 +77,18 @@ std::vector<std::string> SplitHostPath(const std::string& path) {
 // say (no openat2, or a filter refuses it).
 bool KernelBeneath = true;
 
-int ResolvesBeneath(const std::string& root, const std::string& relative) {
+int ResolvesBeneath(TDrive& drive, const std::string& relative) {
 #ifdef SYS_openat2
   if (!KernelBeneath) return -1;
-  const int folder = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // The folder is opened once for the drive's whole life, not once a name.
+  if (drive.RootFd < 0) drive.RootFd = open(drive.Root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int folder = drive.RootFd;
   if (folder < 0) return -1;
   struct open_how how = {};
   how.flags = O_PATH | O_CLOEXEC;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
   const long fd = syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
   const int error = errno;
-  close(folder);
   if (fd >= 0) {
     close(int(fd));
     return 1;
@@ -95,7 +97,7 @@ int ResolvesBeneath(const std::string& root, const std::string& relative) {
   if (error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG) return -1;
   return 1;  // a name missing or unreachable on the way: the call that follows fails on its own
 #else
-  (void)root, (void)relative;
+  (void)drive, (void)relative;
   return -1;
 #endif
 }
@@ -105,11 +107,11 @@ int ResolvesBeneath(const std::string& root, const std::string& relative) {
 void SetKernelBeneathResolution(bool use) { KernelBeneath = use; }
 
 bool StaysBeneath(int drive, const std::vector<std::string>& names) {
-  const TDrive& d = Drives[drive];
+  TDrive& d = Drives[drive];
   if (names.empty() || d.Root.empty() || d.RealRoot == "/") return true;
   std::string relative;
   for (const std::string& n : names) relative += (relative.empty() ? "" : "/") + n;
-  const int kernel = ResolvesBeneath(d.Root, relative);
+  const int kernel = ResolvesBeneath(d, relative);
   if (kernel >= 0) return kernel == 1;
   // The real path, compared with the folder's: a link that leads nowhere cannot be placed, and
   // is taken as leading out.
@@ -126,7 +128,10 @@ bool StaysBeneath(int drive, const std::vector<std::string>& names) {
 }
 
 void ResetDosDrives(const TDosDescription& dos) {
-  for (TDrive& d : Drives) d = {};
+  for (TDrive& d : Drives) {
+    if (d.RootFd >= 0) close(d.RootFd);
+    d = {};
+  }
   CurrentDrive = -1;
   Floppies = dos.Floppies;
   Drives[2].Root = "/";
