@@ -39,6 +39,7 @@
 #include "fs/fat/fat_boot.h"
 #include "fs/fs_errors.h"
 #include "host/console/headless.h"
+#include "host/cpu/exit.h"
 #include "host/machine.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/realmode.h"
@@ -143,6 +144,9 @@ int main(int argc, char** argv) {
   std::vector<char*> Args;
   std::string Error;
   if (!host::StartMachine(int(HostArgs.size()), HostArgs.data(), Args, Error)) return Fail(Error.c_str());
+  // Nothing here waits at an interrupt point for a termination request, and nothing needs
+  // finishing: TERM, INT and HUP end the driver wherever it is.
+  host::EndOnRequestSignals();
   host::StopHeadless();
   return host::EndMachine(Run(Args));
 }
