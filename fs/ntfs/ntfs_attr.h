@@ -32,7 +32,8 @@ bool TestBitmapBit(TNtfsFile& File, const TAttrDesc& Desc, int64_t Bit);
 // The MFT record holding Desc (nil: the file's own record) into Buffer: 0 or the read's error.
 int32_t ReadAttrOwnerRecord(TNtfsFile& File, const TAttrDesc* Desc, uint8_t* Buffer);
 
-// Buffer.Count bytes of the value from Offset on. Past the data size nothing is delivered,
+// Buffer.Count bytes of the value from Offset on. Past the data size nothing is delivered, nor
+// past the allocated size of a non-resident value (fseBadStructure: the record is damaged);
 // past the initialised size zeros; a form other than plain or compressed gives
 // fseNotSupported and zeros. -1 for damaged compressed data. Buffer.Count becomes the bytes
 // delivered.

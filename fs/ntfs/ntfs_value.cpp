@@ -132,6 +132,17 @@ int32_t ReadAttrValue(TNtfsFile& File, const TAttrDesc& Desc, int64_t Offset, TT
     Buffer.Count = 0;
     return fseNotFound;
   }
+  // A value never reaches past the clusters allocated to it: a data size above the allocated
+  // size is damage of the record (read as it stands, it gives terabytes of zeros), and what
+  // lies beyond is no data of the file.
+  int32_t Damage = 0;
+  const int64_t Allocated = Desc.AllocatedSize > 0 ? Desc.AllocatedSize : 0;
+  if (Offset + n > Allocated) {
+    const uint32_t Inside = Offset >= Allocated ? 0 : uint32_t(Allocated - Offset);
+    std::memset(Start + Inside, 0, n - Inside);
+    n = Inside;
+    Damage = fseBadStructure;
+  }
   const int64_t B = File.Fs->BytesPerCluster;
   const int64_t Init = Desc.InitializedSize < Desc.DataSize ? Desc.InitializedSize : Desc.DataSize;
   const int64_t Below = Offset >= Init ? 0 : (Offset + n <= Init ? n : Init - Offset);
@@ -143,7 +154,7 @@ int32_t ReadAttrValue(TNtfsFile& File, const TAttrDesc& Desc, int64_t Offset, TT
   std::memset(Start + Below, 0, size_t(n - Below));
   Buffer.Count = n;
   Buffer.Data = Start + n;
-  return Result;
+  return Result != 0 ? Result : Damage;
 }
 
 int32_t ReadAttrByName(TNtfsFile& File, uint32_t Type, const void* Name, uint32_t NameLength, int64_t Offset,

@@ -85,6 +85,31 @@ TEST_F(NtfsValue, CompressedPlainAndHoleUnitsAtAnyOffset) {
   }
 }
 
+// A data size far above the allocated size (128 TiB against three units) is damage: the value
+// ends where its allocation ends, and every read that reaches past it says so.
+TEST_F(NtfsValue, NothingIsReadPastTheAllocatedSize) {
+  Descs[0].DataSize = Descs[0].InitializedSize = int64_t{1} << 47;
+  const struct {
+    int64_t Offset;
+    uint32_t Count, Delivered;
+    int32_t Result;
+  } Cases[] = {
+      {0, 3 * Unit, 3 * Unit, 0},                   // the allocated part reads as before
+      {3 * Unit - 10, 100, 10, fseBadStructure},    // up to the allocation's end, then zeros
+      {3 * Unit, 100, 0, fseBadStructure},          // at its end
+      {int64_t{1} << 46, 100, 0, fseBadStructure},  // far inside the claimed size
+  };
+  for (const auto& c : Cases) {
+    std::vector<uint8_t> Got(c.Count, 0xEE);
+    TTransferBuffer Read{0, Got.data(), c.Count};
+    EXPECT_EQ(ReadAttrValue(File, Descs[0], c.Offset, Read), c.Result) << c.Offset;
+    EXPECT_EQ(Read.Count, c.Delivered) << c.Offset;
+    const size_t n = c.Delivered;
+    EXPECT_TRUE(std::equal(Got.begin(), Got.begin() + long(n), Want.begin() + (n > 0 ? c.Offset : 0))) << c.Offset;
+    EXPECT_EQ(std::vector<uint8_t>(Got.begin() + n, Got.end()), std::vector<uint8_t>(c.Count - n, 0)) << c.Offset;
+  }
+}
+
 // Clusters above 64 KiB are no clusters the engine reads: nothing, with the buffer zeroed.
 TEST_F(NtfsValue, ClustersAbove64KiBAreNotRead) {
   Fs.BytesPerCluster = 0x20000;

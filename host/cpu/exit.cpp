@@ -84,6 +84,13 @@ void Install(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
+// A request signal in a process that keeps no state worth finishing: it ends at once, as a
+// crash does, with the terminal restored, and dies of the signal.
+void OnEndingSignal(int sig) {
+  Install(sig, SIG_DFL, 0);
+  OnCrashSignal(sig);
+}
+
 }  // namespace
 
 void AddExitHandler(std::function<void()> handler) { Chain.push_back(std::move(handler)); }
@@ -130,6 +137,10 @@ void RemoveSignalHandlers() {
     sigaltstack(&SavedAltStack, nullptr);
     AltStackInstalled = false;
   }
+}
+
+void EndOnRequestSignals() {
+  for (int sig : kRequestSignals) Install(sig, OnEndingSignal, 0);
 }
 
 void RequestTermination(int sig) { TerminationSignal = sig; }

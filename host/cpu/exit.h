@@ -26,6 +26,11 @@ void RunExitChain();
 void InstallSignalHandlers();
 void RemoveSignalHandlers();
 
+// For a test driver, whose engine loops pass no interrupt point and which reads no keyboard:
+// from now on SIGTERM, SIGHUP and SIGINT end the process at once, blocked in a system call or
+// not, restoring what a crash restores and dying of the signal. Call after StartMachine.
+void EndOnRequestSignals();
+
 // The end SIGTERM or SIGHUP asks for (Sig names which), asked from inside: at the next
 // interrupt point the exit chain runs and the process exits with 128 + Sig.
 void RequestTermination(int sig);

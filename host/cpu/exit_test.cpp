@@ -151,5 +151,21 @@ TEST_F(HostExit, CrashRestoresTheTerminalModes) {
   close(master);
 }
 
+// A driver's request signals do not wait for an interrupt point that may never come: each ends
+// the process at once, of the signal, after the crash output.
+TEST_F(HostExit, RequestSignalsEndADriverAtOnce) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    EXPECT_EXIT(
+        {
+          ArmCrashOutput();
+          EndOnRequestSignals();
+          raise(sig);
+          _exit(0);
+        },
+        ::testing::KilledBySignal(sig), "restored")
+        << strsignal(sig);
+  }
+}
+
 }  // namespace
 }  // namespace host

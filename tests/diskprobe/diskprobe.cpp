@@ -23,6 +23,7 @@
 #include "disk/sector_io.h"
 #include "disk/size_text.h"
 #include "host/console/headless.h"
+#include "host/cpu/exit.h"
 #include "host/machine.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_files.h"
@@ -140,6 +141,9 @@ int main(int argc, char** argv) {
   std::vector<char*> Args;
   std::string Error;
   if (!host::StartMachine(int(HostArgs.size()), HostArgs.data(), Args, Error)) return Fail(Error.c_str());
+  // Nothing here waits at an interrupt point for a termination request, and nothing needs
+  // finishing: TERM, INT and HUP end the driver wherever it is.
+  host::EndOnRequestSignals();
   host::StopHeadless();
   return host::EndMachine(Run(Args));
 }

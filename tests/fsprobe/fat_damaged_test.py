@@ -36,15 +36,17 @@ def build(path):
     fat.update({50: 51, 51: 50})               # LOOPDIR loops back to its start
     fat.update({60: 1})                        # INTO1.BIN links into cluster 1
     fat.update({70: 9999})                     # PAST.BIN links past the volume
+    fat.update({4999: 5000, 5000: 0xFFFF})     # TAIL.BIN: two clusters next to the volume's end
     for copy in range(FATS):
         for n, v in fat.items():
             struct.pack_into("<H", image, (RESERVED + copy * SPF) * BPS + 2 * n, v)
-    for c in range(2, 80):
-        image[(DATA_START + c - 2) * BPS:(DATA_START + c - 1) * BPS] = bytes([c]) * BPS
+    for c in list(range(2, 80)) + list(range(4998, CLUSTERS + 2)):
+        image[(DATA_START + c - 2) * BPS:(DATA_START + c - 1) * BPS] = bytes([c & 0xFF]) * BPS
     root = [entry("LOOP    BIN", 0x20, 10, 4096), entry("CROSS1  BIN", 0x20, 20, 1536),
             entry("CROSS2  BIN", 0x20, 25, 1024), entry("ZERO    BIN", 0x20, 40, 1024),
             entry("ONE     BIN", 0x20, 1, 100), entry("INTO1   BIN", 0x20, 60, 1024),
-            entry("PAST    BIN", 0x20, 70, 1024), entry("LOOPDIR    ", 0x10, 50, 0)]
+            entry("PAST    BIN", 0x20, 70, 1024), entry("LOOPDIR    ", 0x10, 50, 0),
+            entry("TAIL    BIN", 0x20, 4999, 3 << 20)]  # a size of 3 MiB, which the volume cannot hold
     for i, e in enumerate(root):
         image[ROOT_START * BPS + 32 * i:ROOT_START * BPS + 32 * i + 32] = e
     loopdir = [entry(".", 0x10, 50, 0), entry("..", 0x10, 0, 0), entry("INNER   TXT", 0x20, 20, 10), bytes(32)]
@@ -55,7 +57,7 @@ def build(path):
 
 
 def clusters(*numbers):
-    return b"".join(bytes([c]) * BPS for c in numbers)
+    return b"".join(bytes([c & 0xFF]) * BPS for c in numbers)
 
 
 def main(argv):
@@ -82,6 +84,10 @@ def main(argv):
             (["cat", "ZERO.BIN"], 0, clusters(40, 41), ""),  # a chain cut short reads on contiguously
             (["cat", "INTO1.BIN"], 0, clusters(60, 61), ""),
             (["cat", "ONE.BIN"], 1, b"", "8005h"),
+            # The chain and its contiguous growth end at the highest cluster: what is there, then
+            # the error, not zeros up to the size.
+            (["cat", "TAIL.BIN"], 1, clusters(4999, 5000, 5001), "8005h"),
+            (["cat", "--id", "4999"], 1, clusters(4999, 5000, 5001), "8005h"),
             (["cat", "NONE.BIN"], 1, b"", "8005h"),
             (["ls"], 1, None, "8006h"),  # the looping folder is walked once and reported
         ]

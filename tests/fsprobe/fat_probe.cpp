@@ -75,14 +75,21 @@ int Cat(TFatFs& Fs, const char* Path, bool ById, uint32_t Id, bool WithDeleted) 
     TTransferBuffer Transfer;
     Transfer.Data = Piece.data();
     Transfer.Count = Size - Done < kPieceBytes ? Size - Done : kPieceBytes;
-    const uint32_t PieceBytes = Transfer.Count;
+    const uint32_t Asked = Transfer.Count;
     const int32_t Error = FatFileIo(Fs, Extents, Done, Transfer);
     if (Error != 0 && Result == 0) Result = Error;
-    if (!WriteAll(Piece.data(), PieceBytes)) {
+    // Only what the engine read goes out: a size field larger than the clusters the volume
+    // has for the file would otherwise pad it with zeros up to 4 GiB.
+    if (!WriteAll(Piece.data(), Transfer.Count)) {
       ExtentsFree(Extents);
       return Fail("cannot write the data");
     }
-    Done += PieceBytes;
+    Done += Transfer.Count;
+    if (Transfer.Count < Asked) {
+      // The clusters ran out at the volume's end, which the engine reads as outside the file.
+      if (Result == 0) Result = fseNotFound;
+      break;
+    }
   }
   ExtentsFree(Extents);
   return Result == 0 ? 0 : EngineFail(Result);

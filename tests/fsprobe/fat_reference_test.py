@@ -11,11 +11,12 @@ the fixtures:
 - the label equals `mlabel -s` and `fatlabel`;
 - the image's checksum is the same after all of it.
 
-Names are compared as code page 866 holds them: a character outside it is "." in ours.
+Names are compared as the engine converts them to code page 866 (as_866).
 Exits 1 and names every difference when there is one.
 """
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -31,15 +32,20 @@ def run(args, binary=False, check=True):
     return result.stdout if binary else result.stdout.decode("utf-8")
 
 
+# The engine's table of code page 866 in Unicode: the standard mapping of 80h-FFh, except that
+# FBh stands for U+2207.
+UNICODE_866 = {ord(c): 0x80 + i for i, c in enumerate(bytes(range(0x80, 0x100)).decode("cp866"))}
+del UNICODE_866[0x221A]
+UNICODE_866[0x2207] = 0xFB
+
+
 def as_866(name):
-    out = []
-    for c in name:
-        try:
-            c.encode("cp866")
-            out.append(c)
-        except UnicodeEncodeError:
-            out.append(".")
-    return "".join(out)
+    """A long name as the engine shows it, converted unit by unit: a UTF-16 unit below U+0100 is
+    the byte of its low half (so é is code page 866's щ), a unit of the table is its byte, any
+    other is "." (so a character outside the basic plane, two units, is "..")."""
+    encoded = name.encode("utf-16-le")
+    units = struct.unpack("<%dH" % (len(encoded) // 2), encoded)
+    return bytes(u if u < 0x100 else UNICODE_866.get(u, 0x2E) for u in units).decode("cp866")
 
 
 class Volume:
@@ -130,7 +136,8 @@ def compare_contents(v, every, inodes):
             fail(v.name, "%s: %d bytes differ from icat's %d" % (path, len(ours), len(icat)))
         if len(ours) != size:
             fail(v.name, "%s: %d bytes, the entry says %d" % (path, len(ours), size))
-        if not deleted:
+        # mtools keeps only 16 bits of a character outside the basic plane: it cannot name the file.
+        if not deleted and all(ord(c) <= 0xFFFF for c in original):
             drive = "%s@@%d" % (v.image, v.offset * 512)
             # fls's name where ours has "." for what 866 lacks; ours where fls cut the name.
             name = original if as_866(original) == path else path

@@ -26,7 +26,8 @@
 // e.g. 80:ADS for a named data stream, A0:$I30 for a folder's index allocation.
 //
 // The virtual PC starts as the program's does, headless. Errors go to standard error as one
-// line with the engine's error code and text; the exit status is 1 then, 2 for a bad command.
+// line with the engine's error code and text, or saying that the volume is neither FAT nor
+// NTFS; the exit status is 1 then, 2 for a bad command.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,8 +36,10 @@
 #include "app/screen_reports.h"
 #include "disk/disk.h"
 #include "disk/sector_io.h"
+#include "fs/fat/fat_boot.h"
 #include "fs/fs_errors.h"
 #include "host/console/headless.h"
+#include "host/cpu/exit.h"
 #include "host/machine.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/realmode.h"
@@ -73,6 +76,20 @@ namespace {
 
 // An NTFS boot sector names its file system at +3.
 bool IsNtfsBoot(const uint8_t* Boot) { return std::memcmp(Boot + 3, "NTFS    ", 8) == 0; }
+
+// The FAT engine takes damaged boot sectors as they come, but one that places no reserved
+// sectors and no table (an NTFS boot sector whose name is damaged, a zeroed sector) describes
+// no FAT volume at all.
+bool HasFatLayout(const uint8_t* Boot) {
+  TFatGeometry Geometry;
+  ParseFatBoot(0, Boot, true, Geometry);
+  return Geometry.ReservedSectors > 0 && Geometry.FatCount > 0 && Geometry.SectorsPerFat > 0;
+}
+
+int NeitherFail(uint32_t Sector) {
+  std::fprintf(stderr, "fsprobe: sector %lu holds neither a FAT nor an NTFS boot sector\n", (unsigned long)Sector);
+  return 1;
+}
 
 int Run(const std::vector<char*>& Args) {
   const size_t N = Args.size();
@@ -113,7 +130,8 @@ int Run(const std::vector<char*>& Args) {
   int Status;
   if (ReadSectors(*Disk, Command.Offset, 0, Boot.data(), 512) != 0) Status = EngineFail(fseIoError);
   else if (IsNtfsBoot(Boot.data())) Status = RunNtfsProbe(*Disk, Boot.data(), Command);
-  else Status = RunFatProbe(*Disk, Boot.data(), Command);
+  else if (HasFatLayout(Boot.data())) Status = RunFatProbe(*Disk, Boot.data(), Command);
+  else Status = NeitherFail(Command.Offset);
   FreeDisk(Disk);
   return Status;
 }
@@ -126,6 +144,9 @@ int main(int argc, char** argv) {
   std::vector<char*> Args;
   std::string Error;
   if (!host::StartMachine(int(HostArgs.size()), HostArgs.data(), Args, Error)) return Fail(Error.c_str());
+  // Nothing here waits at an interrupt point for a termination request, and nothing needs
+  // finishing: TERM, INT and HUP end the driver wherever it is.
+  host::EndOnRequestSignals();
   host::StopHeadless();
   return host::EndMachine(Run(Args));
 }

@@ -48,6 +48,14 @@ std::vector<uint16_t> OemUnits(const std::string& Text) {
   return Units;
 }
 
+// A damaged index may hold an entry whose name has no characters. It is shown as "_", the
+// character that stands for what a name cannot show, so that no path has an empty part.
+constexpr char EmptyNameText[] = "_";
+
+std::string ShownName(const std::vector<uint16_t>& Name) {
+  return Name.empty() ? std::string(EmptyNameText) : Utf16ToUtf8(Name.data(), Name.size());
+}
+
 struct TNtfsProbe {
   TNtfsFs* Fs = nullptr;
   ~TNtfsProbe() { CloseNtfsFs(Fs); }
@@ -140,7 +148,7 @@ struct TLister {
         if (const TAttrDesc* Data = GetAttrDesc(f.File, atData, nullptr, 0, Index); Data != nullptr)
           Size = Data->DataSize;
       }
-      const std::string Path = Prefix + Utf16ToUtf8(Name.data(), Name.size());
+      const std::string Path = Prefix + ShownName(Name);
       std::printf("%s\t%ld\t%lld\t%s\n", IsFolder ? "d" : "f", (long)e.Record, (long long)Size, Path.c_str());
       bool Cycle = false;
       for (const int32_t o : Open) Cycle = Cycle || o == e.Record;
@@ -180,6 +188,10 @@ int32_t FindPath(TNtfsFs& Fs, const std::string& Path, int32_t& Error) {
     const TEntry* Hit = nullptr;
     for (const TEntry& e : Entries)
       if (Hit == nullptr && e.Name == Wanted) Hit = &e;
+    // The listing's name of an empty one, when no entry has it as its own.
+    const bool MayBeEmpty = Wanted == OemUnits(EmptyNameText);
+    for (const TEntry& e : Entries)
+      if (Hit == nullptr && MayBeEmpty && e.Name.empty()) Hit = &e;
     if (Hit == nullptr || Hit->Record < 0) return -1;
     Record = Hit->Record;
     TOpenFile f;

@@ -21,6 +21,7 @@
 #include "disk/disk.h"
 #include "host/console/glyphs.h"
 #include "host/console/headless.h"
+#include "host/cpu/exit.h"
 #include "host/machine.h"
 #include "partitions/mbr_geometry.h"
 #include "partitions/partition_info.h"
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
   std::vector<char*> Args;
   std::string Error;
   if (!host::StartMachine(int(HostArgs.size()), HostArgs.data(), Args, Error)) return Fail(Error);
+  // Nothing here waits at an interrupt point for a termination request, and nothing needs
+  // finishing: TERM, INT and HUP end the driver wherever it is.
+  host::EndOnRequestSignals();
   host::StopHeadless();
   return host::EndMachine(Run(Args));
 }

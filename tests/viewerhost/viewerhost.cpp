@@ -18,6 +18,7 @@
 #include "editor/object_describe.h"
 #include "editor/sector_view.h"
 #include "editor/text_encoding.h"
+#include "host/cpu/exit.h"
 #include "host/machine.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_files.h"
@@ -193,5 +194,9 @@ int main(int argc, char** argv) {
   std::vector<char*> Args;
   std::string Error;
   if (!host::StartMachine(int(Host.size()), Host.data(), Args, Error)) return Fail(Error);
+  // A sector read of a damaged image passes no interrupt point, Ctrl+Break means nothing to the
+  // viewer alone, and nothing needs finishing: TERM, INT and HUP end it wherever it is, the
+  // terminal restored.
+  host::EndOnRequestSignals();
   return host::EndMachine(Run(Args));
 }
