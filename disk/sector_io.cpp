@@ -18,7 +18,27 @@ TDiskError ReadSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, void* Buff
   uint32_t Left = uint32_t((uint64_t(Offset) + Bytes + Size - 1) / Size);  // sectors the range touches
   TDiskError Result = deOk;
   const TReadAhead& R = Disk.ReadAhead;
+  bool Direct = Disk.Device != nullptr && Disk.Device->ReadsAheadFreely() && Disk.MaxSectors >= 2;
   while (Bytes > 0) {
+    if (Direct && Offset == 0 && Bytes >= 2 * Size && !ReadAheadHolds(Disk, Sector) &&
+        CacheFindSlot(Disk, Sector) < 0) {
+      // On a device that reads ahead freely, the whole sectors of a range that the cache does
+      // not hold go straight into the caller's buffer in one quiet transfer. When that fails,
+      // they go the cache's way, where each is retried and reported as on any device.
+      const uint32_t Total = Disk.Geometry.TotalSectors;
+      uint32_t Whole = Bytes / Size;
+      if (Whole > Total - Sector) Whole = Total - Sector;
+      if (Whole > Disk.MaxSectors) Whole = Disk.MaxSectors;
+      if (Whole >= 2 && DispatchTransfer(xoRead, Disk, Sector, Whole, Out) == deOk) {
+        Disk.LastError = 0;
+        Out += size_t(Whole) * Size;
+        Bytes -= Whole * Size;
+        Sector += Whole;
+        Left -= Whole;
+        continue;
+      }
+      Direct = false;
+    }
     const int32_t Index = CacheAcquireSlot(Disk, Sector, Left, true);
     const TCacheSlot& Slot = Disk.Slots[Index];
     uint32_t Sectors = 1;

@@ -107,34 +107,38 @@ using FirstReadFails = WithDosFault<host::TDosFaultKind::ReadError, false>;
 using EveryReadFails = WithDosFault<host::TDosFaultKind::ReadError, true>;
 using DiskFull = WithDosFault<host::TDosFaultKind::DiskFull, true>;
 
-// An image file fills the whole read-ahead buffer at once. When that read fails, the sectors
-// asked for are read as on any device, without a word about the failed read-ahead.
-TEST_F(FirstReadFails, AFailedReadAheadReadsWhatWasAsked) {
+// A range of whole sectors of an image goes straight into the caller's buffer; when that read
+// fails, the cache fills its whole read-ahead buffer instead, without a word about the failure.
+TEST_F(FirstReadFails, AFailedDirectReadGoesThroughTheReadAhead) {
   Open(65536);
   std::vector<uint8_t> Got(4 * 512);
   EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), 0u);
   EXPECT_EQ(Got, FileSectors(0, 4));
-  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 64}, {xoRead, 0, 4}}));
+  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 4}, {xoRead, 0, 64}}));
   EXPECT_TRUE(Reports.StatusTexts.empty());
 }
 
-// The DOS fails the first two reads.
-class FirstTwoReadsFail : public ImageFiles {
+// The DOS fails the first three reads.
+class FirstThreeReadsFail : public ImageFiles {
   void Adjust(host::TMachine& Machine) override {
-    Machine.Dos.Faults.push_back({host::TDosFaultKind::ReadError, 1, false, 0});
-    Machine.Dos.Faults.push_back({host::TDosFaultKind::ReadError, 2, false, 0});
+    for (uint32_t Nth : {1u, 2u, 3u}) Machine.Dos.Faults.push_back({host::TDosFaultKind::ReadError, Nth, false, 0});
   }
 };
 
-// A run whose one read failed once is read sector by sector, and each of those reads serves.
-TEST_F(FirstTwoReadsFail, AFailedRunIsReadAgainSectorBySector) {
+// When the direct read and the read-ahead fail, the sectors asked for are read as on any
+// device: the run, and after its failure each sector alone, each of which then serves.
+TEST_F(FirstThreeReadsFail, AFailedRunIsReadAgainSectorBySector) {
   Open(65536);
   std::vector<uint8_t> Got(4 * 512);
   EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), 0u);
   EXPECT_EQ(Got, FileSectors(0, 4));
-  EXPECT_EQ(Trace.Calls,
-            (std::vector<TFakeCall>{
-                {xoRead, 0, 64}, {xoRead, 0, 4}, {xoRead, 0, 1}, {xoRead, 1, 1}, {xoRead, 2, 1}, {xoRead, 3, 1}}));
+  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 4},
+                                                 {xoRead, 0, 64},
+                                                 {xoRead, 0, 4},
+                                                 {xoRead, 0, 1},
+                                                 {xoRead, 1, 1},
+                                                 {xoRead, 2, 1},
+                                                 {xoRead, 3, 1}}));
   EXPECT_TRUE(Reports.StatusTexts.empty());
 }
 
