@@ -130,6 +130,14 @@ void TFileDialog::EnterResultFolder() {
   ListFolder();
 }
 
+// A folder typed into the name input is entered and leaves the input: a name typed next is
+// looked for in that folder, not in the folder named twice.
+void TFileDialog::EnterTypedFolder() {
+  Name[0] = 0;
+  ShowName();
+  EnterResultFolder();
+}
+
 void TFileDialog::SetDefaultAction(bool AcceptsFile) {
   const char* Caption = DialogText(AcceptsFile && (Mode & fdSave) != 0 ? ftSave : ftOpen);
   if (OpenButton->Text != Caption) SetButtonText(OpenButton, Caption);
@@ -188,7 +196,7 @@ bool TFileDialog::ResolveTypedName() {
     return true;
   }
   if (EndsFolderName(Name)) {
-    EnterResultFolder();
+    EnterTypedFolder();
     return true;
   }
   TFindRecord Entry{};
@@ -197,7 +205,7 @@ bool TFileDialog::ResolveTypedName() {
   if (!Found) return false;
   CloseFindEntry(Search, Entry);
   if (!IsFolderEntry(Entry)) return false;
-  EnterResultFolder();
+  EnterTypedFolder();
   return true;
 }
 

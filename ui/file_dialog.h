@@ -63,6 +63,8 @@ class TFileDialog : public TDialog {
   void PickFocusedEntry();
   // Folder := Result (with a trailing backslash), listed and shown.
   void EnterResultFolder();
+  // The same for a folder typed into the name input, which is emptied.
+  void EnterTypedFolder();
   void ListFolder();
   // The default button accepts a file ("&Save" or "&Open", cmdOk) or opens the focused
   // folder ("&Open", cmdAcceptEntry).
