@@ -283,7 +283,7 @@ bool TFileDialog::Valid(uint32_t Command) {
   if (Command == 0 || Command == cmdCancel) return true;
   if (!TDialog::Valid(Command)) return false;
   if ((Mode & fdMustExist) != 0 && !Found) {
-    AskAboutPath(DialogText(ftNotFound), Result, mbOk);
+    ReportMissingFile(Result);
     return false;
   }
   if ((Mode & fdConfirmOverwrite) != 0 && Found) {
@@ -291,6 +291,8 @@ bool TFileDialog::Valid(uint32_t Command) {
   }
   return true;
 }
+
+void ReportMissingFile(const char* Path) { AskAboutPath(DialogText(ftNotFound), Path, mbOk); }
 
 bool FileDialog(TView*, char* Name, const char* Filters, const char* Title, uint32_t Mode, bool* Exists) {
   TFileDialog* Dialog = NewObject<TFileDialog>(Filters, Title, Mode);

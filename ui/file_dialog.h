@@ -74,6 +74,10 @@ class TFileDialog : public TDialog {
   void EndWithFile();
 };
 
+// The dialog's not-found report for Path: the path in double quotes, then "File not found.".
+// For a file the program was told to open by name, so that it is reported as a chosen one.
+void ReportMissingFile(const char* Path);
+
 // Runs the dialog with Name (PathBufferSize bytes) as the preset name, which may hold a folder.
 // True when a file was accepted: Name then holds its full path and *Exists (when given) whether
 // it exists; on false both are left as they were. Owner is not used.
