@@ -7,15 +7,36 @@
 #include "platform/dos/dos_call.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/text/format_args.h"
+#include "platform/dos/dos_folders.h"
+#include "platform/dos/paths.h"
+#include "ui/file_dialog.h"
+#include "ui/file_dialog_paths.h"
 #include "ui/message_box.h"
 
 namespace {
+
+// A name without a drive or a root is the current folder's.
+void ReportMissingImage(const char* Path) {
+  char Full[PathBufferSize];
+  char Folder[PathBufferSize];
+  const bool Relative = Path[0] != '\\' && (Path[0] == 0 || Path[1] != ':');
+  if (Relative && GetCurrentFolder(0, Folder) && AppendBackslash(Folder) && JoinPath(Full, Folder, Path, false)) {
+    ReportMissingFile(Full);
+  } else {
+    ReportMissingFile(Path);
+  }
+}
 
 // An empty path describes nothing.
 bool DescribeImage(TDeviceSpec& Spec, const char* Path) {
   if (Path == nullptr || Path[0] == 0) return false;
   if (!DescribeImageFile(Spec, Path)) {
-    // Describing shows nothing itself: the reason is the DOS error of the open.
+    // Describing shows nothing itself. A missing image is reported as the file dialog reports
+    // one, with its whole path; any other failure by the DOS error of the open.
+    if (LastDosError == deFileNotFound || LastDosError == dePathNotFound) {
+      ReportMissingImage(Path);
+      return false;
+    }
     TFormatArgs Args;
     Args.AddText(DosErrorText(LastDosError));
     MessageBox(nullptr, "\003%S", &Args, mbError | mbOk);

@@ -146,7 +146,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdOpenImage:
       // The dialog starts at the image chosen last, the configured one before any.
       if (ImagePath[0] == 0) std::memcpy(ImagePath, cfgStartupImage, sizeof ImagePath);
-      if (FileDialog(this, ImagePath, FixedTexts[fxImageFilter], Msg(MsgOpenImageTitle), 0)) {
+      if (FileDialog(this, ImagePath, FixedTexts[fxImageFilter], Msg(MsgOpenImageTitle), fdMustExist)) {
         OpenDevice(*this, TDeviceSource::ImageFile, ImagePath);
       }
       return true;

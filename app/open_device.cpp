@@ -12,6 +12,7 @@
 #include "partitions/partition_info.h"
 #include "partitions/partition_tests.h"
 #include "platform/input/events.h"
+#include "platform/text/format_args.h"
 #include "platform/text/messages.h"
 #include "ui/message_box.h"
 #include "ui/progress.h"
@@ -33,6 +34,14 @@ uint8_t FirstViewKind(TDisk& Disk, const TPartitionInfo& Partitions, int32_t& Bo
     case 2: return vkNtfsBoot;
     default: return LastHexTextKind;
   }
+}
+
+// DOS gives an image of 4 GiB or more as FFFFFFFEh bytes and reaches no further: what lies
+// beyond stays out of sight, which the user is told once, as the image opens.
+void ReportImageCut(const TDisk& Disk) {
+  TFormatArgs Args;
+  Args.AddLong(Disk.Geometry.TotalSectors);
+  MessageBox(nullptr, "\003The image is cut at 4 GiB:\r\003only its first %lu sectors can be reached.", &Args, mbOk);
 }
 
 }  // namespace
@@ -57,6 +66,7 @@ void OpenDevice(TMainWindow& Main, TDeviceSource Source, const char* ImagePath) 
   }
   TDisk& Disk = *Main.Disk;
   TPartitionInfo& Partitions = *Main.Partitions;
+  if (Spec.Interface == diImage && Spec.Identity.Total28 >= DosFileSizeCeiling) ReportImageCut(Disk);
   ShowProgressNow(Msg(MsgDiskAccess), nullptr);
   DetectMbrGeometry(Partitions);
   ShowProgress(nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include "app/open_device.h"
 #include "app/program_heap.h"
 #include "app/scan_step.h"
+#include "editor/text_encoding.h"
 #include "platform/base_object.h"
 #include "platform/dos/paths.h"
 #include "platform/dos/realmode.h"
@@ -24,7 +25,10 @@ TBlockHeap* HeapBefore = nullptr;
 
 class TProgramServices : public TStartupServices {
  public:
-  void InitUnits() override { InitRealModeUnit(); }
+  void InitUnits() override {
+    InitRealModeUnit();
+    BuildEncodingMenu();
+  }
   void ReadConfiguration() override {
     SetProgramArgs(ProgramArgCount, ProgramArgValues);
     ::ReadConfiguration();

@@ -1,4 +1,5 @@
 // Describing a device or an image file as a TDeviceSpec.
+#include <algorithm>
 #include <cstring>
 
 #include "disk/access_methods.h"
@@ -130,14 +131,16 @@ bool DescribeImageFile(TDeviceSpec& Spec, const char* Path) {
   uint16_t Handle = OpenExistingFile(Path, omReadWrite);
   if (Handle == kNoDosHandle) Handle = OpenExistingFile(Path, omRead);
   if (Handle == kNoDosHandle) return false;
-  // DOS sizes are 32-bit: a larger file reads as FFFFFFFEh bytes, so the image ends below
-  // 4 GiB. A size that cannot be read at all describes nothing.
+  // A size that cannot be read at all describes nothing.
   const uint32_t Size = GetFileHandleSize(Handle);
   if (Size == kNoDosPosition) {
     CloseFileHandle(Handle);
     return false;
   }
-  const uint32_t Total = uint32_t((uint64_t(Size) + 511) / 512);
+  // A short last sector reads and writes as the file's end, unless it would pass the farthest
+  // DOS position: there it would read as part data and part zeros, and writing it would fail
+  // half way. So an image at the 4 GiB reach ends with the last sector that lies within it.
+  const uint32_t Total = std::min(uint32_t((uint64_t(Size) + 511) / 512), ImageSectorsWithinReach);
   Spec.Interface = diImage;
   Spec.Number = 0;
   Spec.PartitionState = psUnknown;

@@ -46,6 +46,32 @@ TEST_F(DescribeImage, SmallImagesGetAGeometryTheyFill) {
   }
 }
 
+// DOS gives a file of 4 GiB or more as FFFFFFFEh bytes, and no file position goes past that:
+// the image ends with the last sector that lies wholly below it. Below that reach a short last
+// sector still counts.
+TEST_F(DescribeImage, AnImageAtTheDosReachCountsTheSectorsWithinIt) {
+  const struct {
+    uint64_t Bytes;
+    uint32_t Total, Total28;
+  } kCases[] = {
+      {0xFFFFFE00u, 8388607, 0xFFFFFE00u},
+      {0xFFFFFE01u, 8388607, 0xFFFFFE01u},
+      {uint64_t(4) << 30, 8388607, 0xFFFFFFFEu},
+      {(uint64_t(5) << 30) + 100, 8388607, 0xFFFFFFFEu},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Bytes);
+    WriteHostFile("huge.img", {});
+    std::filesystem::resize_file(HostPath("huge.img"), c.Bytes);  // sparse: takes no room
+    TDeviceSpec Spec;
+    ASSERT_TRUE(DescribeImageFile(Spec, Dos("huge.img").c_str()));
+    EXPECT_EQ(Spec.Geometry.TotalSectors, c.Total);
+    EXPECT_EQ(uint64_t(Spec.Identity.Geometry.TotalSectors), c.Total);
+    EXPECT_EQ(Spec.Identity.Total28, c.Total28);
+    EXPECT_TRUE(CloseFileHandle(Spec.ImageHandle));
+  }
+}
+
 TEST_F(DescribeImage, OpensReadOnlyWhenItMayNotBeWritten) {
   WriteHostFile("ro.img", std::vector<uint8_t>(4096, 1));
   chmod(HostPath("ro.img").c_str(), 0444);

@@ -180,8 +180,14 @@ struct TDisk {
 void SetDiskGeometry(uint32_t Total, uint32_t Cylinders, uint32_t Heads, uint32_t SectorsPerTrack,
                      uint16_t BytesPerSector, TDiskGeometry& Geometry, bool KeepHeads);
 
+// DOS sizes and file positions are 32-bit: a file of 4 GiB or more has this size, and no
+// position goes past it. An image counts only the sectors that end within it.
+constexpr uint32_t DosFileSizeCeiling = 0xFFFFFFFEu;
+constexpr uint32_t ImageSectorsWithinReach = DosFileSizeCeiling / 512;
+
 // Opens the image file Path (read-write, else read-only) and describes it in Spec, which is
-// cleared first. False when the file cannot be opened.
+// cleared first; the identity's 28-bit total holds the file size as DOS gives it. False when
+// the file cannot be opened.
 bool DescribeImageFile(TDeviceSpec& Spec, const char* Path);
 
 // Describes device Number of Interface with access option Access (-1 automatic, else 0, 1,

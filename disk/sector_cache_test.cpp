@@ -175,6 +175,14 @@ TEST_F(SectorCache, TheKeyIndexFollowsEverySlot) {
   ASSERT_EQ(Big->SlotCount, 8192);
   FreeDisk(Disk);
   Disk = Big;
+  // The disk goes before the device it reads, on every way out of the test.
+  struct TFreeFirst {
+    TDisk*& Disk;
+    ~TFreeFirst() {
+      FreeDisk(Disk);
+      Disk = nullptr;
+    }
+  } FreeFirst{Disk};
   std::mt19937 Random(7);
   std::vector<uint8_t> Buffer(8 * 512);
   auto Check = [&](int Step) {

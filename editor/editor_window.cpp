@@ -134,7 +134,8 @@ void TEditorWindow::SetViewerPosition(uint32_t Unit, int32_t Item) {
 
 void TEditorWindow::RelayoutChildren() {
   SetBoundsAndRealign(GetBounds());
-  Redraw();
+  // The children that moved, and the rows a removed one leaves, are painted with the frame.
+  RedrawAll();
 }
 
 void TEditorWindow::InsertEditorStatusLine(bool Show) {

@@ -43,8 +43,7 @@ void TEditorWindow::HandleEvent(TEventRecord& Event) {
       // The pane keeps a row and leaves the viewer a row and the splitter its row.
       if (Bounds.A.Y < Bounds.B.Y && Bounds.A.Y > Area.A.Y + 1) {
         PaneView->Relocate(Bounds);
-        SetBoundsAndRealign(GetBounds());
-        Redraw();
+        RelayoutChildren();
       }
       MarkHandled(Event);
     }

@@ -101,6 +101,14 @@ void TSectorView::CursorMoved() {
 }
 
 void TSectorView::HandleEvent(TEventRecord& Event) {
+  const uint8_t Scan = Event.Key.ScanCode;
+  if (Event.Kind == ekKeyDown && Event.Pasted() && (Scan == scEnter || Scan == scTab)) {
+    // A pasted line end or Tab is text, typed as the character it is (a line feed comes as
+    // Ctrl+Enter); it never opens, moves or leaves anything.
+    TypeCharacter(Event.KeyCode() == kcCtrlEnter ? uint8_t(0x0A) : Event.Key.Char);
+    MarkHandled(Event);
+    return;
+  }
   TObjectEditor::HandleEvent(Event);
   if (Event.Kind == ekCommand) {
     switch (Event.Message.Command) {

@@ -104,7 +104,7 @@ void TButton::HandleEvent(TEventRecord& Event) {
       MarkHandled(Event);
       return;
     case ekKeyDown:
-      if (Event.KeyCode() != kcSpace) return;
+      if (Event.KeyCode() != kcSpace || Event.Pasted()) return;
       PressByKey();
       MarkHandled(Event);
       return;

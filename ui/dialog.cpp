@@ -98,7 +98,8 @@ void TDialog::HandleEvent(TEventRecord& Event) {
     if (Command < cmdOk || Command > cmdNo) return;
     EndModal(Command);
     MarkHandled(Event);
-  } else if (Event.Kind == ekKeyDown) {
+  } else if (Event.Kind == ekKeyDown && !Event.Pasted()) {
+    // A pasted line end is text, never the default button's press.
     const TKeyCode Key = Event.KeyCode();
     if (Key == kcEsc) {
       if ((WindowFlags & woClosable) != 0) QueueMessage(this, ekCommand, cmdCancel, reinterpret_cast<uintptr_t>(this));

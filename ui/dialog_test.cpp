@@ -188,6 +188,28 @@ TEST_F(DialogTest, AcceptedOkStoresTheValues) {
   EXPECT_EQ(std::memcmp(Record, Expected, 8), 0);
 }
 
+// Pasted text stays in the focused input: its line ends and Tab are dropped, its letters press
+// no hot letter, and only a line end typed afterwards presses the default button.
+TEST_F(DialogTest, APasteStaysInItsInputAndPressesNoButton) {
+  Make();
+  TValueInput* Input = InsertValueInput(Dialog, Rect(2, 5, 30, 6), 4, 0, "%lu");
+  InsertButton(Dialog, Rect(2, 8, 12, 10), "&OK", uint16_t(cmdOk), true);
+  InsertButton(Dialog, Rect(14, 8, 26, 10), "&9 Cancel", uint16_t(cmdCancel), false);
+  Input->Select();
+  auto Pasted = [](TKeyCode Code, uint8_t Char) {
+    TEventRecord Event = Key(Code, Char);
+    Event.Key.Flags = kfPasted;
+    return Event;
+  };
+  uint8_t Record[4] = {};
+  Feed({Pasted(0x0500, '4'), Pasted(kcEnter, '\r'), Pasted(kcCtrlEnter, '\r'), Pasted(0x0A00, '9'), Pasted(kcTab, '\t'),
+        Pasted(0x0300, '2'), Key(kcEnter)});
+  EXPECT_EQ(RunDialog(Dialog, Record), cmdOk);
+  uint32_t Value = 0;
+  std::memcpy(&Value, Record, sizeof Value);
+  EXPECT_EQ(Value, 4920u);  // typed in front of the 0 it was loaded with
+}
+
 // Controls that could not be made or inserted: the dialog is not run and no share is read.
 TEST_F(DialogTest, MissingControlKeepsTheDialogFromRunning) {
   struct TCase {

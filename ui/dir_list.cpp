@@ -81,10 +81,10 @@ void TDirListBox::GetText(char* Text, int32_t Index, int32_t MaxLength, uint32_t
   Text[Length + 1] = 0;
 }
 
-void TDirListBox::ReadFolder(const char* Folder, const char* Masks) {
+bool TDirListBox::ReadFolder(const char* Folder, const char* Masks) {
   NewList(nullptr);
   auto* List = NewObject<TFileEntryList>(esDialogOrder);
-  if (List == nullptr) return;
+  if (List == nullptr) return false;
   if (Folder[0] == 0) {
     List->AddDrives();
   } else if (!List->AddFolderEntries(Folder, Masks, true)) {
@@ -93,7 +93,8 @@ void TDirListBox::ReadFolder(const char* Folder, const char* Masks) {
     Parent.Attributes = faFolder;
     std::memcpy(Parent.LongName, "..", 3);
     std::memcpy(Parent.ShortName, "..", 3);
-    List->InsertEntry(Parent);
+    if (!List->InsertEntry(Parent)) List->Cut = true;
   }
   NewList(List);
+  return !List->Cut;
 }

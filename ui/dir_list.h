@@ -39,6 +39,7 @@ class TDirListBox : public TFileListBox {
   void GetText(char* Text, int32_t Index, int32_t MaxLength, uint32_t& Colour) override;
 
   // A new list: the drives for an empty Folder, else the folders of Folder, its files that
-  // Masks matches, and ".." (added when the search gave none). No item focused.
-  void ReadFolder(const char* Folder, const char* Masks);
+  // Masks matches, and ".." (added when the search gave none). No item focused. False when
+  // an entry could not be kept (no memory): the list holds the ones read before it.
+  bool ReadFolder(const char* Folder, const char* Masks);
 };

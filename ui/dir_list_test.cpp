@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memblock.h"
 #include "ui/file_dialog_testing.h"
 
 namespace {
@@ -86,6 +87,33 @@ TEST_F(DirListTest, ReadFolderAddsTheWayUp) {
     EXPECT_EQ(Texts(), Case.Shown) << Case.Folder << " " << Case.Masks;
     EXPECT_EQ(List->Focused, -1) << Case.Folder;
   }
+}
+
+// A heap that refuses the blocks of entry records after the first few.
+class TRecordRefusingHeap : public TBlockHeap {
+ public:
+  int32_t RecordsLeft = 0;
+  void* Allocate(size_t Bytes) override {
+    // A record block: the record and the block's size in front of it.
+    if (Bytes >= sizeof(TFindRecord) && Bytes <= sizeof(TFindRecord) + 16 && RecordsLeft-- <= 0) return nullptr;
+    return TBlockHeap::Allocate(Bytes);
+  }
+};
+
+// Memory that runs out while a folder is read leaves the entries read so far, in order, and
+// says so: the list is not the whole folder.
+TEST_F(DirListTest, AnEntryThatCannotBeKeptEndsTheListWithWhatWasRead) {
+  for (const char* Name : {"DIR/a.img", "DIR/b.img", "DIR/c.img", "DIR/d.img"}) MakeFile(Name);
+  TRecordRefusingHeap Heap;
+  Heap.RecordsLeft = 3;  // "..", then two files
+  {
+    TBlockHeapScope Scope(Heap);
+    EXPECT_FALSE(List->ReadFolder("C:\\DIR\\", "*.img"));
+  }
+  EXPECT_EQ(Texts().size(), 3u);
+  EXPECT_EQ(Texts().front(), "[..]");
+  EXPECT_TRUE(List->ReadFolder("C:\\DIR\\", "*.img"));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"[..]", "a.img", "b.img", "c.img", "d.img"}));
 }
 
 TEST_F(DirListTest, FocusAndPicksAreDeliveredToTheOwner) {

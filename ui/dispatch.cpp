@@ -51,13 +51,15 @@ void TView::DispatchEvent(TEventRecord& Event) {
   }
 
   if ((Kind & ekFocusedKinds) != 0) {
-    if (Kind == ekKeyDown && OfferToChildren(*this, Event, ekKeyPreview)) {
+    // Pasted text is the focused view's: no hot letter, hot key or late key takes it.
+    const bool Phases = Kind == ekKeyDown && !Event.Pasted();
+    if (Phases && OfferToChildren(*this, Event, ekKeyPreview)) {
       MarkHandled(Event);
       return;
     }
     if (Current != nullptr) Current->DispatchEvent(Event);
     if (Event.Kind != ekNone && (EventMask & Event.Kind) != 0) HandleEvent(Event);
-    if (Event.Kind == ekKeyDown) {
+    if (Phases && Event.Kind == ekKeyDown) {
       bool Taken = OfferToChildren(*this, Event, ekKeyLate);
       if (!Taken && (EventMask & ekKeyLate) != 0) {
         TEventRecord Copy = Event;

@@ -72,6 +72,14 @@ bool EndsFolderName(const char* Name) {
   return Length > 0 && (Name[Length - 1] == '\\' || Name[Length - 1] == ':');
 }
 
+// Memory ran out while the folder was read: the user is told that the list is not all of it.
+void ReportListCut(int32_t Shown) {
+  TFormatArgs Args;
+  Args.AddLong(uint32_t(Shown));
+  MessageBox(nullptr, "\003The folder has more entries than memory holds:\r\003only the first %lu are listed.", &Args,
+             mbError | mbOk);
+}
+
 uint32_t AskAboutPath(const char* Format, const char* Path, uint16_t Flags) {
   TFormatArgs Args;
   Args.AddText(Path);
@@ -114,12 +122,15 @@ void TFileDialog::TakeName() {
 }
 
 void TFileDialog::ListFolder() {
-  DirList->ReadFolder(Folder, Mask);
+  // The label first: a large folder takes a while to read, and meanwhile the screen shows
+  // which one is being read, not the one left.
   TFormatArgs Args;
   Args.AddText(Folder);
   FormatText(FolderText, FolderTextFormat, Args, PathMaxChars);
-  if (DirList->ItemCount > 0) DirList->FocusItemNotify(0, true);
   SetStaticText(FolderLabel, FolderText);
+  const bool Whole = DirList->ReadFolder(Folder, Mask);
+  if (DirList->ItemCount > 0) DirList->FocusItemNotify(0, true);
+  if (!Whole) ReportListCut(DirList->ItemCount);
 }
 
 void TFileDialog::EnterResultFolder() {
@@ -128,6 +139,14 @@ void TFileDialog::EnterResultFolder() {
     return;
   }
   ListFolder();
+}
+
+// A folder typed into the name input is entered and leaves the input: a name typed next is
+// looked for in that folder, not in the folder named twice.
+void TFileDialog::EnterTypedFolder() {
+  Name[0] = 0;
+  ShowName();
+  EnterResultFolder();
 }
 
 void TFileDialog::SetDefaultAction(bool AcceptsFile) {
@@ -188,7 +207,7 @@ bool TFileDialog::ResolveTypedName() {
     return true;
   }
   if (EndsFolderName(Name)) {
-    EnterResultFolder();
+    EnterTypedFolder();
     return true;
   }
   TFindRecord Entry{};
@@ -197,7 +216,7 @@ bool TFileDialog::ResolveTypedName() {
   if (!Found) return false;
   CloseFindEntry(Search, Entry);
   if (!IsFolderEntry(Entry)) return false;
-  EnterResultFolder();
+  EnterTypedFolder();
   return true;
 }
 
@@ -257,7 +276,7 @@ void TFileDialog::HandleEvent(TEventRecord& Event) {
       const char* Chosen = GetMultiStringItem(Filters, 2 * TypeCombo->Selected + 1);
       if (Chosen != nullptr) {
         CopyPathText(Mask, Chosen);
-        DirList->ReadFolder(Folder, Mask);
+        if (!DirList->ReadFolder(Folder, Mask)) ReportListCut(DirList->ItemCount);
       }
       break;
     }
@@ -275,7 +294,7 @@ bool TFileDialog::Valid(uint32_t Command) {
   if (Command == 0 || Command == cmdCancel) return true;
   if (!TDialog::Valid(Command)) return false;
   if ((Mode & fdMustExist) != 0 && !Found) {
-    AskAboutPath(DialogText(ftNotFound), Result, mbOk);
+    ReportMissingFile(Result);
     return false;
   }
   if ((Mode & fdConfirmOverwrite) != 0 && Found) {
@@ -283,6 +302,8 @@ bool TFileDialog::Valid(uint32_t Command) {
   }
   return true;
 }
+
+void ReportMissingFile(const char* Path) { AskAboutPath(DialogText(ftNotFound), Path, mbOk); }
 
 bool FileDialog(TView*, char* Name, const char* Filters, const char* Title, uint32_t Mode, bool* Exists) {
   TFileDialog* Dialog = NewObject<TFileDialog>(Filters, Title, Mode);

@@ -63,6 +63,8 @@ class TFileDialog : public TDialog {
   void PickFocusedEntry();
   // Folder := Result (with a trailing backslash), listed and shown.
   void EnterResultFolder();
+  // The same for a folder typed into the name input, which is emptied.
+  void EnterTypedFolder();
   void ListFolder();
   // The default button accepts a file ("&Save" or "&Open", cmdOk) or opens the focused
   // folder ("&Open", cmdAcceptEntry).
@@ -71,6 +73,10 @@ class TFileDialog : public TDialog {
   void TakeName();
   void EndWithFile();
 };
+
+// The dialog's not-found report for Path: the path in double quotes, then "File not found.".
+// For a file the program was told to open by name, so that it is reported as a chosen one.
+void ReportMissingFile(const char* Path);
 
 // Runs the dialog with Name (PathBufferSize bytes) as the preset name, which may hold a folder.
 // True when a file was accepted: Name then holds its full path and *Exists (when given) whether

@@ -128,6 +128,22 @@ TEST_F(FileDialogTest, AMissingFileIsReportedAndTheDialogStays) {
   EXPECT_EQ(Result, "C:\\DIR\\A.IMG");
 }
 
+// A name typed after a typed folder is looked for in that folder, and the report names the
+// whole path it looked for.
+TEST_F(FileDialogTest, ANameTypedInATypedFolderIsLookedForThere) {
+  EXPECT_TRUE(Run(fdMustExist, "C:\\DIR\\",
+                  Steps({Typed("SUB\\"),
+                         {Press(kcEnter), ExpectFolder("C:\\DIR\\SUB\\")},
+                         Typed("nosuch.img"),
+                         {Press(kcEnter), ExpectShown("\"C:\\DIR\\SUB\\nosuch.img\""), ExpectShown("File not found."),
+                          Press(kcEnter), Then([] { EXPECT_EQ(Folder(), "C:\\DIR\\SUB\\"); })},
+                         std::vector<TStep>(10, Press(kcBackspace)),
+                         Typed("s.img"),
+                         {Press(kcEnter)}})));
+  EXPECT_EQ(Result, "C:\\DIR\\SUB\\s.img");
+  EXPECT_TRUE(Exists);
+}
+
 TEST_F(FileDialogTest, SavingOverAFileAsksWithNoAsTheDefault) {
   EXPECT_TRUE(Run(
       fdSave | fdConfirmOverwrite, "C:\\DIR\\a.img",
@@ -161,6 +177,8 @@ TEST_F(FileDialogTest, TypedNamesAndFolders) {
     std::vector<TStep> Script = Steps({Typed(Case.Typed), {Press(kcEnter)}});
     if (Case.Folder != nullptr) {
       Script.push_back(ExpectFolder(Case.Folder));
+      // The folder entered no longer stands in the name input.
+      Script.push_back(Then([Case] { EXPECT_EQ(InputText(), "") << Case.Typed; }));
       Script.push_back(Press(kcEsc));
     }
     const bool Accepted = Run(0, "C:\\DIR\\", Script);

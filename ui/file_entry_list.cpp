@@ -124,7 +124,10 @@ void TFileEntryList::AddDrives() {
     Entry.LongName[0] = char('A' + Drive);
     Entry.LongName[1] = ':';
     std::memcpy(Entry.ShortName, Entry.LongName, 3);
-    if (!InsertEntry(Entry)) return;
+    if (!InsertEntry(Entry)) {
+      Cut = true;
+      return;
+    }
   }
 }
 
@@ -143,7 +146,10 @@ bool TFileEntryList::AddFolderEntries(const char* Folder, const char* FileMasks,
     } else if (!IsFolderEntry(Found) && (FileMasks == nullptr || MatchMaskList(FileMasks, Found.LongName) == nullptr)) {
       continue;
     }
-    if (!InsertEntry(Found)) break;
+    if (!InsertEntry(Found)) {
+      Cut = true;
+      break;
+    }
   } while (FindNextEntry(Handle, Found));
   CloseFindEntry(Handle, Found);
   return SawParent;

@@ -30,6 +30,7 @@ bool IsParentEntry(const TFindRecord& Entry);
 class TFileEntryList : public TOwnedRecordCollection {
  public:
   uint16_t SortMode = 0;
+  bool Cut = false;  // an entry could not be inserted: the list holds those before it
 
   // Empty, room for one record, growing by 100.
   bool Init(uint16_t Mode);

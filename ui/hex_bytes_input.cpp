@@ -143,6 +143,7 @@ bool THexBytesInput::HandleKey(const TEventRecord& Event, bool& Edited) {
 
 void THexBytesInput::HandleEvent(TEventRecord& Event) {
   if (HasState(vsDisabled) || Event.Kind != ekKeyDown) return;
+  if (DropPastedControl(*this, Event)) return;
   const int32_t OldFirst = FirstShown;
   bool Edited = false;
   if (!HandleKey(Event, Edited)) return;

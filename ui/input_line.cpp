@@ -33,3 +33,9 @@ int32_t InputWidth(TView& Input) {
   Input.GetClientRect(Client);
   return Client.B.X > Client.A.X ? Client.B.X - Client.A.X : 0;
 }
+
+bool DropPastedControl(TView& Input, TEventRecord& Event) {
+  if (!Event.Pasted() || Event.Key.Char >= 0x20) return false;
+  Input.MarkHandled(Event);
+  return true;
+}

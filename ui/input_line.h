@@ -20,5 +20,8 @@ void DrawInputLine(TView& Input, TDrawRegion& Region, const char* Text, int32_t 
 // After a handled key: repaints when the text changed or the line scrolled, else moves only
 // the cursor; an edit is reported to the owner at once (cmdInputChanged).
 void EndInputKey(TView& Input, bool Edited, bool Scrolled, int32_t CursorColumn);
+// A pasted line end or Tab, which a one-line input drops (consumed) rather than let it press a
+// button or move the focus; true when Event was one.
+bool DropPastedControl(TView& Input, TEventRecord& Event);
 // The client area's width, 0 when it has none.
 int32_t InputWidth(TView& Input);

@@ -58,6 +58,27 @@ TEST_F(SplitterTest, ATopSplitterMovesItsNeighboursBottom) {
   EXPECT_TRUE(Bar->GetBounds().Equals(Rect(0, 2, 40, 3)));
 }
 
+// A drag past the neighbour's minimum keeps its far edge on the owner's edge: at its minimum
+// the neighbour stays put, however far the pointer goes on.
+TEST_F(SplitterTest, ABottomSplitterDraggedPastTheMinimumLeavesTheNeighbourAtTheBottom) {
+  TView* Panel = AddAligned(TProbeView::Make(Rect(0, 0, 40, 4), 'p'), laBottom);
+  auto* Bar = static_cast<TSplitter*>(AddAligned(NewObject<TSplitter>(Rect(0, 0, 40, 1), laBottom), laBottom));
+  TView* Rest = AddAligned(TProbeView::Make(Rect(0, 0, 1, 1), 'r'), laFill);
+  ASSERT_TRUE(Panel->GetBounds().Equals(Rect(0, 6, 40, 10)));
+  for (int32_t Y : {8, 9, 11}) QueueEvent(view_testing::MouseEvent(ekMouseMove, 5, Y));
+  QueueEvent(view_testing::MouseEvent(ekMouseUp, 5, 11));
+  MouseButtons = 1;
+  TEventRecord Press = view_testing::MouseEvent(ekMouseDown, 5, 5);
+  Bar->HandleEvent(Press);
+  MouseButtons = 0;
+  EventQueueCount = 0;
+  EXPECT_TRUE(Panel->GetBounds().Equals(Rect(0, 9, 40, 10)));
+  EXPECT_TRUE(Bar->GetBounds().Equals(Rect(0, 8, 40, 9)));
+  EXPECT_TRUE(Rest->GetBounds().Equals(Rect(0, 0, 40, 8)));
+  EXPECT_EQ(CharAt(5, 9), 'p');
+  EXPECT_EQ(AttrAt(5, 8), SplitterAttr);
+}
+
 TEST_F(SplitterTest, WithoutAMatchingNeighbourThePressIsLeftAlone) {
   TView* Panel = AddAligned(TProbeView::Make(Rect(0, 0, 10, 10)), laTop);
   auto* Bar = static_cast<TSplitter*>(AddAligned(NewObject<TSplitter>(Rect(0, 0, 1, 10), laLeft), laLeft));

@@ -172,6 +172,7 @@ bool TValueInput::HandleKey(const TEventRecord& Event, bool& Edited) {
 
 void TValueInput::HandleEvent(TEventRecord& Event) {
   if (HasState(vsDisabled) || Event.Kind != ekKeyDown) return;
+  if (DropPastedControl(*this, Event)) return;
   if (Event.KeyCode() == kcEsc) {
     if (Modified) {
       // Back to the text of the last value.

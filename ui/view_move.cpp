@@ -121,6 +121,15 @@ void TView::LimitAlignedEdge(TView* Child, TCellRect& Bounds) {
   TCellPoint Min, Max;
   Child->GetSizeLimits(Min, Max);
   if (NewSize < Along(Min)) NewSize = Along(Min);
+  // The edge away from the neighbours stays where the layout keeps it: a size limit applied
+  // on the way here may have moved it (Relocate grows the right and bottom edges).
+  const TCellRect Now = Child->GetBounds();
+  switch (Child->Align) {
+    case laTop: Bounds.A.Y = Now.A.Y; break;
+    case laBottom: Bounds.B.Y = Now.B.Y; break;
+    case laLeft: Bounds.A.X = Now.A.X; break;
+    default: Bounds.B.X = Now.B.X; break;  // laRight
+  }
   switch (Child->Align) {
     case laTop: Bounds.B.Y = Bounds.A.Y + NewSize; break;
     case laBottom: Bounds.A.Y = Bounds.B.Y - NewSize; break;

@@ -48,6 +48,8 @@ void TWindow::HandleWindowMouse(TEventRecord& Event) {
 }
 
 bool TWindow::HandleWindowKey(TEventRecord& Event) {
+  // A paste never leaves its field.
+  if (Event.Pasted()) return false;
   const TKeyCode Key = Event.KeyCode();
   if (Key == kcTab || Key == kcRight || Key == kcDown) return FocusNextValid(false);
   if (Key == kcShiftTab || Key == kcUp || Key == kcLeft) return FocusNextValid(true);

@@ -212,12 +212,17 @@ TEST_F(ImageFiles, TransfersStayWithinTheReachOfDosOffsets) {
   std::filesystem::resize_file(HostPath("huge.img"), uint64_t(5) << 30);
   TDeviceSpec Spec;
   ASSERT_TRUE(DescribeImageFile(Spec, Dos("huge.img").c_str()));
-  EXPECT_EQ(Spec.Geometry.TotalSectors, 8388608u);  // 4 GiB
+  // The sectors that end within FFFFFFFEh bytes: the one after them would pass it.
+  EXPECT_EQ(Spec.Geometry.TotalSectors, 8388607u);
+  EXPECT_EQ(Spec.Identity.Total28, 0xFFFFFFFEu);
   Disk = OpenTraced(Spec);
   ASSERT_NE(Disk, nullptr);
   std::vector<uint8_t> Got(1024, 0xCC);
-  EXPECT_EQ(ReadSectors(*Disk, 8388607, 0, Got.data(), 512), 0u);
+  EXPECT_EQ(ReadSectors(*Disk, 8388606, 0, Got.data(), 512), 0u);
   EXPECT_EQ(std::vector<uint8_t>(Got.begin(), Got.begin() + 512), std::vector<uint8_t>(512, 0));
+  const std::vector<uint8_t> Last(512, 0x5A);
+  EXPECT_EQ(WriteSectors(*Disk, 8388606, 0, Last.data(), 512), 0u);
+  EXPECT_NE(ReadSectors(*Disk, 8388607, 0, Got.data(), 512), 0u);
   // A size made larger than the image's (as the geometry questions may) still cannot reach
   // the start of the file again.
   Disk->Geometry.TotalSectors = 8388700;

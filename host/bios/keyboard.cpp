@@ -14,6 +14,10 @@ namespace host {
 namespace {
 
 constexpr uint32_t kBdaBreakFlag = 0x00471;  // bit 7: Ctrl+Break was pressed
+// The first byte of the intra-application area: 1 while the scan codes being sent are those
+// of a pasted keystroke, 0 otherwise. A PC keyboard knows no paste; the program's keyboard
+// handler reads it beside the scan code, so that pasted text never presses its buttons.
+constexpr uint32_t kBdaPastedKey = 0x004F0;
 constexpr uint8_t kCapsLockBit = 0x40;
 constexpr uint16_t kDefaultBufferStart = 0x1E;
 constexpr uint16_t kDefaultBufferEnd = 0x3E;
@@ -127,6 +131,7 @@ void BiosTakeRawBytes(const std::vector<uint8_t>& bytes) {
 
 void StartAtom(const TKeyAtom& atom) {
   NoteInputDelivered();
+  WriteByte(kBdaPastedKey, !atom.Raw && atom.Stroke.Pasted ? 1 : 0);
   const bool program = ProgramHandlerInstalled();
   if (atom.Raw) {
     if (program) {

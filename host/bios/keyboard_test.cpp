@@ -20,10 +20,12 @@ using TBytes = std::vector<uint8_t>;
 // The program's IRQ 1 handler as a PC program writes it: read the byte, acknowledge it at
 // port 61h, send the EOI.
 TBytes Received;
+TBytes PastedMarks;  // the paste byte of the intra-application area beside each byte
 std::vector<bool> HandlerSawInterrupts;
 
 void ProgramKeyboardHandler() {
   HandlerSawInterrupts.push_back(InterruptsEnabled());
+  PastedMarks.push_back(ReadByte(0x4F0));
   Received.push_back(In8(0x60));
   const uint8_t v = In8(0x61);
   Out8(0x61, uint8_t(v | 0x80));
@@ -46,6 +48,7 @@ class HostKeyboard : public ::testing::Test {
   void SetUp() override {
     BuildMachine(TMachine{});
     Received.clear();
+    PastedMarks.clear();
     HandlerSawInterrupts.clear();
   }
   void InstallHandler() {
@@ -93,6 +96,21 @@ TEST_F(HostKeyboard, NextKeystrokeWaitsForAPoll) {
   EXPECT_TRUE(InputPending());
   EXPECT_EQ(NextBurst(), (TBytes{0x30, 0xB0}));
   EXPECT_FALSE(InputPending());
+}
+
+// The program tells pasted keystrokes from typed ones by the byte at 4F0h, which holds while
+// their scan codes are sent: a pasted line end is text, never a press of its Enter key.
+TEST_F(HostKeyboard, PastedKeystrokesAreMarkedWhileTheyAreSent) {
+  InstallHandler();
+  Type("\x1B[200~a\r\x1B[201~b");
+  EXPECT_EQ(NextBurst(), (TBytes{0x1E, 0x9E}));
+  EXPECT_EQ(PastedMarks, (TBytes{1, 1}));
+  PastedMarks.clear();
+  EXPECT_EQ(NextBurst(), (TBytes{0x1C, 0x9C}));
+  EXPECT_EQ(PastedMarks, (TBytes{1, 1}));
+  PastedMarks.clear();
+  EXPECT_EQ(NextBurst(), (TBytes{0x30, 0xB0}));
+  EXPECT_EQ(PastedMarks, (TBytes{0, 0}));
 }
 
 TEST_F(HostKeyboard, LayoutSwitchFollowsWhatWasSent) {

@@ -52,6 +52,7 @@ struct TKeyStroke {
   bool Grey = false;
   uint8_t Modifiers = 0;
   uint8_t Char = 0;
+  bool Pasted = false;  // from a bracketed paste: the program may treat it as text only
   bool operator==(const TKeyStroke&) const = default;
 };
 

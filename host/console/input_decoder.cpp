@@ -374,7 +374,6 @@ bool TTerminalDecoder::DecodeCsi(const std::vector<uint8_t>& buffer, size_t& pos
   if (seq.Marker != 0) return true;  // replies to queries, not keys
   if (seq.Final == '~' && seq.Param(0) == 200) {
     InPaste = true;
-    PasteAfterCr = false;
     return true;
   }
   CsiKey(seq, out);
@@ -383,15 +382,10 @@ bool TTerminalDecoder::DecodeCsi(const std::vector<uint8_t>& buffer, size_t& pos
 
 bool TTerminalDecoder::DecodePaste(const std::vector<uint8_t>& buffer, size_t& pos, std::vector<TTerminalInput>& out) {
   const uint8_t b = buffer[pos];
-  const bool afterCr = PasteAfterCr;
-  PasteAfterCr = false;
   if (b == kEsc) {
     const size_t have = std::min(buffer.size() - pos, sizeof kPasteEnd);
     if (std::memcmp(buffer.data() + pos, kPasteEnd, have) == 0) {
-      if (have < sizeof kPasteEnd) {
-        PasteAfterCr = afterCr;
-        return false;
-      }
+      if (have < sizeof kPasteEnd) return false;
       InPaste = false;
       pos += sizeof kPasteEnd;
       return true;
@@ -399,24 +393,20 @@ bool TTerminalDecoder::DecodePaste(const std::vector<uint8_t>& buffer, size_t& p
     ++pos;  // no escape sequence from pasted text reaches the program
     return true;
   }
-  if (b == 0x0D || b == 0x0A) {
-    if (!(b == 0x0A && afterCr)) PushStroke(out, KeyStroke(kScanEnter));
-    PasteAfterCr = b == 0x0D;
+  const size_t first = out.size();
+  if (b == 0x0D || b == 0x0A || b == 0x09) {
+    // Each line end as the key a PC keyboard gives it by: CR is Enter, LF Ctrl+Enter.
+    PushStroke(out, b == 0x09 ? KeyStroke(kScanTab) : KeyStroke(kScanEnter, b == 0x0A ? kmCtrl : 0));
+    ++pos;
+  } else if (b < 0x20 || b == 0x7F) {
     ++pos;
     return true;
+  } else if (!DecodeTypedChar(buffer, pos, out)) {
+    return false;
   }
-  if (b == 0x09) {
-    PushStroke(out, KeyStroke(kScanTab));
-    ++pos;
-    return true;
-  }
-  if (b < 0x20 || b == 0x7F) {
-    ++pos;
-    return true;
-  }
-  if (DecodeTypedChar(buffer, pos, out)) return true;
-  PasteAfterCr = afterCr;
-  return false;
+  // Marked, so that the program can keep them out of its buttons and focus moves.
+  for (size_t i = first; i < out.size(); ++i) out[i].Stroke.Pasted = true;
+  return true;
 }
 
 }  // namespace host

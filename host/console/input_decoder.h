@@ -29,7 +29,8 @@ constexpr uint64_t kSequenceTimeoutNs = 500000000;
 // raw-mode terminal; CSI and SS3 keys with xterm modifier parameters ("CSI 1;5A"), F1-F12, the
 // grey keys; modifyOtherKeys ("CSI 27;mod;code~") and CSI u ("CSI code;mod u"); Esc followed by
 // a key as Alt+key; bracketed paste (the text between CSI 200~ and CSI 201~ typed key by
-// key, its controls other than CR, LF and Tab dropped); SGR mouse reports ("CSI < b;x;y M/m",
+// key and marked as pasted, CR as Enter and LF as Ctrl+Enter, its other controls but Tab
+// dropped); SGR mouse reports ("CSI < b;x;y M/m",
 // 1-based cells) and the older "CSI M b x y" reports. Sequences cut by the end of a read wait
 // for the rest, as long as the timeouts above allow; unknown sequences, wheel reports and
 // characters outside code page 866 are dropped.
@@ -53,7 +54,6 @@ class TTerminalDecoder {
   std::vector<uint8_t> Held;
   uint64_t HeldSince = 0;
   bool InPaste = false;
-  bool PasteAfterCr = false;
 };
 
 }  // namespace host

@@ -16,9 +16,9 @@ void PrintTo(const TTerminalInput& in, std::ostream* os) {
     std::snprintf(line, sizeof line, "%s button %u at %d,%d", kKinds[3 + int(in.Mouse.Kind)], unsigned(in.Mouse.Button),
                   in.Mouse.Column, in.Mouse.Row);
   else
-    std::snprintf(line, sizeof line, "%s scan %02Xh mods %u%s char %02Xh", kKinds[int(in.Stroke.Kind)],
+    std::snprintf(line, sizeof line, "%s scan %02Xh mods %u%s char %02Xh%s", kKinds[int(in.Stroke.Kind)],
                   unsigned(in.Stroke.Scan), unsigned(in.Stroke.Modifiers), in.Stroke.Grey ? " grey" : "",
-                  unsigned(in.Stroke.Char));
+                  unsigned(in.Stroke.Char), in.Stroke.Pasted ? " pasted" : "");
   *os << line;
 }
 
@@ -227,11 +227,13 @@ TEST(HostTerminalDecoder, StartedSequencesWaitLongerThanALoneEsc) {
 TEST(HostTerminalDecoder, BracketedPasteIsTypedText) {
   TTerminalDecoder d;
   // Controls of the pasted text other than line ends and Tab, and escape sequences inside it,
-  // never reach the program as keys; CR LF is one Enter.
-  const auto got = Decode(d, "\x1B[200~a\x1B[Ab\r\nc\x03\td\xD1\x84\x1B[201~\x1B[B");
-  const std::vector<TTerminalInput> expected = {
-      Char('a'), Char('['),     Char('A'), Char('b'),  Key(kScanEnter),
-      Char('c'), Key(kScanTab), Char('d'), Char(0xE4), Key(kScanDown, 0, true)};
+  // never reach the program as keys; CR is Enter and LF Ctrl+Enter, each as it comes. What
+  // was pasted is marked so, the key after the paste is not.
+  const auto got = Decode(d, "\x1B[200~a\x1B[Ab\r\nc\x03\td\xD1\x84\n\x1B[201~\x1B[B");
+  std::vector<TTerminalInput> expected = {
+      Char('a'), Char('['),     Char('A'), Char('b'),  Key(kScanEnter),         Key(kScanEnter, kmCtrl),
+      Char('c'), Key(kScanTab), Char('d'), Char(0xE4), Key(kScanEnter, kmCtrl), Key(kScanDown, 0, true)};
+  for (size_t i = 0; i + 1 < expected.size(); ++i) expected[i].Stroke.Pasted = true;
   EXPECT_EQ(got, expected);
 
   for (const uint64_t late : {uint64_t(0), kSequenceTimeoutNs - 1}) {
@@ -239,7 +241,9 @@ TEST(HostTerminalDecoder, BracketedPasteIsTypedText) {
     auto a = Decode(split, "\x1B[200~x\x1B[20", 0);
     const auto b = Decode(split, "1~y", late);
     a.insert(a.end(), b.begin(), b.end());
-    EXPECT_EQ(a, (std::vector<TTerminalInput>{Char('x'), Char('y')})) << "the rest " << late << " ns later";
+    std::vector<TTerminalInput> both = {Char('x'), Char('y')};
+    both[0].Stroke.Pasted = true;  // y follows the paste
+    EXPECT_EQ(a, both) << "the rest " << late << " ns later";
   }
 }
 
@@ -252,8 +256,9 @@ TEST(HostTerminalDecoder, AnEndOfPasteCutForGoodEndsThePaste) {
     if (atInterruptPoint) d.Flush(kSequenceTimeoutNs, false, got);
     const auto later = Decode(d, "\x1B[Ay", kSequenceTimeoutNs + 1);
     got.insert(got.end(), later.begin(), later.end());
-    EXPECT_EQ(got, (std::vector<TTerminalInput>{Char('x'), Key(kUp, 0, true), Char('y')}))
-        << (atInterruptPoint ? "at an interrupt point" : "by the next read");
+    std::vector<TTerminalInput> expected = {Char('x'), Key(kUp, 0, true), Char('y')};
+    expected[0].Stroke.Pasted = true;
+    EXPECT_EQ(got, expected) << (atInterruptPoint ? "at an interrupt point" : "by the next read");
     EXPECT_FALSE(d.Waiting());
   }
 }

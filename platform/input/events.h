@@ -41,11 +41,14 @@ using TKeyCode = uint16_t;
 
 constexpr TKeyCode MakeKeyCode(uint8_t ScanCode, uint8_t Shift) { return TKeyCode(ScanCode << 8 | Shift); }
 
+// Key event flags.
+constexpr uint8_t kfPasted = 0x01;  // the keystroke came from pasted text, not from a key press
+
 struct TKeyEventData {
   uint8_t ShiftState;
   uint8_t ScanCode;
   uint8_t Char;  // 0 when the key gives no character
-  uint8_t Zero;
+  uint8_t Flags;
 };
 
 struct TMouseEventData {
@@ -73,6 +76,7 @@ struct TEventRecord {
   };
 
   TKeyCode KeyCode() const { return MakeKeyCode(Key.ScanCode, Key.ShiftState); }
+  bool Pasted() const { return (Kind & (ekKeyKinds | ekKeyPreview | ekKeyLate)) != 0 && (Key.Flags & kfPasted) != 0; }
 };
 
 // --- The event queue and the timer event ---

@@ -80,6 +80,10 @@ constexpr uint8_t kReleaseBit = 0x80;
 
 uint8_t* BiosShiftFlags() { return RealModePointer(0x0040, 0x0017); }
 
+// The first byte of the intra-application area: the virtual PC keeps 1 there while it sends
+// the scan codes of a keystroke that came from pasted text.
+uint8_t* PastedKeyMark() { return RealModePointer(0x0040, 0x00F0); }
+
 // A held bit that a press sets once and its release clears, so that the typematic repeat of a
 // held lock key toggles its lock only once.
 void TrackLockKey(uint8_t s, uint8_t press, uint16_t held, uint8_t lock) {
@@ -213,6 +217,7 @@ void QueueKeyEvent() {
     e.Key.ShiftState = shift;
     e.Key.ScanCode = scan;
     e.Key.Char = KeyChar(scan);
+    if (*PastedKeyMark() != 0) e.Key.Flags = kfPasted;
     ++KeyBufferCount;
   }
   KeyHandlerBusy = false;

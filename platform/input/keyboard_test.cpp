@@ -160,6 +160,22 @@ TEST_F(Keyboard, ScanCodesBecomeEvents) {
   }
 }
 
+// The virtual PC marks the keystrokes of a bracketed paste; their events carry kfPasted, the
+// keys typed after the paste do not.
+TEST_F(Keyboard, PastedKeystrokesGiveMarkedEvents) {
+  InstallKeyboardIrq();
+  const std::string Input = "\x1B[200~a\r\x1B[201~b";
+  host::FeedTerminalInput(reinterpret_cast<const uint8_t*>(Input.data()), Input.size());
+  std::vector<std::pair<uint8_t, bool>> Got;
+  for (int Polls = 0; Polls < 1000; ++Polls) {
+    TEventRecord e;
+    ReadKeyEvent(e);
+    if (e.Kind == ekKeyDown) Got.push_back({e.Key.Char, e.Pasted()});
+    else if (e.Kind == 0 && !host::InputPending()) break;
+  }
+  EXPECT_EQ(Got, (std::vector<std::pair<uint8_t, bool>>{{'a', true}, {'\r', true}, {'b', false}}));
+}
+
 TEST_F(Keyboard, CapsLockInvertsShiftForEveryKey) {
   InstallKeyboardIrq();
   Type({0x3A, 0xBA});

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on a real terminal (tmux, 80x25), in English: Ctrl+O, the path of a small MBR
-# image and Enter; the geometry questions answered; the editor on sector 0; PgDn to the next
-# sector; Alt+X with the terminal restored and the image unchanged.
+# image and Enter; the geometry questions answered; the editor on sector 0; the physical pane
+# and the status line turned on and off; PgDn to the next sector; Alt+X with the terminal
+# restored and the image unchanged.
 set -u
 . "$(dirname "$0")/../tmux_lib.sh" "$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +25,37 @@ expect_screen main " phys.sec:0         [CHS:0:0:1]" "the editor on sector 0"
 row0=$(screen_of main | sed -n 1p)
 [[ "$row0" =~ ^\ Open\ \ Windows\ \ Tools\ \ Editor\ \ View\ \ Edit\ \ Help\  ]] ||
   fail "row 0 is not the editor's menu bar: \"$row0\""
+# View > View context on and off, View > Status string on and off: each change shows at once,
+# with no row left from the layout before it.
+row_of() { screen_of main | sed -n "$(($1 + 1))p"; }
+expect_row() {
+  local row=$1 pattern=$2 what=$3 shown
+  for _ in $(seq 50); do
+    shown=$(row_of "$row")
+    [[ "$shown" =~ $pattern ]] && return 0
+    sleep 0.1
+  done
+  fail "$what: row $row is \"$shown\""
+}
+t send-keys -t main M-v
+t send-keys -t main c
+expect_row 17 '^║ +║$' "the splitter above the pane"
+expect_row 18 '^║ phys\.sec:0 +\[CHS:0:0:1\] +↑║$' "the pane's header and its scroll bar"
+expect_row 22 '^║ 0030: 00 .* ↓║$' "the pane's last row"
+expect_row 16 '^║ 00D0: 00 .* ↓║$' "the viewer's last row above the splitter"
+t send-keys -t main M-v
+t send-keys -t main c
+expect_row 18 '^║ 00F0: 00 .* ▒║$' "the viewer over the rows the pane left"
+expect_row 22 '^║ 0130: 00 .* ↓║$' "the viewer's last row"
+t send-keys -t main M-v
+t send-keys -t main s
+expect_row 21 '^║  Sec:0x00000000=0 ' "the status line"
+expect_row 20 '^║ 0110: 00 .* ↓║$' "the viewer's last row above the status line"
+t send-keys -t main M-v
+t send-keys -t main s
+expect_row 21 '^║ 0120: 00 .* ▒║$' "the viewer over the rows the status line left"
+expect_row 22 '^║ 0130: 00 .* ↓║$' "the viewer's last row"
+
 t send-keys -t main PageDown
 t send-keys -t main PageDown
 expect_screen main " phys.sec:1 " "PgDn reaches sector 1"

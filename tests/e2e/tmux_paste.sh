@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Bracketed paste on a real terminal (tmux, 80x25): a paste with line ends into the file
+# dialog's name presses no button and stays in the name, its line ends dropped; in the text
+# view's edit mode the same line ends are typed as the characters they are (CR, LF); the
+# image changed only where the paste was written.
+set -u
+. "$(dirname "$0")/../tmux_lib.sh" "$1"
+here=$(cd "$(dirname "$0")" && pwd)
+command -v sfdisk >/dev/null 2>&1 || { echo "sfdisk is not installed: skipped"; exit 77; }
+
+bash "$here/scripts/open_image.fixture" "$work/fixture" >/dev/null || { echo "FAIL: the fixture failed" >&2; exit 1; }
+launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
+wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+paste() {
+  t set-buffer -- "$1"
+  t paste-buffer -p -r -t main
+}
+
+t send-keys -t main C-o
+expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
+paste $'D:\\di\r\nsk\n.img'
+expect_screen main "File name:D:\\disk.img " "the pasted name without its line ends"
+expect_screen main "Open drive image" "the dialog stays open"
+t send-keys -t main Enter
+expect_screen main "Use larger size?" "Enter opens the pasted name"
+t send-keys -t main Enter
+expect_screen main "Use geometry from MBR?" "the geometry question"
+t send-keys -t main Enter
+expect_screen main " Sectors 0-12287 " "the editor on the whole disk"
+
+# Text view, edit mode: the paste is typed from the cursor, line ends as CR and LF.
+t send-keys -t main F3
+t send-keys -t main C-e
+paste $'a\r\nb\tc'
+expect_screen main " 0000: a♪◙b○c" "the pasted bytes in the text view"
+t send-keys -t main F2
+expect_screen main " 0000: 61 0D 0A 62-09 63 00 00" "the pasted bytes in hex"
+# Ctrl+R reads the sector again: the image keeps what it had.
+t send-keys -t main C-r
+expect_screen main " 0000: 00 00 00 00-00 00 00 00" "the edit thrown away"
+
+t send-keys -t main M-x
+check_restored main 0
+md5sum -c --status <(sed "s|-\$|$work/fixture/disk.img|" "$work/fixture/disk.md5") || fail "the image changed"
+
+finish "tmux checks of bracketed paste passed"
