@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/editor_commands.h"
+#include "platform/memblock.h"
 #include "platform/text/messages.h"
 #include "ui/view_testing.h"
 
@@ -109,6 +110,32 @@ TEST_F(FilesWindowTest, BecomingAndLeavingTheCurrentPaneIsReportedToTheOwner) {
   Owner->Activated.clear();
   ASSERT_TRUE(Second->Select());
   EXPECT_EQ(Owner->Activated, (std::vector<uintptr_t>{0, uintptr_t(Second)}));
+}
+
+}  // namespace
+
+namespace {
+
+// Without memory for the header line or its place among the children there is no window,
+// and nothing is left behind.
+TEST_F(FilesWindowTest, NoWindowWithoutItsHeaderLine) {
+  int32_t Requests = 0;
+  {
+    TCountingBlockHeap Heap;
+    TBlockHeapScope Scope(Heap);
+    delete NewObject<TFilesWindow>(Rect(0, 0, 40, 10), nullptr, MsgFatFilesHeader, 0u);
+    Requests = Heap.Requests;
+  }
+  ASSERT_GT(Requests, 0);
+  for (int32_t Fail = 1; Fail <= Requests; ++Fail) {
+    TCountingBlockHeap Heap;
+    {
+      TBlockHeapScope Scope(Heap);
+      Heap.FailRequest(Fail);
+      EXPECT_EQ(NewObject<TFilesWindow>(Rect(0, 0, 40, 10), nullptr, MsgFatFilesHeader, 0u), nullptr) << Fail;
+    }
+    EXPECT_EQ(Heap.BlocksHeld, 0) << Fail;
+  }
 }
 
 }  // namespace
