@@ -54,6 +54,34 @@ void TCachedRecordList::FreeAllItems() {
   Records.Count = 0;
 }
 
+void TCachedRecordList::FreeItemAt(int32_t Index) {
+  if (Records.ItemAt(Index) == nullptr) return;
+  const int32_t Slot = PoolIndexOf(Index);
+  if (Slot >= 0) {
+    // The pool stays dense: its last buffer moves into the freed place, and the row that
+    // holds it is told (a scan, but rows are seldom removed).
+    FreeBlock(Pool[Slot]);
+    const int32_t Last = --PoolCount;
+    if (Slot != Last) {
+      Pool[Slot] = Pool[Last];
+      for (int32_t I = 0; I < Records.Count; ++I) {
+        if (PoolIndexOf(I) == Last) {
+          SetItemLoaded(I, Slot);
+          break;
+        }
+      }
+    }
+    Pool[Last] = nullptr;
+  }
+  int32_t Kept = 0;
+  for (int32_t I = 0; I < LoadCount; ++I) {
+    if (LoadOrder[I] == Index) continue;
+    LoadOrder[Kept++] = LoadOrder[I] > Index ? LoadOrder[I] - 1 : LoadOrder[I];
+  }
+  LoadCount = Kept;
+  Records.DeleteAt(Index);
+}
+
 void TCachedRecordList::SetItemKey(int32_t Index, int32_t Kind, int32_t Number) {
   WriteItem(Records.ItemAt(Index), uint16_t(Kind), Number);
 }

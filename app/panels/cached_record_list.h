@@ -5,8 +5,7 @@
 //
 // An item is either a key {kind (16 bits), number (32 bits)} or, while its record is held,
 // {LoadedKind, index into the pool}. Every record begins with its key as two int32 (kind,
-// number), so a key can be put back from a record. Rows are only added; FreeAllItems empties
-// the list.
+// number), so a key can be put back from a record.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +38,8 @@ class TCachedRecordList : public TSortedRecordCollection {
   bool InsertItemAt(int32_t Index, const void* Record) override;
   // Every buffer is released with the rows.
   void FreeAllItems() override;
+  // Removes one row; its buffer goes back to the heap and the load order follows the rows.
+  void FreeItemAt(int32_t Index) override;
   // The record of a row, loaded when needed; nullptr outside the list or when the record
   // cannot be built or held. A row already loaded keeps its place in the load order.
   void* Get(int32_t Index);

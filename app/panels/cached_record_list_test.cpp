@@ -234,4 +234,32 @@ TEST(CachedRecordListTest, NoBufferAtAllKeepsTheKeyAndGetFails) {
   delete List;
 }
 
+// Removing rows, loaded or not, before and after the pool ran full, keeps every other row's
+// key and record, and frees the buffers of the removed ones.
+TEST(CachedRecordListTest, RemovedRowsGiveTheirBuffersBack) {
+  TCountingBlockHeap Heap;
+  {
+    TBlockHeapScope Scope(Heap);
+    TNumberList* List = NewList();
+    ASSERT_NE(List, nullptr);
+    std::vector<int32_t> Numbers;
+    for (int32_t I = 0; I < MaxPooledRecords + 3; ++I) {
+      Insert(*List, I);
+      Numbers.push_back(I);
+    }
+    ASSERT_GT(List->LoadCount, 0);
+    const int32_t Unloaded = MaxPooledRecords - 1;  // gave its buffer to a later row
+    ASSERT_FALSE(List->IsLoaded(Unloaded));
+    for (int32_t Index : {0, Unloaded - 1, Unloaded - 1, 5}) {
+      List->FreeItemAt(Index);
+      Numbers.erase(Numbers.begin() + Index);
+    }
+    EXPECT_EQ(List->PoolCount, MaxPooledRecords - 3);
+    for (int32_t I = 0; I < List->LoadCount; ++I) EXPECT_TRUE(List->IsLoaded(List->LoadOrder[I]));
+    ExpectRows(*List, Numbers);
+    delete List;
+  }
+  EXPECT_EQ(Heap.BlocksHeld, 0);
+}
+
 }  // namespace
