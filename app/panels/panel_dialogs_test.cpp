@@ -187,6 +187,37 @@ TEST_F(PanelDialogsTest, RecoveryOptionsEnableWhatTheOptionsOffer) {
   }
 }
 
+TEST_F(PanelDialogsTest, RecoveryOptionsOnScreen) {
+  TRecoveryOptions Options = MakeOptions("*.txt", true, true, roDeleted);
+  uint8_t Record[RecoveryRecordSize];
+  LoadRecoveryRecord(Options, Record);
+  Dialog = BuildRecoveryOptionsDialog(Msg(281));
+  ASSERT_NE(Dialog, nullptr);
+  Dialog->SetDataRecord(Record);
+  Desktop.Insert(Dialog);
+  Desktop.RedrawAll();
+  FlushScreen();
+  int32_t Top = -1;
+  for (int32_t Row = 0; Row < 25 && Top < 0; ++Row)
+    if (RowText(Row).find("Recovery to file/folder") != std::string::npos) Top = Row;
+  ASSERT_GE(Top, 0);
+  const int32_t Left = Dialog->Origin.X;
+  const std::string Lines[] = {"[\xFB] Process files by mask only:",
+                               "    *.txt",
+                               "[\xFB] Process folders",
+                               "[ ] Process normal files and folders",
+                               "[ ] Process NTFS system files and folders",
+                               "[\xFB] Process deleted files and folders",
+                               "[ ] Process found files and folders"};
+  for (int32_t I = 0; I < 7; ++I) {
+    const int32_t Col = Left + 3;
+    EXPECT_EQ(RowText(Top + 2 + I, Col, Col + int32_t(Lines[I].size())), Lines[I]) << I;
+  }
+  EXPECT_NE(RowText(Top + 9).find("Next >"), std::string::npos);
+  EXPECT_NE(RowText(Top + 9).find("Cancel"), std::string::npos);
+  Desktop.Delete(Dialog);
+}
+
 TEST_F(PanelDialogsTest, RecoveryOptionsDrivenByKeys) {
   struct TCase {
     const char* Name;
