@@ -14,6 +14,7 @@
 #include "fs/fat/fat_folder_map.h"
 #include "fs/fat/fat_names.h"
 #include "fs/fat/fat_table.h"
+#include "fs/file_entry.h"
 #include "fs/fs_errors.h"
 #include "platform/text/codepage.h"
 #include "platform/text/datetime.h"

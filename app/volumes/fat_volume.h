@@ -10,7 +10,6 @@
 #include "disk/extents.h"
 #include "fs/fat/fat_dir_cursor.h"
 #include "fs/fat/fat_fs.h"
-#include "fs/file_entry.h"
 #include "fs/volume.h"
 
 // Info bits of a found folder fragment.

@@ -9,6 +9,7 @@
 #include "fs/fat/fat_dir_entry.h"
 #include "fs/fat/fat_file_io.h"
 #include "fs/fat/fat_names.h"
+#include "fs/file_entry.h"
 #include "fs/fs_errors.h"
 #include "platform/dos/paths.h"
 #include "platform/text/format.h"
@@ -174,7 +175,7 @@ bool TFatVolume::ReadAcceptableItem(TFatFolderIter& Iter, TFileEntry* Entry) {
         char Name[16];
         TFormatArgs Args;
         Args.AddLong(uint32_t(Fragment.FirstCluster));
-        FormatText(Name, (Fragment.Info & ~ffListed) == ffNoParent ? "$FR%08lX" : "$FL%08lX", Args, 11);
+        FormatText(Name, (Fragment.Info & ~ffListed) == ffNoParent ? "$FR%08lx" : "$FL%08lx", Args, 11);
         std::memset(Iter.EntryBuffer, 0, sizeof Iter.EntryBuffer);
         std::memcpy(Iter.EntryBuffer, Name, 11);
         Iter.EntryBuffer[deAttributes] = daFolder;

@@ -8,6 +8,7 @@
 #include "app/volumes/fat_volume.h"
 #include "disk/disk.h"
 #include "fs/fat/fat_boot.h"
+#include "fs/file_entry.h"
 #include "fs/fs_errors.h"
 #include "platform/base_object.h"
 #include "platform/text/cp866.h"

@@ -1,0 +1,20 @@
+// Test support for the FAT volume's folder walks, kept apart from the disk test support: the
+// file entry's attribute names and the DOS layer's cannot meet in one source file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TFatVolume;
+
+namespace fatvoltest {
+
+// The root's items under Flags (and Mask): "x" in front of a deleted one, "v" of a found one.
+std::vector<std::string> ListRoot(TFatVolume& Volume, uint32_t Flags, const char* Mask);
+// Every live item's path, depth first through the sub-walks, at most Limit of them.
+std::vector<std::string> WalkPaths(TFatVolume& Volume, size_t Limit);
+// The name GetEntryByCluster gives.
+std::string NameOfCluster(TFatVolume& Volume, int32_t Parent, int32_t Cluster);
+
+}  // namespace fatvoltest
