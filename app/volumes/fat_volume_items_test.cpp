@@ -1,6 +1,7 @@
 // The walks of fat_volume_testing.h (this file holds no tests of its own).
 #include "app/volumes/fat_volume.h"
 #include "app/volumes/fat_volume_testing.h"
+#include "app/volumes/volume_commands.h"
 #include "fs/file_entry.h"
 
 namespace fatvoltest {
@@ -48,6 +49,16 @@ std::vector<std::string> WalkPaths(TFatVolume& Volume, size_t Limit) {
 std::string NameOfCluster(TFatVolume& Volume, int32_t Parent, int32_t Cluster) {
   TFileEntry Entry;
   if (!Volume.GetEntryByCluster(Parent, Cluster, Entry)) return "(none)";
+  return Entry.Name;
+}
+
+}  // namespace fatvoltest
+
+namespace fatvoltest {
+
+std::string ObjectEntryName(TVolumeCommands& Commands, const TObjectRef& Ref) {
+  TFileEntry Entry;
+  if (!Commands.GetObjectEntry(Ref, Entry)) return "(none)";
   return Entry.Name;
 }
 

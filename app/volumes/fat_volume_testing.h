@@ -18,3 +18,13 @@ std::vector<std::string> WalkPaths(TFatVolume& Volume, size_t Limit);
 std::string NameOfCluster(TFatVolume& Volume, int32_t Parent, int32_t Cluster);
 
 }  // namespace fatvoltest
+
+class TVolumeCommands;
+struct TObjectRef;
+
+namespace fatvoltest {
+
+// The name of the file entry the adapter gives for Ref; "(none)" when it gives none.
+std::string ObjectEntryName(TVolumeCommands& Commands, const TObjectRef& Ref);
+
+}  // namespace fatvoltest
