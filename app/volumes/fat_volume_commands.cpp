@@ -13,6 +13,7 @@
 #include "fs/fat/fat_dir_entry.h"
 #include "fs/fat/fat_folder_map.h"
 #include "fs/file_entry.h"
+#include "partitions/opened_volumes.h"
 #include "platform/input/events.h"
 #include "platform/text/messages.h"
 #include "ui/menu.h"
@@ -151,6 +152,12 @@ void OpenFatVolume(TMainWindow& Main, TFatFs* Fs) {
   Volume->Levels[0] = TFatPanelLevel{0, 0, 0, 0};
   std::strcpy(Volume->Path, "\\\\");
   Main.VolumeCommands = Commands;
+  // The Partitions list shows the volumes opened on the disk, with their parameters.
+  if (Main.Partitions != nullptr) {
+    const TFatGeometry& g = Fs->Geometry;
+    RegisterOpenedVolume(*Main.Disk, *Main.Partitions, g.FatType == ftFat32 ? ovFat32 : ovFat, g.Primary != 0,
+                         g.Backup != 0, g.StartSector, g.TotalSectors, &g, int32_t(sizeof g));
+  }
   FreeObjectRef(Main.PendingRef);
   if (!OpenFatRoot(*Fs, Main.PendingRef)) Commands->SelectBootSector();
   // Until the folder and boot-sector viewers come, their sectors show as the sector view does.

@@ -7,6 +7,8 @@
 #include "app/volumes/fat_volume_commands.h"
 #include "editor/editor_commands.h"
 #include "fs/fat/fat_disk_testing.h"
+#include "partitions/opened_volumes.h"
+#include "partitions/partition_scan.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ class OpenFatVolumeTest : public main_window_testing::MainWindowTest {
     return OpenFatFs(*Disk, Geometry);
   }
 
+  // Each test closes the volume itself (which closes the editor with it): the main window is
+  // never disposed with an editor window of an object open.
   void TearDown() override {
     Stop();
     FreeDisk(Disk);
@@ -56,6 +60,22 @@ TEST_F(OpenFatVolumeTest, ShowsTheRootAndEnablesTheVolumesCommands) {
   EXPECT_TRUE(CloseVolume(*Main, false));
   EXPECT_EQ(Main->VolumeCommands, nullptr);
   EXPECT_FALSE(Enabled(cmdRootFolder));
+}
+
+TEST_F(OpenFatVolumeTest, RecordsTheVolumeOnItsDisk) {
+  TFatImage Image(ftFat16, 5000);
+  TFatFs* Fs = Insert(Image);
+  ASSERT_NE(Fs, nullptr);
+  TPartitionInfo* Info = AllocPartitionInfo(*Disk, psNone);
+  ASSERT_NE(Info, nullptr);
+  EnsurePartitionScan(*Info);
+  Main->Partitions = Info;
+  const TFatGeometry Geometry = Fs->Geometry;
+  OpenFatVolume(*Main, Fs);
+  EXPECT_EQ(FindOpenedVolume(*Info, ovFat, &Geometry), 0);
+  CloseVolume(*Main, false);
+  Main->Partitions = nullptr;
+  FreePartitionInfo(Info);
 }
 
 TEST_F(OpenFatVolumeTest, NeedsADisk) {
