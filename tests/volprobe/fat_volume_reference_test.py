@@ -8,6 +8,7 @@ volume of the fixtures:
 - with -d, the listing holds every file and folder of `fls -r -p`: each folder's live items in
   fls's order, then its deleted ones in fls's order (the volume walks a folder twice, live
   entries first), and the deleted ones are those of `fls -r -p -d`;
+- bad commands, missing images and sectors outside the volume fail with one line;
 - the text of the first and last sector of each area (boot, each FAT copy, the fixed root, the
   data area) names the area `fsstat` gives for it, with the sector counted from the area's
   start (and the cluster from fsstat's cluster size).
@@ -131,10 +132,28 @@ def compare_areas(v):
             fail(v.name, "sector %d: %r, fsstat says %r" % (sector, ours, text))
 
 
+def check_errors(v):
+    """A bad command, a missing image, a sector past the volume and a sector that holds no boot
+    sector each give one line on standard error and a non-zero status."""
+    total = int(re.search(r"^Total Range: \d+ - (\d+)", run(["fsstat", "-o", str(v.offset), v.image]), re.M).group(1))
+    for args in (["ls", "-x"], ["describe", str(total + 1)]):
+        check_failure(v, [v.probe, v.image, str(v.offset)] + args)
+    check_failure(v, [v.probe, v.image + ".missing", str(v.offset), "ls"])
+    check_failure(v, [v.probe, v.image, str(v.offset + 1), "ls"])
+
+
+def check_failure(v, args):
+    result = subprocess.run(args, capture_output=True)
+    lines = result.stderr.decode("utf-8", "replace").splitlines()
+    if result.returncode == 0 or len(lines) != 1 or result.stdout:
+        fail(v.name, "%s: status %d, stderr %r" % (" ".join(args[1:]), result.returncode, lines))
+
+
 def check_volume(probe, image, offset):
     v = Volume(probe, image, offset)
     compare_listing(v)
     compare_areas(v)
+    check_errors(v)
 
 
 if __name__ == "__main__":
