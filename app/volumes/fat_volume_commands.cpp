@@ -112,6 +112,20 @@ void TFatVolumeCommands::EnableCommands(TMenu* Menu, bool Enable) {
   EnableMenuCommandRange(Menu, cmdBootSectorCopy, cmdBootSectorCopy, Enable && Fat().Fs->FatType == ftFat32);
 }
 
+bool TFatVolumeCommands::SelectItem(TVolumeIterator* Iterator) {
+  TFatVolume& V = Fat();
+  V.LastError = 0;
+  const TFatFolderIter& Iter = *AsFatIter(Iterator);
+  // The rows of the files window come with it; a walk of a folder knows where its items start.
+  if (Iter.Kind != fikFolder) return false;
+  const int32_t Start = V.GetItemNumber(Iterator);
+  if (Start == -1) return false;
+  const bool Real = Iter.RealFolder != 0;
+  FreeObjectRef(*ObjectRef);
+  return OpenFatEntry(*V.Fs, Iter.FolderCluster, Start, Iter.Cursor.Entry, Real ? Iter.Cursor.LongName : nullptr,
+                      Real ? Iter.Cursor.LongLength : 0, false, *ObjectRef);
+}
+
 bool TFatVolumeCommands::GetObjectEntry(const TObjectRef& Ref, TFileEntry& Entry) {
   if (Ref.Kind != okFatFile) return false;
   FileEntryFromFatEntry(Ref.Fat.Entry, Ref.Fat.LongName, Ref.Fat.LongNameLength, Entry);

@@ -25,6 +25,10 @@ class TFatVolumeCommands : public TVolumeCommands {
   void EnableObjectCommands(TMenu* Menu, bool Enable) override;
   void EnableCommands(TMenu* Menu, bool Enable) override;
   bool GetObjectEntry(const TObjectRef& Ref, TFileEntry& Entry) override;
+  // Points the pending reference at the current item of a walk of this volume: a deleted
+  // entry where its data is taken to start, a found folder at its first cluster. False when
+  // its start is not known or it cannot be opened.
+  bool SelectItem(TVolumeIterator* Iterator);
   int32_t GetObjectNumber(const TObjectRef& Ref) override;
 };
 

@@ -6,6 +6,7 @@
 #include "editor/editor_commands.h"
 #include "editor/object_open.h"
 #include "editor/object_ref.h"
+#include "fs/fat/fat_file_io.h"
 #include "fs/fat/fat_disk_testing.h"
 
 namespace {
@@ -32,8 +33,9 @@ class FatVolumeCommands : public fattest::TFatDiskTest {
   TObjectRef Pending;
   TFatVolumeCommands* Commands = nullptr;
 
-  void Open(TFatType Type) {
-    Mount(Sample(Type));
+  void Open(TFatType Type) { Open(Sample(Type)); }
+  void Open(const TFatImage& Image) {
+    Mount(Image);
     TFatVolume* Volume = NewObject<TFatVolume>(Fs);
     ASSERT_NE(Volume, nullptr);
     Fs = nullptr;
@@ -104,6 +106,20 @@ TEST_F(FatVolumeCommands, ClusterLeadsToItsOwner) {
   Commands->HandleObjectCommand(cmdGotoFatEntry, Cluster);
   EXPECT_EQ(Pending.ViewKind, vkFat16Table);
   FreeObjectRef(Cluster);
+}
+
+// A walk's items open where their data starts: a deleted file at the cluster guessed for it.
+TEST_F(FatVolumeCommands, SelectedItemsOpenWhereTheirDataStarts) {
+  TFatImage Image = Sample(ftFat16);
+  auto Gone = ShortEntry("XGONE   BIN", daArchive, 50, 700);
+  Gone[0] = 0xE5;
+  Image.PutEntries(Image.ClusterData(40) + 3 * 32, {Gone});
+  Open(Image);
+  TExtentList Folder;
+  ExtentsInit(Folder);
+  ASSERT_TRUE(LoadFatFileExtents(VolumeFs(), 40, 0, Folder));
+  const std::vector<int32_t> Starts = fatvoltest::SelectedStarts(*Commands, 0, 40, Folder, ifLive | ifDeleted);
+  EXPECT_EQ(Starts, (std::vector<int32_t>{20, 50}));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The walks of fat_volume_testing.h (this file holds no tests of its own).
 #include "app/volumes/fat_volume.h"
 #include "app/volumes/fat_volume_testing.h"
+#include "app/volumes/fat_volume_commands.h"
 #include "app/volumes/volume_commands.h"
+#include "editor/object_ref.h"
 #include "fs/file_entry.h"
 
 namespace fatvoltest {
@@ -55,6 +57,22 @@ std::string NameOfCluster(TFatVolume& Volume, int32_t Parent, int32_t Cluster) {
 }  // namespace fatvoltest
 
 namespace fatvoltest {
+
+std::vector<int32_t> SelectedStarts(TFatVolumeCommands& Commands, int32_t Parent, int32_t Folder, TExtentList& Extents,
+                                    uint32_t Flags) {
+  std::vector<int32_t> Out;
+  TFatVolume& Volume = Commands.Fat();
+  TFileEntry Entry;
+  TFatFolderIter* Iter = Volume.OpenFolderIterator(Parent, Folder, &Extents, false, Flags, nullptr, true, -1, &Entry);
+  if (Iter == nullptr) return Out;
+  do {
+    const bool Opened = Commands.SelectItem(AsVolumeIter(Iter));
+    Out.push_back(Opened ? int32_t(ExtentsToAbs(Commands.ObjectRef->Fat.Extents, 0)) : -1);
+    FreeObjectRef(*Commands.ObjectRef);
+  } while (Volume.NextItem(AsVolumeIter(Iter), Entry));
+  Volume.CloseIterator(AsVolumeIter(Iter));
+  return Out;
+}
 
 std::string ObjectEntryName(TVolumeCommands& Commands, const TObjectRef& Ref) {
   TFileEntry Entry;

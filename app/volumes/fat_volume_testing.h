@@ -20,10 +20,16 @@ std::string NameOfCluster(TFatVolume& Volume, int32_t Parent, int32_t Cluster);
 }  // namespace fatvoltest
 
 class TVolumeCommands;
+class TFatVolumeCommands;
+struct TExtentList;
 struct TObjectRef;
 
 namespace fatvoltest {
 
+// The first cluster of what the adapter's SelectItem opens for each item of a walk over the
+// folder at Folder (its clusters Extents, taken over), -1 where it opens nothing.
+std::vector<int32_t> SelectedStarts(TFatVolumeCommands& Commands, int32_t Parent, int32_t Folder, TExtentList& Extents,
+                                    uint32_t Flags);
 // The name of the file entry the adapter gives for Ref; "(none)" when it gives none.
 std::string ObjectEntryName(TVolumeCommands& Commands, const TObjectRef& Ref);
 
