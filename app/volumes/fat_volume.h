@@ -64,6 +64,28 @@ struct TFatPanelLevel {
   uint8_t NameLength;
 };
 
+// One row of the files window as a walk over the rows reads it.
+struct TFatRowEntry {
+  int32_t ParentCluster;  // the folder holding the row's entry
+  int32_t EntryIndex;     // in that folder, -1 none
+  uint8_t Entry[32];
+  const uint16_t* LongName;
+  int32_t LongLength;
+  int32_t StartCluster;  // where its data starts, -1 unknown
+  bool Fragment;         // a found folder
+};
+
+// The files window's rows, as the window's list gives them to the walks over a selection.
+class TFatRowSource {
+ public:
+  virtual ~TFatRowSource() = default;
+  virtual int32_t RowCount() = 0;
+  // The focused row, -1 none; row 0 is the parent row ("[..]"), which stands for all rows.
+  virtual int32_t FocusedRow() = 0;
+  // False when the row has no entry.
+  virtual bool GetRowEntry(int32_t Row, TFatRowEntry& Entry) = 0;
+};
+
 // The record a file entry gives, with its long name when LongName and LongLength are set;
 // nil Entry zeroes it.
 void FileEntryFromFatEntry(const uint8_t* Entry, const uint16_t* LongName, int32_t LongLength, TFileEntry& Out);
@@ -87,6 +109,7 @@ class TFatVolume : public TVolume {
   int32_t RefocusNumber = 0;
   TExtentList FolderExtents{};
   uint8_t FolderExtentsLoaded = 0;
+  TFatRowSource* Rows = nullptr;  // the files window's list, not owned; nil without a window
 
   // Takes Served over (nil refused).
   bool Init(TFatFs* Served);
@@ -131,6 +154,9 @@ class TFatVolume : public TVolume {
   // given; nil with LastError when there is none (0 for an empty folder).
   TFatFolderIter* OpenFolderIterator(int32_t Parent, int32_t FolderCluster, TExtentList* Extents, bool Copy,
                                      uint32_t Flags, const char* Mask, bool TakeOver, int32_t Row, TFileEntry* Entry);
+  // A walk over the files window's rows: the focused one, or every row when the parent row is
+  // focused (SeveralItems). Flags 1Eh; nil without rows or a focused row.
+  TFatFolderIter* OpenPanelIterator(bool& SeveralItems, TFileEntry* Entry);
   // Which fragment an entry of folder Folder with cluster Cluster claims: its index, -1 when a
   // deleted entry meets one already claimed, FragmentCount when none.
   int32_t ClaimFragment(int32_t Cluster, int32_t Folder, bool Deleted);
@@ -140,6 +166,11 @@ class TFatVolume : public TVolume {
  private:
   bool NextIteratorPhase(TFatFolderIter& Iter);
   bool ReadAcceptableItem(TFatFolderIter& Iter, TFileEntry* Entry);
+  // Kind 1: loads the current row into the iterator; false past the rows or for a row without
+  // an entry (Missing set).
+  bool LoadRow(TFatFolderIter& Iter, bool& Missing);
+  // The checks of an entry with first cluster c in folder f; true when it is skipped.
+  bool SkipEntry(TFatFolderIter& Iter, int32_t c);
   bool FragmentBelongs(uint32_t Info, int32_t Folder) const;
   void FreeOwnExtents(TFatFolderIter& Iter);
   void StartVirtualPhase(TFatFolderIter& Iter);

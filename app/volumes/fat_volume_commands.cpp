@@ -140,6 +140,10 @@ int32_t TFatVolumeCommands::GetObjectNumber(const TObjectRef& Ref) {
   return First;
 }
 
+TVolumeIterator* TFatVolumeCommands::OpenPanelIterator(bool& SeveralItems, TIteratorOptions*, TFileEntry& Entry) {
+  return AsVolumeIter(Fat().OpenPanelIterator(SeveralItems, &Entry));
+}
+
 void OpenFatVolume(TMainWindow& Main, TFatFs* Fs) {
   if (Fs == nullptr) return;
   if (Main.Disk == nullptr) {

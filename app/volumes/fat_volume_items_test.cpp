@@ -48,6 +48,21 @@ std::vector<std::string> WalkPaths(TFatVolume& Volume, size_t Limit) {
   return Out;
 }
 
+std::vector<std::string> PanelItems(TFatVolume& Volume, bool& SeveralItems) {
+  TFileEntry Entry;
+  TFatFolderIter* Iter = Volume.OpenPanelIterator(SeveralItems, &Entry);
+  if (Iter == nullptr) return {"(none)"};
+  std::vector<std::string> Out;
+  if (!SeveralItems) {
+    do {
+      Out.push_back(std::string(Entry.Name) + " " + std::to_string(Volume.GetItemNumber(AsVolumeIter(Iter))) +
+                    ((Entry.Attributes & faVirtual) != 0 ? " v" : ""));
+    } while (Volume.NextItem(AsVolumeIter(Iter), Entry));
+  }
+  Volume.CloseIterator(AsVolumeIter(Iter));
+  return Out;
+}
+
 std::string NameOfCluster(TFatVolume& Volume, int32_t Parent, int32_t Cluster) {
   TFileEntry Entry;
   if (!Volume.GetEntryByCluster(Parent, Cluster, Entry)) return "(none)";

@@ -123,7 +123,6 @@ TFatFolderIter* TFatVolume::OpenFolderIterator(int32_t Parent, int32_t FolderClu
       StartVirtualPhase(*Iter);
     }
   } else {
-    // The rows belong to the files window, which this volume does not build.
     Iter->RealFolder = 0;
     if (Iter->AllRows) return Iter;
   }
@@ -162,10 +161,73 @@ bool TFatVolume::SkipItem(TFatFolderIter& Iter) {
   return NextIteratorPhase(Iter);
 }
 
+bool TFatVolume::LoadRow(TFatFolderIter& Iter, bool& Missing) {
+  Missing = false;
+  if (Rows == nullptr || Iter.Row >= Rows->RowCount()) return false;
+  TFatRowEntry Row{};
+  Row.EntryIndex = -1;
+  Row.StartCluster = -1;
+  if (!Rows->GetRowEntry(Iter.Row, Row)) {
+    Missing = true;
+    return false;
+  }
+  std::memcpy(Iter.EntryBuffer, Row.Entry, sizeof Iter.EntryBuffer);
+  Iter.Cursor.Entry = Iter.EntryBuffer;
+  Iter.Cursor.LongLength = 0;
+  if (Row.LongName != nullptr && Row.LongLength > 0) {
+    const int32_t Units = Row.LongLength < LongNameMax ? Row.LongLength : LongNameMax;
+    std::memcpy(Iter.Cursor.LongName, Row.LongName, size_t(Units) * sizeof(uint16_t));
+    Iter.Cursor.LongName[Units] = 0;
+    Iter.Cursor.LongLength = Units;
+  }
+  Iter.Cursor.Position = Row.EntryIndex == -1 ? 0xFFFFFFFFu : uint32_t(Row.EntryIndex) * FatDirEntrySize;
+  Iter.Cursor.Valid = 1;
+  Iter.FolderCluster = Row.ParentCluster;
+  Iter.DeletedPass = IsDeletedEntry(Iter.EntryBuffer);
+  Iter.Virtual = Row.Fragment;
+  Iter.RowStart = Row.StartCluster;
+  return true;
+}
+
+bool TFatVolume::SkipEntry(TFatFolderIter& Iter, int32_t c) {
+  const int32_t f = Iter.FolderCluster;
+  const uint8_t* e = Iter.Cursor.Entry;
+  const bool Deleted = IsDeletedEntry(e);
+  const bool Folder = IsFolderEntry(e);
+  if (!Iter.Cursor.Valid || Deleted != bool(Iter.DeletedPass) || (e[deAttributes] & daLabel) != 0 ||
+      (c == f && !(c == 0 && !Folder && EntrySize(e) == 0)) || EntryNameIs(e, FatDotDotName) ||
+      EntryNameIs(e, FatDotName))
+    return true;
+  if (Folder && (Iter.Filter & (ifDeleted | ifVirtual)) != 0 && ClaimFragment(c, f, Deleted) == -1) return true;
+  if (Folder && !Deleted && !Iter.Virtual) return false;
+  const bool Wanted =
+      (Iter.Virtual ? (Iter.Filter & ifVirtual) != 0
+                    : ((Iter.Filter & ifLive) != 0 && !Deleted) || ((Iter.Filter & ifDeleted) != 0 && Deleted));
+  if (!Wanted) return true;
+  if (Folder || Iter.Mask == nullptr) return false;
+  char Name[FatNameTextSize];
+  FatEntryName(e, Iter.Cursor.LongName, Iter.Cursor.LongLength, Name);
+  return MatchMaskList(Iter.Mask, Name) == nullptr;
+}
+
 bool TFatVolume::ReadAcceptableItem(TFatFolderIter& Iter, TFileEntry* Entry) {
-  if (Iter.Kind == fikRows) return false;
   const int32_t f = Iter.FolderCluster;
   for (;;) {
+    if (Iter.Kind == fikRows) {
+      bool Missing = false;
+      if (!LoadRow(Iter, Missing)) {
+        if (!Missing || !Iter.AllRows) return false;
+        Iter.Row++;
+        continue;
+      }
+      // A single row is the choice itself; all rows go through the walk's filter.
+      if (!Iter.AllRows || !SkipEntry(Iter, Iter.RowStart)) {
+        if (Entry != nullptr) GetItemEntry(AsVolumeIter(&Iter), *Entry);
+        return true;
+      }
+      Iter.Row++;
+      continue;
+    }
     if (!Iter.RealFolder) {
       // Phase 3: the found folders still marked for this one.
       for (; Iter.FragmentPos < FragmentCount; Iter.FragmentPos++) {
@@ -192,31 +254,24 @@ bool TFatVolume::ReadAcceptableItem(TFatFolderIter& Iter, TFileEntry* Entry) {
       if (!NextIteratorPhase(Iter)) return false;
       continue;
     }
-    const int32_t c = EntryStart(e);
     Iter.Virtual = 0;
-    const bool Deleted = IsDeletedEntry(e);
-    const bool Folder = IsFolderEntry(e);
-    bool Skip = !Iter.Cursor.Valid || Deleted != bool(Iter.DeletedPass) || (e[deAttributes] & daLabel) != 0 ||
-                (c == f && !(c == 0 && !Folder && EntrySize(e) == 0)) || EntryNameIs(e, FatDotDotName) ||
-                EntryNameIs(e, FatDotName);
-    if (!Skip && Folder && (Iter.Filter & (ifDeleted | ifVirtual)) != 0 && ClaimFragment(c, f, Deleted) == -1)
-      Skip = true;
-    if (!Skip && !(Folder && !Deleted)) {
-      const bool Wanted = ((Iter.Filter & ifLive) != 0 && !Deleted) || ((Iter.Filter & ifDeleted) != 0 && Deleted);
-      if (!Wanted) {
-        Skip = true;
-      } else if (!Folder && Iter.Mask != nullptr) {
-        char Name[FatNameTextSize];
-        FatEntryName(e, Iter.Cursor.LongName, Iter.Cursor.LongLength, Name);
-        Skip = MatchMaskList(Iter.Mask, Name) == nullptr;
-      }
-    }
-    if (!Skip) {
+    if (!SkipEntry(Iter, EntryStart(e))) {
       if (Entry != nullptr) GetItemEntry(AsVolumeIter(&Iter), *Entry);
       return true;
     }
     if (!SkipItem(Iter)) return false;
   }
+}
+
+TFatFolderIter* TFatVolume::OpenPanelIterator(bool& SeveralItems, TFileEntry* Entry) {
+  SeveralItems = false;
+  const int32_t Focused = Rows != nullptr ? Rows->FocusedRow() : -1;
+  if (Focused < 0) return nullptr;
+  const int32_t Parent = Depth <= 1 || (Depth == 2 && EnteredFragment) ? -1 : Levels[Depth - 1].FolderCluster;
+  TFatFolderIter* Iter =
+      OpenFolderIterator(Parent, CurrentFolder, nullptr, false, 0x1E, nullptr, false, Focused, Entry);
+  SeveralItems = Iter != nullptr && Focused == 0;
+  return Iter;
 }
 
 bool TFatVolume::GetItemEntry(TVolumeIterator* Iterator, TFileEntry& Entry) {
@@ -248,8 +303,10 @@ TVolumeIterator* TFatVolume::OpenIterator(uint32_t Flags, const char* Mask, TFil
 
 bool TFatVolume::NextItem(TVolumeIterator* Iterator, TFileEntry& Entry) {
   TFatFolderIter& Iter = *AsFatIter(Iterator);
-  if (Iter.Kind == fikRows) return false;
-  if (Iter.RealFolder) {
+  if (Iter.Kind == fikRows) {
+    if (!Iter.AllRows) return false;  // a single row is the only item
+    Iter.Row++;
+  } else if (Iter.RealFolder) {
     if (!SkipItem(Iter)) return false;
   } else {
     Iter.FragmentPos++;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,57 @@ TEST_F(FatVolume, ExtentMapOwnersAndFragments) {
             (std::vector<int32_t>{0, 40, 1, 0, 0, 40}));
   Volume->GetMapEntryInfo(4, Fragment, Start, Length, Offset, Owner, Head);
   EXPECT_EQ(Fragment, -1);
+}
+
+// The files window's rows as the panel walk reads them.
+class TRows : public TFatRowSource {
+ public:
+  std::vector<TFatRowEntry> List;  // an entry of all zeros stands for a row without one
+  int32_t Focus = -1;
+  int32_t RowCount() override { return int32_t(List.size()); }
+  int32_t FocusedRow() override { return Focus; }
+  bool GetRowEntry(int32_t Row, TFatRowEntry& Entry) override {
+    Entry = List[size_t(Row)];
+    return Entry.Entry[0] != 0;
+  }
+};
+
+TFatRowEntry Row(const std::array<uint8_t, 32>& Entry, int32_t Start, bool Fragment = false) {
+  TFatRowEntry r{};
+  r.ParentCluster = 0;
+  r.EntryIndex = 1;
+  std::memcpy(r.Entry, Entry.data(), 32);
+  r.StartCluster = Start;
+  r.Fragment = Fragment;
+  return r;
+}
+
+TEST_F(FatVolume, PanelWalkTakesTheFocusedRow) {
+  Open(Fat16Sample());
+  TRows Rows;
+  Rows.List = {TFatRowEntry{}, Row(ShortEntry("A       TXT", daArchive, 3, 10), 3),
+               Row(Deleted(ShortEntry("XGONE   TXT", daArchive, 5, 10)), -1),
+               Row(ShortEntry("$FL0000000A", daFolder, 0, 0), 10, true)};
+  Volume->Depth = 1;
+  Volume->CurrentFolder = 0;
+  bool Several = true;
+  EXPECT_EQ(fatvoltest::PanelItems(*Volume, Several), std::vector<std::string>{"(none)"});  // no window
+  Volume->Rows = &Rows;
+  struct TCase {
+    int32_t Focus;
+    bool Several;
+    std::vector<std::string> Items;
+  };
+  // A deleted row whose start is unknown still is the choice; a found folder is marked virtual.
+  const TCase Cases[] = {
+      {-1, false, {"(none)"}},           {1, false, {"A.TXT 3"}}, {2, false, {"_GONE.TXT -1"}},
+      {3, false, {"$FL00000.00A 10 v"}}, {0, true, {}},
+  };
+  for (const TCase& c : Cases) {
+    Rows.Focus = c.Focus;
+    EXPECT_EQ(fatvoltest::PanelItems(*Volume, Several), c.Items) << "row " << c.Focus;
+    EXPECT_EQ(Several, c.Several) << "row " << c.Focus;
+  }
 }
 
 TEST_F(FatVolume, SectorTextsNameTheAreas) {

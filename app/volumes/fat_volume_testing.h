@@ -14,6 +14,9 @@ namespace fatvoltest {
 std::vector<std::string> ListRoot(TFatVolume& Volume, uint32_t Flags, const char* Mask);
 // Every live item's path, depth first through the sub-walks, at most Limit of them.
 std::vector<std::string> WalkPaths(TFatVolume& Volume, size_t Limit);
+// The items of the panel walk over the volume's rows, each "name start", and whether it took
+// several items; "(none)" alone when it opens none.
+std::vector<std::string> PanelItems(TFatVolume& Volume, bool& SeveralItems);
 // The name GetEntryByCluster gives.
 std::string NameOfCluster(TFatVolume& Volume, int32_t Parent, int32_t Cluster);
 
