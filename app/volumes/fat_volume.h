@@ -160,7 +160,7 @@ class TFatVolume : public TVolume {
   // Which fragment an entry of folder Folder with cluster Cluster claims: its index, -1 when a
   // deleted entry meets one already claimed, FragmentCount when none.
   int32_t ClaimFragment(int32_t Cluster, int32_t Folder, bool Deleted);
-  // The current entry's 32 bytes; the first cluster where its data starts (-1 none).
+  // The current item's 32 bytes (a found folder's made-up entry in the last phase).
   static const uint8_t* IterEntry(const TFatFolderIter& Iter) { return Iter.Cursor.Entry; }
 
  private:

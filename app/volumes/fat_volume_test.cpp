@@ -232,6 +232,21 @@ TEST_F(FatVolume, PanelWalkTakesTheFocusedRow) {
   }
 }
 
+// A folder's chain enters the map up to 4096 clusters: a longer one is taken for a loop.
+TEST_F(FatVolume, ExtentMapCutsLongFolderChains) {
+  TFatImage Image(ftFat16, 6000);
+  Image.Chain(100, 5000);
+  Image.PutEntries(Image.RootData(), {ShortEntry("D          ", daFolder, 100, 0)});
+  Image.PutEntries(Image.ClusterData(100), {Dot(100), DotDot(0)});
+  Open(Image);
+  Volume->BuildExtentMap();
+  const TExtentMap* Map = Volume->GetExtentMap();
+  ASSERT_NE(Map, nullptr);
+  ASSERT_EQ(Map->Count, 2);
+  EXPECT_EQ(Map->GetField(1, emStart), 100);
+  EXPECT_EQ(Map->GetField(1, emLength), 4096);
+}
+
 TEST_F(FatVolume, SectorTextsNameTheAreas) {
   Messages = MessagesEnglish;
   TFatImage Image(ftFat16, 5000);
