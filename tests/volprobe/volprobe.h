@@ -1,0 +1,14 @@
+// What volprobe's parts share.
+#pragma once
+
+#include <cstdint>
+
+struct TDisk;
+
+// A failure: Text on standard error, then Status.
+int Fail(const char* Text, int Status);
+// A failure the volume reports: its code and text, exit status 1.
+int VolumeFail(int32_t Code);
+// Command "ls" or "describe" on the FAT volume whose boot sector (512 bytes) is at Offset.
+int RunFatVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
+                 uint32_t Sector);
