@@ -6,9 +6,11 @@
 
 #include "platform/enum_flags.h"
 
-// Attribute bits: the DOS ones where they stand, and bits of the program's own above them.
+// Attribute bits: the DOS ones where they stand, and bits of the program's own above them. The
+// folder bit is the DOS attribute faFolder's; it has a name of its own here so that both families
+// can be seen in one file.
 enum TFileAttr : uint32_t {
-  faFolder = 0x10,
+  faEntryFolder = 0x10,
   faDeleted = 0x10000000,  // deleted entry, or MFT record not in use
   faVirtual = 0x20000000,  // virtual folder, or record read from raw sectors
 };

@@ -1,9 +1,14 @@
 #include "fs/file_entry.h"
+#include "fs/file_entry.h"
 #include "fs/volume.h"
+#include "platform/dos/dos_call.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+// A file entry's folder bit is the DOS attribute's, and the two families live side by side.
+static_assert(uint32_t(faEntryFolder) == uint32_t(faFolder));
 
 namespace {
 

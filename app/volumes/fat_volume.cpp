@@ -253,7 +253,7 @@ struct TWalkContext {
 
 int32_t MapEntryChain(TWalkContext& Context, uint32_t Attributes, int32_t Owner, int32_t First, uint32_t Size) {
   TFatFs& Fs = *Context.Volume->Fs;
-  const int32_t Limit = (Attributes & faFolder) != 0 ? 0 : int32_t(FatClustersForSize(Fs, Size));
+  const int32_t Limit = (Attributes & faEntryFolder) != 0 ? 0 : int32_t(FatClustersForSize(Fs, Size));
   const int32_t Result = First != 0 ? MapFolderChain(*Context.Map, Fs, First, Owner, Limit) : 0;
   if (Fs.Disk != nullptr && Fs.Disk->Reports != nullptr && Fs.Disk->Reports->Break() != 0) Context.Broken = true;
   return Result;
@@ -277,7 +277,7 @@ void WalkFatFolders(TWalkContext& Context, int32_t Parent, int32_t MapIndex) {
     Volume.GetItemEntry(AsVolumeIter(Iter), Entry);
     const uint8_t* Raw = TFatVolume::IterEntry(*Iter);
     const int32_t Start = GuessDeletedStartCluster(Fs, Raw, c);
-    const bool Folder = (Entry.Attributes & faFolder) != 0;
+    const bool Folder = (Entry.Attributes & faEntryFolder) != 0;
     if (Start == -1 || (!Folder && (Entry.Size == 0 || Start == 0))) continue;
     const int32_t k = MapEntryChain(Context, Entry.Attributes, MapIndex, Start, uint32_t(Entry.Size));
     if (Context.Broken) break;
@@ -316,7 +316,7 @@ void TFatVolume::BuildExtentMap() {
   }
   Context.Map = Map;
   int32_t Root = -1;
-  if (Fs->FatType == ftFat32) Root = MapEntryChain(Context, faFolder, 0, int32_t(Fs->RootCluster), 0);
+  if (Fs->FatType == ftFat32) Root = MapEntryChain(Context, faEntryFolder, 0, int32_t(Fs->RootCluster), 0);
   else if (Map->Insert(0, 1, emFirstFragment | emLastFragment) >= 0) Root = 0;
   if (Root != -1 && !Context.Broken) WalkFatFolders(Context, -1, Root);
   Fs->ClusterMap = Map;

@@ -28,7 +28,7 @@ void Walk(TVolume& V, TVolumeIterator* Iter, TFileEntry& Entry, const std::strin
     const std::string Item = Path + Entry.Name;
     Out.push_back(Item);
     TFileEntry Sub;
-    if ((Entry.Attributes & faFolder) != 0 && Out.size() < Limit)
+    if ((Entry.Attributes & faEntryFolder) != 0 && Out.size() < Limit)
       Walk(V, V.OpenSubIterator(Iter, ifLive, nullptr, Sub), Sub, Item + "/", Limit, Out);
   } while (Out.size() < Limit && V.NextItem(Iter, Entry));
   V.CloseIterator(Iter);

@@ -284,7 +284,7 @@ bool TFatVolume::GetItemEntry(TVolumeIterator* Iterator, TFileEntry& Entry) {
   } else if (Iter.RealFolder) {
     if (GuessDeletedStartCluster(*Fs, e, Iter.FolderCluster) == -1) Entry.Size = 0;
   } else {
-    Entry.Attributes = TFileAttr(faVirtual | faFolder);
+    Entry.Attributes = TFileAttr(faVirtual | faEntryFolder);
   }
   return true;
 }

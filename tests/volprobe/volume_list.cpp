@@ -27,7 +27,7 @@ std::string Utf8(const char* Oem) {
 void ListFolder(TVolume& Volume, TVolumeIterator* Iter, TFileEntry& Entry, uint32_t Flags, const std::string& Path,
                 int Depth) {
   do {
-    const bool Folder = (Entry.Attributes & faFolder) != 0;
+    const bool Folder = (Entry.Attributes & faEntryFolder) != 0;
     const bool Deleted = (Entry.Attributes & faDeleted) != 0;
     const std::string ItemPath = Path.empty() ? Utf8(Entry.Name) : Path + "/" + Utf8(Entry.Name);
     std::printf("%s%s\t%ld\t%lld\t%s\n", Deleted ? "x" : "", Folder ? "d" : "f", (long)Volume.GetItemNumber(Iter),
