@@ -1,5 +1,4 @@
 #include "fs/file_entry.h"
-#include "fs/file_entry.h"
 #include "fs/volume.h"
 #include "platform/dos/dos_call.h"
 
