@@ -5,21 +5,12 @@
 
 #include "app/main_commands.h"
 #include "app/main_window.h"
+#include "app/panels/context_hint.h"
 #include "app/program_heap.h"
 #include "platform/text/messages.h"
 #include "platform/text/numtext.h"
 #include "ui/desktop.h"
 #include "ui/draw_region.h"
-
-const char* MainContextHint(TMainHintContext Context) {
-  switch (Context) {
-    case hcNoDisk: return Msg(33);
-    case hcBootSector: return Msg(36);
-    case hcPartitions: return Msg(35);
-    case hcFilesPanel: return Msg(34);
-    default: return "";
-  }
-}
 
 bool TMainWindow::UpdateStatusLine() {
   const int32_t Code = ExpireStatusMessage() && StatusShown ? StatusCodeMessage : Desktop.GetHintContext();
@@ -29,11 +20,9 @@ bool TMainWindow::UpdateStatusLine() {
     std::memcpy(StatusText, StatusMessageText, sizeof StatusText);
   } else {
     StatusText[0] = ' ';
-    // Whatever view has the focus gives the context: only the main window's have texts here.
-    const char* Hint = MainContextHint(TMainHintContext(Code));
-    const size_t Length = strnlen(Hint, StatusMessageMax);
-    std::memcpy(StatusText + 1, Hint, Length);
-    StatusText[1 + Length] = 0;
+    // Whatever view has the focus gives the context: the main window's own, a panel's or a
+    // view's, with the back and recovery parts its bits add.
+    GetContextHint(uint16_t(Code), StatusText + 1, StatusMessageMax + 1);
   }
   if (StatusLine != nullptr) StatusLine->Redraw();
   return true;

@@ -6,6 +6,7 @@
 
 #include "app/main_commands.h"
 #include "app/main_window_testing.h"
+#include "app/panels/context_hint.h"
 #include "app/program.h"
 #include "host/cpu/clock.h"
 #include "platform/text/numtext.h"
@@ -49,6 +50,20 @@ TEST_F(StatusTest, HintContextFollowsWhatIsOpen) {
     Main->UpdateStatusLine();
     EXPECT_EQ(std::string(Main->StatusText), std::string(" ") + Msg(Case.Message));
   }
+}
+
+// A focused panel's context shows its own hint, with the part its back bit adds.
+TEST_F(StatusTest, APanelsContextShowsItsHint) {
+  Open({psNone, true, true});
+  ASSERT_NE(Files, nullptr);
+  Files->HintContext = uint16_t(HintBackBit | 0x190);
+  Files->Select();
+  Main->UpdateStatusLine();
+  char Want[StatusMessageMax + 1];
+  GetContextHint(uint16_t(HintBackBit | 0x190), Want, sizeof Want);
+  EXPECT_EQ(std::string(Main->StatusText), std::string(" ") + Want);
+  EXPECT_NE(std::string(Want).find(Msg(363)), std::string::npos);
+  EXPECT_GT(std::string(Want).size(), std::string(Msg(363)).size()) << "the back part is missing";
 }
 
 TEST_F(StatusTest, MessageReplacesTheHintWhileItLasts) {

@@ -52,7 +52,7 @@ class TMainWindow : public TWindow {
  public:
   TMenu* MainMenu = nullptr;  // owned; Menu is the current one (this or the editor's own)
   TDisk* Disk = nullptr;
-  TPartitionInfo* Partitions = nullptr;        // the partition engine's record of Disk, owned with it
+  TPartitionInfo* Partitions = nullptr;       // the partition engine's record of Disk, owned with it
   TVolumeCommands* VolumeCommands = nullptr;  // the open volume, through its kind's adapter
   TWindow* FilesWindow = nullptr;             // pane 1: owned by the volume's adapter
   TWindow* EditorWindow = nullptr;            // pane 2: owned here
@@ -134,8 +134,6 @@ bool CommandNotBuilt(uint32_t Command);
 // The view kind for a pending NTFS attribute: the MFT record for none, the folder index (at its
 // entry 0) for an index named $I30, the attribute list for the unnamed one, else hex or text.
 uint8_t ChoosePendingAttrView(TObjectRef& Ref);
-// The hint texts of the main window's contexts (messages 33-36); an empty text for others.
-const char* MainContextHint(TMainHintContext Context);
 // The free heap in bytes, as the memory indicator shows it.
 int64_t FreeHeapBytes();
 
