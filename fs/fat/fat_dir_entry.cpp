@@ -34,7 +34,9 @@ constexpr TNameByteSets NameByteSets = BuildNameByteSets();
 
 bool IsLongNameEntry(const uint8_t* Entry) { return Load16(Entry + deAttributes) == 0x000F; }
 
-bool IsDeletedEntry(const uint8_t* Entry) { return Entry[0] == deStandsForE5 || Entry[0] == deDeleted; }
+// Only E5h marks a deleted entry: 05h is a live one whose name begins with the byte E5h, which
+// the first byte cannot hold since it would read as deleted.
+bool IsDeletedEntry(const uint8_t* Entry) { return Entry[0] == deDeleted; }
 
 uint32_t EntryCluster(const uint8_t* Entry) {
   return Load16(Entry + deClusterHigh) << 16 | Load16(Entry + deClusterLow);

@@ -45,7 +45,7 @@ extern const char FatDotDotName[12];
 
 // The 16-bit value 000Fh at +0Bh: attribute 0Fh with a zero reserved byte.
 bool IsLongNameEntry(const uint8_t* Entry);
-// First byte 05h or E5h.
+// First byte E5h (05h is a live name beginning with the byte E5h).
 bool IsDeletedEntry(const uint8_t* Entry);
 // High word x 10000h + low word.
 uint32_t EntryCluster(const uint8_t* Entry);

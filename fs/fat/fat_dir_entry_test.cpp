@@ -98,3 +98,21 @@ TEST(FatDirEntry, CheckDirSectorJudgesWholeSectors) {
 }
 
 }  // namespace
+
+namespace {
+
+// E5h marks a deleted entry; 05h stands for a first name byte E5h, so that entry is live (a
+// file "х..." in code page 866 is no deleted file).
+TEST(FatDirEntry, OnlyE5hMarksADeletedEntry) {
+  const struct {
+    uint8_t First;
+    bool Deleted;
+  } kCases[] = {{0xE5, true}, {0x05, false}, {'A', false}, {0x2E, false}};
+  for (const auto& c : kCases) {
+    uint8_t Entry[32] = {};
+    Entry[0] = c.First;
+    EXPECT_EQ(IsDeletedEntry(Entry), c.Deleted) << int(c.First);
+  }
+}
+
+}  // namespace

@@ -78,6 +78,8 @@ void FatNameToFileName(char* Text, const uint8_t* Entry) {
   for (int32_t i = 0; i < n; i++)
     if (NeedsReplacement(uint8_t(Text[i]))) Text[i] = '_';
   if (Entry[0] == deDeleted) Text[0] = '_';
+  // A live name whose first byte is E5h is stored with 05h in its place.
+  if (Entry[0] == deStandsForE5) Text[0] = char(0xE5);
 }
 
 void FatEntryName(const uint8_t* Entry, const uint16_t* LongName, int32_t LongLength, char* Text) {

@@ -97,7 +97,9 @@ TEST(FatNames, EntryNamesAsText) {
       {"no extension", ShortEntry("NOEXT      ", 0x10, 5, 0), u"", "NOEXT"},
       {"blank inside", ShortEntry("A B     C  ", 0x20, 5, 10), u"", "A B.C"},
       {"deleted", Deleted, u"", "_ELME.BIN"},
-      {"05h first byte", Kept, u"", "_ABC.TXT"},
+      {"05h first byte: a live name that begins with E5h", Kept, u"",
+       "\xE5"
+       "ABC.TXT"},
       {"forbidden bytes", ShortEntry("A*B:\"|  T?T", 0x20, 5, 10), u"", "A_B___.T_T"},
       {"long name", ShortEntry("LONGFI~1TXT", 0x20, 5, 10), u"Long File Name.txt", "Long File Name.txt"},
       {"Cyrillic", ShortEntry("________TXT", 0x20, 5, 10), u"Документ.txt", "\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2.txt"},
