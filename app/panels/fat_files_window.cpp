@@ -15,7 +15,7 @@
 #include "fs/fat/fat_names.h"
 #include "fs/file_entry.h"
 #include "platform/input/events.h"
-#include "platform/input/keyboard.h"
+#include "platform/input/keys.h"
 #include "platform/text/codepage.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
@@ -291,11 +291,20 @@ bool TFatFileList::ItemDoubleClick(bool Flag) {
 }
 
 bool TFatFileList::ItemEnter(bool Flag) {
-  DeliverToOwner(ekCommand, (ShiftState & ksCtrl) != 0 ? cmdOpenRowInEditor : cmdOpenRow, uintptr_t(this));
+  DeliverToOwner(ekCommand, cmdOpenRow, uintptr_t(this));
   return Flag;
 }
 
-void TFatFileList::HandleEvent(TEventRecord& Event) { TListView::HandleEvent(Event); }
+void TFatFileList::HandleEvent(TEventRecord& Event) {
+  // Ctrl+Enter shows the row itself. The Ctrl state is the key event's own: the keyboard's
+  // state may have moved on by the time the event is handled.
+  if (Event.Kind == ekKeyDown && Event.KeyCode() == kcCtrlEnter && Focused >= 0) {
+    DeliverToOwner(ekCommand, cmdOpenRowInEditor, uintptr_t(this));
+    MarkHandled(Event);
+    return;
+  }
+  TListView::HandleEvent(Event);
+}
 
 void TFatFileList::EnterFolder(int32_t Row, const TFatKeyEntry& Entry) {
   TFatVolume& V = *Volume;

@@ -85,6 +85,7 @@ class TFatFileList : public TListView, public TFatRowSource {
   bool ItemDoubleClick(bool Flag) override;
   bool ItemEnter(bool Flag) override;
   void GetText(char* Text, int32_t Index, int32_t MaxLength, uint32_t& Colour) override;
+  // Ctrl+Enter: the row in the editor.
   void HandleEvent(TEventRecord& Event) override;
 
   // Row 0 (the parent row) has no entry.

@@ -13,6 +13,7 @@
 #include "fs/fat/fat_disk_testing.h"
 #include "editor/editor_commands.h"
 #include "platform/input/events.h"
+#include "platform/input/keys.h"
 #include "platform/text/messages.h"
 
 namespace {
@@ -190,6 +191,40 @@ TEST_F(FatFilesWindow, FilesOpenInTheEditorAnEmptyOneAtItsEntry) {
   EXPECT_EQ(Ref.ViewKind, vkFatDir);
   EXPECT_EQ(Ref.EntryIndex, 5);
   EXPECT_EQ(Ref.ByteOffset, 5u * 32);
+}
+
+TEST_F(FatFilesWindow, CtrlEnterShowsTheRowItself) {
+  Open(SortSample());
+  auto CtrlEnter = [this](int32_t Index) {
+    Window->List->FocusItemNotify(Index, true);
+    TEventRecord Event{};
+    Event.Kind = ekKeyDown;
+    Event.Key.ScanCode = scEnter;
+    Event.Key.ShiftState = ksCtrl;
+    Window->List->HandleEvent(Event);
+    EXPECT_EQ(Event.Kind, 0u);
+  };
+  Queued();
+  // A folder is shown, not entered.
+  CtrlEnter(1);
+  EXPECT_EQ(Volume->Depth, 1);
+  EXPECT_EQ(Queued(), std::vector<uint32_t>{cmdOpenPendingMode1});
+  EXPECT_EQ(Ref.Kind, okFatFile);
+  // "[..]": the folder listed.
+  CtrlEnter(0);
+  EXPECT_EQ(Queued(), std::vector<uint32_t>{cmdOpenPendingMode1});
+}
+
+TEST_F(FatFilesWindow, DeletedRowsAreGreyAndAnUnfocusedListDimsItsFocus) {
+  Open(SortSample());
+  char Text[MaxItemText + 1];
+  uint32_t Colour = 0x1F;
+  Window->List->GetText(Text, 6, MaxItemText, Colour);  // x _.TXT
+  EXPECT_EQ(Colour, 0x17u);
+  Colour = ListNormalColour;
+  Window->List->FocusItem(2, false);
+  Window->List->GetText(Text, 2, MaxItemText, Colour);
+  EXPECT_EQ(Colour, 0x83u);
 }
 
 TEST_F(FatFilesWindow, DepthAndPathHaveTheirLimits) {
