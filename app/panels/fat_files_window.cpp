@@ -425,6 +425,11 @@ void TFatFilesWindow::HandleEvent(TEventRecord& Event) {
     case cmdRecover:
       if (List->Focused >= 0) PostEvent(ekCommand, cmdRecoverSelection, uintptr_t(Volume));
       break;
+    case cmdViewChanged:
+      // The focused row changed: the main window brings its commands and hint up to date.
+      if (Event.Message.Info != uintptr_t(List)) return;
+      DeliverToOwner(ekCommand, cmdViewChanged, uintptr_t(this));
+      break;
     case cmdOpenRowInEditor:
     case cmdOpenRow:
       if (List->Focused >= 0) List->OpenRow(Event.Message.Command == cmdOpenRowInEditor);
@@ -437,10 +442,10 @@ void TFatFilesWindow::HandleEvent(TEventRecord& Event) {
 uint16_t TFatFilesWindow::GetHintContext() {
   if (List == nullptr) return 0;
   if (List->Focused == 0 && Volume->Depth == 1) return HintRootParent;
-  if (Volume->Depth == 0) return HintFolder;
-  if (List->Focused == 0) return HintParent;
-  const uint16_t Extra = List->CanOpen ? HintCanOpen : 0;
-  return uint16_t((List->IsFolder ? HintFolder : HintFile) | Extra);
+  uint16_t Hint = HintFile;
+  if (Volume->Depth == 0 || (List->Focused != 0 && List->IsFolder)) Hint = HintFolder;
+  else if (List->Focused == 0) return HintParent;
+  return uint16_t(Hint | (List->CanOpen ? HintCanOpen : 0));
 }
 
 bool TFatFilesWindow::GetTitle(char* Buffer, int32_t Max) {

@@ -169,6 +169,7 @@ TEST_F(FatFilesWindow, EnterGoesDownAndUpWithTheFocusOnTheFolderLeft) {
   EXPECT_EQ(Volume->Depth, 1);
   EXPECT_STREQ(Volume->Path, "\\\\");
   EXPECT_EQ(Window->List->Focused, 2);
+  EXPECT_EQ(Window->GetHintContext(), 0x199 | 0x8000);  // a folder that can be shown
   // Into the found folder and back: it is focused again too.
   Enter(1);
   EXPECT_EQ(Volume->Depth, 2);
