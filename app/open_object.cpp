@@ -3,6 +3,7 @@
 #include "app/main_commands.h"
 #include "app/main_window.h"
 #include "app/open_device.h"
+#include "app/panels/files_window.h"
 #include "app/volumes/volume_commands.h"
 #include "disk/disk.h"
 #include "editor/editor_window.h"
@@ -163,7 +164,15 @@ void OpenFilesWindow(TMainWindow& Main) {
     Main.FilesWindow->Select();
     return;
   }
-  // The volume's files window comes with the files panels, which this build does not have:
-  // no adapter makes one yet.
+  // Over the top half of the panes; the main window lays it out as pane 1.
+  TCellRect Bounds = Main.PaneArea();
+  Bounds.B.Y = Bounds.A.Y + (Bounds.B.Y - Bounds.A.Y) / 2;
+  TWindow* Window = Main.VolumeCommands->GetFilesWindow(Bounds);
+  if (Window != nullptr) {
+    Main.DropHistory();
+    // Every volume kind's files window is a TFilesWindow.
+    static_cast<TFilesWindow*>(Window)->Setup();
+    Main.SetFilesPane(Window);
+  }
   Main.UpdateCommands();
 }

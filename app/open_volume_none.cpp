@@ -2,11 +2,10 @@
 // file-system volumes, the scan windows, the Partitions dialog, the clusters-map view and the
 // object writer are not in this build, so these open nothing. The main window keeps the
 // commands that reach them disabled (Partitions, the two scans, Copy sectors, Clusters Map),
-// and the boot sectors queued after opening a disk without a partition table open no volume.
+// and an NTFS boot sector queued after opening a disk without a partition table opens no volume.
 #include "app/main_window.h"
 #include "app/open_device.h"
 
-void OpenFatVolumeAt(TMainWindow&, uint32_t, bool) {}
 void OpenNtfsVolumeAt(TMainWindow&, uint32_t, bool) {}
 void ScanForFatVolumes(TMainWindow&, int32_t, int32_t) {}
 void ScanForNtfsVolumes(TMainWindow&, int32_t, int32_t, bool) {}

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "app/main_window.h"
+#include "app/panels/fat_files_window.h"
 #include "app/open_device.h"
 #include "editor/editor_commands.h"
 #include "editor/object_open.h"
@@ -130,6 +131,11 @@ bool TFatVolumeCommands::GetObjectEntry(const TObjectRef& Ref, TFileEntry& Entry
   if (Ref.Kind != okFatFile) return false;
   FileEntryFromFatEntry(Ref.Fat.Entry, Ref.Fat.LongName, Ref.Fat.LongNameLength, Entry);
   return true;
+}
+
+TWindow* TFatVolumeCommands::GetFilesWindow(const TCellRect& Bounds) {
+  if (FilesWindow == nullptr) FilesWindow = NewObject<TFatFilesWindow>(Bounds, &Fat(), ObjectRef);
+  return FilesWindow;
 }
 
 int32_t TFatVolumeCommands::GetObjectNumber(const TObjectRef& Ref) {

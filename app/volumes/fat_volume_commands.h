@@ -1,7 +1,6 @@
 // The FAT volume's adapter: what opens in the editor from a FAT volume (boot sector, clusters,
 // root folder, the tables, the owners of clusters), its menu commands and the object commands
-// on what the editor shows. The files window comes with the files panel; until then the
-// adapter has none.
+// on what the editor shows, and its files window.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +24,8 @@ class TFatVolumeCommands : public TVolumeCommands {
   void EnableObjectCommands(TMenu* Menu, bool Enable) override;
   void EnableCommands(TMenu* Menu, bool Enable) override;
   bool GetObjectEntry(const TObjectRef& Ref, TFileEntry& Entry) override;
+  // The FAT files window over Bounds, made on first use.
+  TWindow* GetFilesWindow(const TCellRect& Bounds) override;
   // Points the pending reference at the current item of a walk of this volume: a deleted
   // entry where its data is taken to start, a found folder at its first cluster. False when
   // its start is not known or it cannot be opened.
