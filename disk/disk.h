@@ -210,7 +210,7 @@ int32_t EnumDevices(int32_t Interface, const TExcludeSets& Exclude, const TDiskS
 // or nullptr (no device for the method, no DOS buffer for a method that needs one, no memory,
 // or fewer than 2 cache slots); nothing stays open or locked then. With Device, the disk
 // moves its sectors through that device of the caller's (a memory device in tests, drivers and
-// fuzzing) instead of one of Spec's access method; the caller frees it after the disk.
+// fuzzing) instead of one of the access method Spec names; the caller frees it after the disk.
 TDisk* OpenDisk(const TDeviceSpec& Spec, const TDiskSettings& Settings, TEngineReports& Reports,
                 TDiskDevice* Device = nullptr);
 // Frees the device (which closes the image or unlocks the drive), the cache and the disk.

@@ -180,8 +180,9 @@ TEST(MethodDevices, AMemoryDeviceKeepsToItsBytes) {
   EXPECT_EQ(Device.MediaClass(), mcHardDisk);
 }
 
-// The factory picks the class of the spec's method; a method it does not know gives none.
-TEST(MethodDevices, TheSpecsMethodPicksTheClass) {
+// The factory picks the class of the described device's access method; a method it does not know
+// gives none.
+TEST(MethodDevices, TheDescribedMethodPicksTheClass) {
   TDeviceSpec Spec = disktest::FakeSpec(100);
   const TDiskSettings Settings;
   const struct {

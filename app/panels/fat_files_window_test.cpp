@@ -18,16 +18,11 @@
 
 namespace {
 
+using fattest::DeletedEntry;
+using fattest::DotDotEntry;
+using fattest::DotEntry;
 using fattest::ShortEntry;
 using fattest::TFatImage;
-
-std::array<uint8_t, 32> Deleted(std::array<uint8_t, 32> Entry) {
-  Entry[0] = 0xE5;
-  return Entry;
-}
-
-std::array<uint8_t, 32> Dot(uint32_t Cluster) { return ShortEntry(".          ", daFolder, Cluster, 0); }
-std::array<uint8_t, 32> DotDot(uint32_t Cluster) { return ShortEntry("..         ", daFolder, Cluster, 0); }
 
 class FatFilesWindow : public fattest::TFatDiskTest {
  protected:
@@ -105,12 +100,13 @@ TFatImage SortSample() {
   Image.SetFat(4, fvEnd);
   Image.SetFat(7, fvEnd);
   Image.SetFat(8, fvEnd);
-  Image.PutEntries(Image.RootData(),
-                   {ShortEntry("B       TXT", daArchive, 3, 10), ShortEntry("ZDIR       ", daFolder, 4, 0),
-                    Deleted(ShortEntry("A       TXT", daArchive, 5, 7)), ShortEntry("SAME    TXT", daArchive, 8, 1),
-                    ShortEntry("SAME    TXT", daArchive, 7, 1), ShortEntry("EMPTY   DAT", daArchive, 0, 0)});
-  Image.PutEntries(Image.ClusterData(4), {Dot(4), DotDot(0), ShortEntry("IN      TXT", daArchive, 6, 1)});
-  Image.PutEntries(Image.ClusterData(10), {Dot(10), DotDot(0)});
+  Image.PutEntries(
+      Image.RootData(),
+      {ShortEntry("B       TXT", daArchive, 3, 10), ShortEntry("ZDIR       ", daFolder, 4, 0),
+       DeletedEntry(ShortEntry("A       TXT", daArchive, 5, 7)), ShortEntry("SAME    TXT", daArchive, 8, 1),
+       ShortEntry("SAME    TXT", daArchive, 7, 1), ShortEntry("EMPTY   DAT", daArchive, 0, 0)});
+  Image.PutEntries(Image.ClusterData(4), {DotEntry(4), DotDotEntry(0), ShortEntry("IN      TXT", daArchive, 6, 1)});
+  Image.PutEntries(Image.ClusterData(10), {DotEntry(10), DotDotEntry(0)});
   return Image;
 }
 

@@ -14,16 +14,11 @@
 
 namespace {
 
+using fattest::DeletedEntry;
+using fattest::DotDotEntry;
+using fattest::DotEntry;
 using fattest::ShortEntry;
 using fattest::TFatImage;
-
-std::array<uint8_t, 32> Deleted(std::array<uint8_t, 32> Entry) {
-  Entry[0] = 0xE5;
-  return Entry;
-}
-
-std::array<uint8_t, 32> Dot(uint32_t Cluster) { return ShortEntry(".          ", daFolder, Cluster, 0); }
-std::array<uint8_t, 32> DotDot(uint32_t Cluster) { return ShortEntry("..         ", daFolder, Cluster, 0); }
 
 class FatVolume : public fattest::TFatDiskTest {
  protected:
@@ -67,8 +62,8 @@ TFatImage Fat16Sample() {
   Image.PutEntries(Image.RootData(),
                    {ShortEntry("LABEL      ", daLabel, 0, 0), ShortEntry("A       TXT", daArchive, 3, 10),
                     ShortEntry("EMPTY   DAT", daArchive, 0, 0), ShortEntry("D          ", daFolder, 4, 0),
-                    Deleted(ShortEntry("XGONE   TXT", daArchive, 5, 10))});
-  Image.PutEntries(Image.ClusterData(4), {Dot(4), DotDot(0), ShortEntry("SELF       ", daFolder, 4, 0),
+                    DeletedEntry(ShortEntry("XGONE   TXT", daArchive, 5, 10))});
+  Image.PutEntries(Image.ClusterData(4), {DotEntry(4), DotDotEntry(0), ShortEntry("SELF       ", daFolder, 4, 0),
                                           ShortEntry("IN      TXT", daArchive, 6, 1)});
   Image.SetFat(6, fvEnd);
   return Image;
@@ -121,10 +116,10 @@ TEST_F(FatVolume, DeletedEntryClaimsFragmentByItsLowWord) {
     TFatImage Image(ftFat32, 66000);
     const uint32_t Start = 0x10005;
     Image.SetFat(Start, fvEnd);
-    Image.PutEntries(Image.ClusterData(Start), {Dot(Start), DotDot(0)});
+    Image.PutEntries(Image.ClusterData(Start), {DotEntry(Start), DotDotEntry(0)});
     std::vector<std::array<uint8_t, 32>> RootEntries;
     if (c.LiveEntry) RootEntries.push_back(ShortEntry("LIVE       ", daFolder, Start, 0));
-    RootEntries.push_back(Deleted(ShortEntry("XOLD       ", daFolder, Start & 0xFFFF, 0)));
+    RootEntries.push_back(DeletedEntry(ShortEntry("XOLD       ", daFolder, Start & 0xFFFF, 0)));
     Image.PutEntries(Image.RootData(), RootEntries);
     delete Volume;
     Volume = nullptr;
@@ -141,8 +136,8 @@ TFatImage CycleImage() {
   Image.Chain(3, 1);
   Image.Chain(4, 1);
   Image.PutEntries(Image.RootData(), {ShortEntry("A          ", daFolder, 3, 0)});
-  Image.PutEntries(Image.ClusterData(3), {Dot(3), DotDot(0), ShortEntry("B          ", daFolder, 4, 0)});
-  Image.PutEntries(Image.ClusterData(4), {Dot(4), DotDot(3), ShortEntry("LOOP       ", daFolder, 3, 0)});
+  Image.PutEntries(Image.ClusterData(3), {DotEntry(3), DotDotEntry(0), ShortEntry("B          ", daFolder, 4, 0)});
+  Image.PutEntries(Image.ClusterData(4), {DotEntry(4), DotDotEntry(3), ShortEntry("LOOP       ", daFolder, 3, 0)});
   return Image;
 }
 
@@ -163,7 +158,8 @@ TEST_F(FatVolume, ExtentMapOwnersAndFragments) {
   Image.SetFat(21, 30);
   Image.SetFat(30, fvEnd);
   Image.PutEntries(Image.RootData(), {ShortEntry("D          ", daFolder, 40, 0)});
-  Image.PutEntries(Image.ClusterData(40), {Dot(40), DotDot(0), ShortEntry("F       BIN", daArchive, 20, 1500)});
+  Image.PutEntries(Image.ClusterData(40),
+                   {DotEntry(40), DotDotEntry(0), ShortEntry("F       BIN", daArchive, 20, 1500)});
   Open(Image);
   Volume->BuildExtentMap();
   const TExtentMap* Map = Volume->GetExtentMap();
@@ -208,7 +204,7 @@ TEST_F(FatVolume, PanelWalkTakesTheFocusedRow) {
   Open(Fat16Sample());
   TRows Rows;
   Rows.List = {TFatRowEntry{}, Row(ShortEntry("A       TXT", daArchive, 3, 10), 3),
-               Row(Deleted(ShortEntry("XGONE   TXT", daArchive, 5, 10)), -1),
+               Row(DeletedEntry(ShortEntry("XGONE   TXT", daArchive, 5, 10)), -1),
                Row(ShortEntry("$FL0000000A", daFolder, 0, 0), 10, true)};
   Volume->Depth = 1;
   Volume->CurrentFolder = 0;
@@ -237,7 +233,7 @@ TEST_F(FatVolume, ExtentMapCutsLongFolderChains) {
   TFatImage Image(ftFat16, 6000);
   Image.Chain(100, 5000);
   Image.PutEntries(Image.RootData(), {ShortEntry("D          ", daFolder, 100, 0)});
-  Image.PutEntries(Image.ClusterData(100), {Dot(100), DotDot(0)});
+  Image.PutEntries(Image.ClusterData(100), {DotEntry(100), DotDotEntry(0)});
   Open(Image);
   Volume->BuildExtentMap();
   const TExtentMap* Map = Volume->GetExtentMap();

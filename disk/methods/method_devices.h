@@ -88,7 +88,7 @@ class TCdDriverDevice : public TDiskDevice {
   uint16_t BytesPerSector;
 };
 
-// The device of Spec's access method, taking over what the description opened (an image's
+// The device of the described access method, taking over what the description opened (an image's
 // file); nullptr when the method needs a DOS buffer that cannot be had, when memory runs out,
 // or for an unknown method. Nothing stays open then.
 TDiskDevice* NewMethodDevice(const TDeviceSpec& Spec, const TDiskSettings& Settings);

@@ -64,6 +64,15 @@ inline std::array<uint8_t, 32> ShortEntry(const char* Name, uint8_t Attributes, 
   return e;
 }
 
+// Entry marked deleted (first byte E5h).
+inline std::array<uint8_t, 32> DeletedEntry(std::array<uint8_t, 32> Entry) {
+  Entry[0] = 0xE5;
+  return Entry;
+}
+// The "." and ".." entries of a folder, pointing at Cluster.
+inline std::array<uint8_t, 32> DotEntry(uint32_t Cluster) { return ShortEntry(".          ", 0x10, Cluster, 0); }
+inline std::array<uint8_t, 32> DotDotEntry(uint32_t Cluster) { return ShortEntry("..         ", 0x10, Cluster, 0); }
+
 // A long-name entry with order byte Order holding up to 13 units of Units from Offset (a zero
 // unit after the text, FFFFh padding behind it).
 inline std::array<uint8_t, 32> LongEntry(uint8_t Order, const std::u16string& Units, size_t Offset) {
