@@ -82,7 +82,7 @@ bool TVolume::NextItem(TVolumeIterator*, TFileEntry&) { return false; }
 bool TVolume::SelectItem(TVolumeIterator*) { return false; }
 int32_t TVolume::GetItemNumber(TVolumeIterator*) { return 0; }
 bool TVolume::CloseIterator(TVolumeIterator*) { return false; }
-bool TVolume::RestartIterator(TVolumeIterator*, const TIteratorOptions*, TFileEntry&) { return false; }
+bool TVolume::RestartIterator(TVolumeIterator*, const TRecoveryOptions*, TFileEntry&) { return false; }
 TVolumeIterator* TVolume::OpenSubIterator(TVolumeIterator*, uint32_t, const char*, TFileEntry&) { return nullptr; }
 
 void TVolume::ClearTree() { ::ClearTree(Tree); }

@@ -13,7 +13,7 @@
 class TExtentMap;
 struct TFileEntry;        // fs/file_entry.h
 struct TVolumeIterator;   // a folder walk; each kind of volume defines its own
-struct TIteratorOptions;  // the recovery options a restarted walk takes
+struct TRecoveryOptions;  // fs/walk_options.h: what a restarted walk takes
 
 constexpr int32_t volBase = 0;
 constexpr int32_t volFat = 1;
@@ -74,7 +74,7 @@ class TVolume : public TBaseObject {
   virtual bool SelectItem(TVolumeIterator* Iterator);
   virtual int32_t GetItemNumber(TVolumeIterator* Iterator);
   virtual bool CloseIterator(TVolumeIterator* Iterator);
-  virtual bool RestartIterator(TVolumeIterator* Iterator, const TIteratorOptions* Options, TFileEntry& Entry);
+  virtual bool RestartIterator(TVolumeIterator* Iterator, const TRecoveryOptions* Options, TFileEntry& Entry);
   // An iterator over Outer's current item, a folder, as OpenIterator opens one (Flags, Mask).
   virtual TVolumeIterator* OpenSubIterator(TVolumeIterator* Outer, uint32_t Flags, const char* Mask, TFileEntry& Entry);
 

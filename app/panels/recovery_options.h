@@ -4,30 +4,13 @@
 
 #include <cstdint>
 
-struct TVolumeIterator;
+#include "fs/walk_options.h"
+
 class TDialog;
 
-// Option bits: the folder iterators' filters.
-constexpr int32_t roInUse = 0x02;    // items in use
-constexpr int32_t roSystem = 0x04;   // system records (NTFS)
-constexpr int32_t roDeleted = 0x08;  // deleted items
-constexpr int32_t roFound = 0x10;    // items found outside the folders (or the MFT)
-constexpr int32_t roFilterBits = roInUse | roSystem | roDeleted | roFound;
-
-constexpr int32_t FileMaskMax = 259;
 // Items of the dialog's five check boxes: process folders, then the four filters.
 constexpr int32_t RecoveryChoiceCount = 5;
 constexpr uint32_t RecoveryChoiceFolders = 0x01;
-
-struct TRecoveryOptions {
-  char FileMask[FileMaskMax + 1];
-  const char* MaskFilter;  // FileMask while filtering by mask, else nullptr
-  bool ProcessFolders;
-  int32_t OptionBits;                // ro bits
-  bool MaskAvailable;                // the volume can filter by mask
-  uint32_t EnabledItems;             // bit i: item i of the five check boxes can be changed
-  TVolumeIterator* CurrentIterator;  // kept by the recovery under way, not owned
-};
 
 // The options recovery uses.
 extern TRecoveryOptions RecoveryOptions;

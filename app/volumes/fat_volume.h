@@ -140,6 +140,9 @@ class TFatVolume : public TVolume {
   bool NextItem(TVolumeIterator* Iterator, TFileEntry& Entry) override;
   int32_t GetItemNumber(TVolumeIterator* Iterator) override;
   bool CloseIterator(TVolumeIterator* Iterator) override;
+  // Walks on from the current item with the options' filter flags and mask: the current item
+  // again when they accept it, else the next one they do. None: the walk is closed, false.
+  bool RestartIterator(TVolumeIterator* Iterator, const TRecoveryOptions* Options, TFileEntry& Entry) override;
   // A walk over Outer's current item, a folder, whose clusters are loaded from its start.
   TVolumeIterator* OpenSubIterator(TVolumeIterator* Outer, uint32_t Flags, const char* Mask,
                                    TFileEntry& Entry) override;
@@ -155,8 +158,9 @@ class TFatVolume : public TVolume {
   TFatFolderIter* OpenFolderIterator(int32_t Parent, int32_t FolderCluster, TExtentList* Extents, bool Copy,
                                      uint32_t Flags, const char* Mask, bool TakeOver, int32_t Row, TFileEntry* Entry);
   // A walk over the files window's rows: the focused one, or every row when the parent row is
-  // focused (SeveralItems). Flags 1Eh; nil without rows or a focused row.
-  TFatFolderIter* OpenPanelIterator(bool& SeveralItems, TFileEntry* Entry);
+  // focused (SeveralItems). Flags 1Eh; nil without rows or a focused row. Options, when given,
+  // take the choice of one row: found folders when it is one, deleted items when it is one.
+  TFatFolderIter* OpenPanelIterator(bool& SeveralItems, TFileEntry* Entry, TRecoveryOptions* Options = nullptr);
   // Which fragment an entry of folder Folder with cluster Cluster claims: its index, -1 when a
   // deleted entry meets one already claimed, FragmentCount when none.
   int32_t ClaimFragment(int32_t Cluster, int32_t Folder, bool Deleted);

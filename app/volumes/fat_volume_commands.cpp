@@ -146,8 +146,9 @@ int32_t TFatVolumeCommands::GetObjectNumber(const TObjectRef& Ref) {
   return First;
 }
 
-TVolumeIterator* TFatVolumeCommands::OpenPanelIterator(bool& SeveralItems, TIteratorOptions*, TFileEntry& Entry) {
-  return AsVolumeIter(Fat().OpenPanelIterator(SeveralItems, &Entry));
+TVolumeIterator* TFatVolumeCommands::OpenPanelIterator(bool& SeveralItems, TRecoveryOptions* Options,
+                                                       TFileEntry& Entry) {
+  return AsVolumeIter(Fat().OpenPanelIterator(SeveralItems, &Entry, Options));
 }
 
 void OpenFatVolume(TMainWindow& Main, TFatFs* Fs) {

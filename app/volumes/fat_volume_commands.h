@@ -31,10 +31,9 @@ class TFatVolumeCommands : public TVolumeCommands {
   // its start is not known or it cannot be opened.
   bool SelectItem(TVolumeIterator* Iterator);
   int32_t GetObjectNumber(const TObjectRef& Ref) override;
-  // The volume's walk over the files window's selection. The recovery options that follow
-  // the choice (found folders, deleted items) come with the options record; Options is left
-  // as it is until then.
-  TVolumeIterator* OpenPanelIterator(bool& SeveralItems, TIteratorOptions* Options, TFileEntry& Entry) override;
+  // The volume's walk over the files window's selection; Options, when given, are set for a
+  // single row's kind (found folder, deleted item).
+  TVolumeIterator* OpenPanelIterator(bool& SeveralItems, TRecoveryOptions* Options, TFileEntry& Entry) override;
 };
 
 // Makes Fs (taken over; freed when this fails) the open volume of Main: the volume before

@@ -5,6 +5,7 @@
 #include "app/volumes/volume_commands.h"
 #include "editor/object_ref.h"
 #include "fs/file_entry.h"
+#include "fs/walk_options.h"
 
 namespace fatvoltest {
 
@@ -61,6 +62,29 @@ std::vector<std::string> PanelItems(TFatVolume& Volume, bool& SeveralItems) {
   }
   Volume.CloseIterator(AsVolumeIter(Iter));
   return Out;
+}
+
+int32_t PanelOptionBits(TFatVolume& Volume, int32_t Bits) {
+  TRecoveryOptions Options{};
+  Options.OptionBits = Bits;
+  bool Several = false;
+  TFileEntry Entry;
+  TFatFolderIter* Iter = Volume.OpenPanelIterator(Several, &Entry, &Options);
+  if (Iter == nullptr) return -1;
+  Volume.CloseIterator(AsVolumeIter(Iter));
+  return Options.OptionBits;
+}
+
+std::vector<std::string> RestartedItems(TFatVolume& Volume, int32_t Bits, const char* Mask) {
+  bool Several = false;
+  TFileEntry Entry;
+  TVolumeIterator* Iter = AsVolumeIter(Volume.OpenPanelIterator(Several, &Entry));
+  if (Iter == nullptr) return {"(none)"};
+  TRecoveryOptions Options{};
+  Options.OptionBits = Bits;
+  Options.MaskFilter = Mask;
+  if (!Volume.RestartIterator(Iter, &Options, Entry)) return {};  // closed by the volume
+  return Items(Volume, Iter, Entry);
 }
 
 std::string NameOfCluster(TFatVolume& Volume, int32_t Parent, int32_t Cluster) {

@@ -11,6 +11,7 @@
 #include "fs/fat/fat_names.h"
 #include "fs/file_entry.h"
 #include "fs/fs_errors.h"
+#include "fs/walk_options.h"
 #include "platform/dos/paths.h"
 #include "platform/text/format.h"
 
@@ -263,14 +264,21 @@ bool TFatVolume::ReadAcceptableItem(TFatFolderIter& Iter, TFileEntry* Entry) {
   }
 }
 
-TFatFolderIter* TFatVolume::OpenPanelIterator(bool& SeveralItems, TFileEntry* Entry) {
+TFatFolderIter* TFatVolume::OpenPanelIterator(bool& SeveralItems, TFileEntry* Entry, TRecoveryOptions* Options) {
   SeveralItems = false;
   const int32_t Focused = Rows != nullptr ? Rows->FocusedRow() : -1;
   if (Focused < 0) return nullptr;
   const int32_t Parent = Depth <= 1 || (Depth == 2 && EnteredFragment) ? -1 : Levels[Depth - 1].FolderCluster;
   TFatFolderIter* Iter =
       OpenFolderIterator(Parent, CurrentFolder, nullptr, false, 0x1E, nullptr, false, Focused, Entry);
-  SeveralItems = Iter != nullptr && Focused == 0;
+  if (Iter == nullptr) return nullptr;
+  SeveralItems = Focused == 0;
+  if (Options != nullptr) {
+    // A single row recovers what it is, whatever the options said before.
+    const bool One = !SeveralItems;
+    Options->OptionBits = (Options->OptionBits & ~(roFound | roDeleted)) | (One && Iter->Virtual ? roFound : 0) |
+                          (One && Iter->DeletedPass ? roDeleted : 0);
+  }
   return Iter;
 }
 
@@ -324,6 +332,19 @@ int32_t TFatVolume::GetItemNumber(TVolumeIterator* Iterator) {
 bool TFatVolume::CloseIterator(TVolumeIterator* Iterator) {
   if (Iterator != nullptr) DisposeIterator(AsFatIter(Iterator));
   return true;
+}
+
+bool TFatVolume::RestartIterator(TVolumeIterator* Iterator, const TRecoveryOptions* Options, TFileEntry& Entry) {
+  if (Iterator == nullptr) return false;
+  TFatFolderIter& Iter = *AsFatIter(Iterator);
+  if (Options != nullptr) {
+    Iter.Filter = uint32_t(Options->OptionBits);
+    if (FragmentCount == 0) Iter.Filter &= ~ifVirtual;
+    Iter.Mask = Options->MaskFilter;
+  }
+  if (ReadAcceptableItem(Iter, &Entry)) return true;
+  CloseIterator(Iterator);
+  return false;
 }
 
 TVolumeIterator* TFatVolume::OpenSubIterator(TVolumeIterator* Outer, uint32_t Flags, const char* Mask,

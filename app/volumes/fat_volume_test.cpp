@@ -9,6 +9,7 @@
 
 #include "fs/extent_map.h"
 #include "fs/fat/fat_disk_testing.h"
+#include "fs/walk_options.h"
 #include "platform/text/messages.h"
 #include "app/volumes/fat_volume_testing.h"
 
@@ -226,6 +227,48 @@ TEST_F(FatVolume, PanelWalkTakesTheFocusedRow) {
     EXPECT_EQ(fatvoltest::PanelItems(*Volume, Several), c.Items) << "row " << c.Focus;
     EXPECT_EQ(Several, c.Several) << "row " << c.Focus;
   }
+}
+
+// A single row sets the recovery options for what it is (deleted, found); the parent row, which
+// stands for every row, leaves neither set. Restarted with options, the walk over every row
+// takes only the rows they accept; none accepted closes it.
+TEST_F(FatVolume, PanelWalkSetsAndTakesTheRecoveryOptions) {
+  Open(Fat16Sample());
+  Found({{10, 0}});
+  TRows Rows;
+  Rows.List = {TFatRowEntry{}, Row(ShortEntry("A       TXT", daArchive, 3, 10), 3),
+               Row(DeletedEntry(ShortEntry("XGONE   TXT", daArchive, 5, 10)), 5),
+               Row(ShortEntry("$FL0000000A", daFolder, 0, 0), 10, true),
+               Row(ShortEntry("B       DAT", daArchive, 7, 1), 7)};
+  Volume->Depth = 1;
+  Volume->CurrentFolder = 0;
+  Volume->Rows = &Rows;
+  const int32_t Kept = roInUse | roSystem;
+  struct TOptionCase {
+    int32_t Focus;
+    int32_t Bits;
+  } OptionCases[] = {{1, Kept}, {2, Kept | roDeleted}, {3, Kept | roFound}, {0, Kept}};
+  for (const TOptionCase& c : OptionCases) {
+    Rows.Focus = c.Focus;
+    EXPECT_EQ(fatvoltest::PanelOptionBits(*Volume, Kept | roDeleted | roFound), c.Bits) << "row " << c.Focus;
+  }
+  Rows.Focus = 0;
+  struct TRestartCase {
+    int32_t Bits;
+    const char* Mask;
+    std::vector<std::string> Items;
+  } RestartCases[] = {
+      {roInUse, nullptr, {"A.TXT", "B.DAT"}},
+      {roInUse, "*.DAT", {"B.DAT"}},
+      {roDeleted, nullptr, {"x_GONE.TXT"}},
+      {roFound, nullptr, {"v$FL00000.00A"}},
+      {roInUse | roDeleted | roFound, "*.TXT", {"A.TXT", "x_GONE.TXT", "v$FL00000.00A"}},
+      {roDeleted, "*.DAT", {}},
+  };
+  for (const TRestartCase& c : RestartCases) {
+    EXPECT_EQ(fatvoltest::RestartedItems(*Volume, c.Bits, c.Mask), c.Items) << c.Bits << " " << (c.Mask ? c.Mask : "");
+  }
+  Volume->Rows = nullptr;
 }
 
 // A folder's chain enters the map up to 4096 clusters: a longer one is taken for a loop.

@@ -17,6 +17,11 @@ std::vector<std::string> WalkPaths(TFatVolume& Volume, size_t Limit);
 // The items of the panel walk over the volume's rows, each "name start", and whether it took
 // several items; "(none)" alone when it opens none.
 std::vector<std::string> PanelItems(TFatVolume& Volume, bool& SeveralItems);
+// The option bits a panel walk over the focused row leaves in options that held Bits.
+int32_t PanelOptionBits(TFatVolume& Volume, int32_t Bits);
+// The items of a panel walk restarted with options of Bits and Mask, as ListRoot marks them;
+// empty when the restart finds none.
+std::vector<std::string> RestartedItems(TFatVolume& Volume, int32_t Bits, const char* Mask);
 // The name GetEntryByCluster gives.
 std::string NameOfCluster(TFatVolume& Volume, int32_t Parent, int32_t Cluster);
 

@@ -32,7 +32,7 @@ void TVolumeCommands::DisposeFilesWindow() {
 bool TVolumeCommands::GetObjectEntry(const TObjectRef&, TFileEntry&) { return false; }
 int32_t TVolumeCommands::GetObjectNumber(const TObjectRef&) { return -1; }
 
-TVolumeIterator* TVolumeCommands::OpenPanelIterator(bool& SeveralItems, TIteratorOptions*, TFileEntry&) {
+TVolumeIterator* TVolumeCommands::OpenPanelIterator(bool& SeveralItems, TRecoveryOptions*, TFileEntry&) {
   SeveralItems = false;
   return nullptr;
 }

@@ -55,7 +55,7 @@ class TVolumeCommands : public TBaseObject, public TVolumeLink {
   virtual int32_t GetObjectNumber(const TObjectRef& Ref);
   // An iterator over the files window's selection, with its first entry; SeveralItems tells
   // whether the parent row was chosen (all rows). Options, when given, are set for the walk.
-  virtual TVolumeIterator* OpenPanelIterator(bool& SeveralItems, TIteratorOptions* Options, TFileEntry& Entry);
+  virtual TVolumeIterator* OpenPanelIterator(bool& SeveralItems, TRecoveryOptions* Options, TFileEntry& Entry);
 
   TVolume* LinkedVolume() override;
 };
