@@ -1,7 +1,8 @@
-// The panes' menus and commands for the main window: the editor window's own tree, and no
-// files window in this build.
+// The panes' menus and commands for the main window: the editor window's own tree and
+// commands, and the commands of the files panels.
 #include "app/editor_window_link.h"
 
+#include "app/panels/files_window.h"
 #include "editor/editor_window.h"
 
 TMenu* EditorWindowMenu(TWindow* Editor) {
@@ -13,4 +14,6 @@ void EnableEditorCommands(TWindow* Editor, TMenu*) {
   if (TEditorWindow* Window = AsEditorWindow(Editor)) Window->UpdateCommands();
 }
 
-void EnableFilesWindowCommands(TWindow*, TMenu*) {}
+void EnableFilesWindowCommands(TWindow* Files, TMenu* Menu) {
+  if (auto* Panel = dynamic_cast<TFilesWindow*>(Files)) Panel->UpdateCommands(Menu, true);
+}

@@ -32,7 +32,6 @@ constexpr int MsgOpenImageTitle = 1;
 constexpr uint32_t CommandsNotBuilt[] = {
     cmdPartitions,                           // the Partitions dialog
     cmdScanNtfs,         cmdScanFat,         // the lost-volume scan windows
-    cmdRecover,                              // recovery of files and folders
     cmdCopySectors,      cmdWriteToSectors,  // writing objects and sectors
     cmdSearchFatFolders,                     // the search for lost FAT folder fragments
     cmdUpdateNtfsTree,                       // the NTFS volume's folder tree
@@ -120,6 +119,9 @@ void TMainWindow::UpdateCommands() {
     EnableMenuCommandRange(Menu, cmdGatherAllocation, cmdUpdateNtfsTree, false);
   }
   CheckMenuCommand(Menu, cmdFilesWindow, FilesWindow != nullptr);
+  // Recovery belongs to the current pane: a files panel enables it for its selection; the
+  // editor's recovery of its object is not built yet.
+  EnableStep(cmdRecover, false);
   if (IsCurrentPane(FilesWindow)) {
     EnableFilesWindowCommands(FilesWindow, Menu);
   } else {

@@ -22,6 +22,7 @@
 #include "platform/text/format_args.h"
 #include "platform/text/messages.h"
 #include "app/main_commands.h"
+#include "ui/menu.h"
 #include "ui/view_commands.h"
 
 namespace {
@@ -58,6 +59,18 @@ int CompareNamesNoCase(const char* A, const char* B) {
 int32_t CurrentParent(const TFatVolume& V) {
   if (V.Depth <= 1 || (V.Depth == 2 && V.EnteredFragment)) return -1;
   return V.Levels[V.Depth - 1].FolderCluster;
+}
+
+// The name a row shows. A found folder has no name of its own: its made-up entry's eleven
+// bytes are "$FL" or "$FR" and the cluster in hexadecimal, read whole rather than as a name
+// and an extension.
+void RowName(const TFatKeyEntry& Entry, char* Name) {
+  if ((Entry.KeyKind & rkFragment) != 0) {
+    std::memcpy(Name, Entry.Entry, 11);
+    Name[11] = 0;
+    return;
+  }
+  FatEntryName(Entry.Entry, Entry.LongName, Entry.LongLength, Name);
 }
 
 }  // namespace
@@ -97,7 +110,7 @@ bool LoadFatPanelItem(TFatVolume& Volume, int32_t KeyKind, int32_t KeyNumber, TF
   Item.KeyKind = int32_t(int16_t(KeyKind));
   Item.KeyNumber = KeyNumber;
   char Name[FatNameTextSize];
-  FatEntryName(Entry.Entry, Entry.LongName, Entry.LongLength, Name);
+  RowName(Entry, Name);
   ShortenFileName(Item.Name, Name, FatPanelNameMax);
   Item.Deleted = Item.Dimmed = (KeyKind & rkDeleted) != 0;
   Item.Folder = (KeyKind & rkFolder) != 0;
@@ -254,7 +267,7 @@ void TFatFileList::GetText(char* Text, int32_t Index, int32_t MaxLength, uint32_
   } else if (GetRowEntry(Index, Parent, Entry)) {
     const bool Deleted = (Entry.KeyKind & rkDeleted) != 0;
     char Name[FatNameTextSize], Short[NameColumn + 1];
-    FatEntryName(Entry.Entry, Entry.LongName, Entry.LongLength, Name);
+    RowName(Entry, Name);
     ShortenFileName(Short, Name, Deleted ? NameColumn - 3 : NameColumn - 1);
     char SizeText[16];
     if ((Entry.KeyKind & rkFolder) != 0) std::snprintf(SizeText, sizeof SizeText, "%s", Msg(MsgFolderColumn));
@@ -310,7 +323,7 @@ void TFatFileList::EnterFolder(int32_t Row, const TFatKeyEntry& Entry) {
   TFatVolume& V = *Volume;
   if (Entry.StartCluster == -1 || V.Depth >= FatPanelLevels) return;
   char Name[FatNameTextSize];
-  FatEntryName(Entry.Entry, Entry.LongName, Entry.LongLength, Name);
+  RowName(Entry, Name);
   const int32_t L = int32_t(std::strlen(V.Path));
   int32_t n = int32_t(std::strlen(Name));
   if (L + 2 > FatPanelPathMax) n = 0;
@@ -446,6 +459,11 @@ uint16_t TFatFilesWindow::GetHintContext() {
   if (Volume->Depth == 0 || (List->Focused != 0 && List->IsFolder)) Hint = HintFolder;
   else if (List->Focused == 0) return HintParent;
   return uint16_t(Hint | (List->CanOpen ? HintCanOpen : 0));
+}
+
+void TFatFilesWindow::UpdateCommands(TMenu* InMenu, bool Enable) {
+  const bool Chosen = List != nullptr && (List->Focused == 0 || (List->Focused > 0 && List->CanOpen));
+  EnableMenuCommandRange(InMenu, cmdRecover, cmdRecover, Enable && Chosen);
 }
 
 bool TFatFilesWindow::GetTitle(char* Buffer, int32_t Max) {

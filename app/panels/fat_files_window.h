@@ -115,6 +115,8 @@ class TFatFilesWindow : public TFilesWindow {
   bool GetTitle(char* Buffer, int32_t Max) override;
   // Lists the current folder again; after going up, the folder left is focused.
   void Setup() override;
+  // Recovery of the selection: of the parent row (all rows), or of a row that can be opened.
+  void UpdateCommands(TMenu* InMenu, bool Enable) override;
 };
 
 // Lists the volume's current folder into the window's rows, with the count of items found in

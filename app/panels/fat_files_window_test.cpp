@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/main_commands.h"
+#include "app/main_window.h"
 #include "app/volumes/fat_volume.h"
 #include "editor/object_ref.h"
 #include "fs/fat/fat_disk_testing.h"
@@ -15,6 +17,7 @@
 #include "platform/input/events.h"
 #include "platform/input/keys.h"
 #include "platform/text/messages.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -114,7 +117,7 @@ TEST_F(FatFilesWindow, RowsGoFoldersFirstThenLiveThenDeleted) {
   Open(SortSample(), {{10, 0}});
   // A found folder sorts among the folders by its name, entries of one name by their cluster, a
   // deleted file after every live one whatever its name.
-  EXPECT_EQ(Names(), (std::vector<std::string>{Padded("[..]").substr(0, 4), Padded("$FL00000.00A"), Padded("ZDIR"),
+  EXPECT_EQ(Names(), (std::vector<std::string>{Padded("[..]").substr(0, 4), Padded("$FL0000000A"), Padded("ZDIR"),
                                                Padded("B.TXT"), Padded("EMPTY.DAT"), Padded("SAME.TXT"),
                                                Padded("SAME.TXT"), Padded("x _.TXT")}));
   EXPECT_EQ(Row(2), "ZDIR                      [Folder] 00.00.1980 00:00          4");
@@ -170,6 +173,7 @@ TEST_F(FatFilesWindow, EnterGoesDownAndUpWithTheFocusOnTheFolderLeft) {
   Enter(1);
   EXPECT_EQ(Volume->Depth, 2);
   EXPECT_EQ(Volume->EnteredFragment, 1);
+  EXPECT_STREQ(Volume->Path, "\\\\$FL0000000A\\");
   Enter(0);
   EXPECT_EQ(Volume->EnteredFragment, 0);
   EXPECT_EQ(Window->List->Focused, 1);
@@ -254,6 +258,41 @@ TEST_F(FatFilesWindow, DepthAndPathHaveTheirLimits) {
       EXPECT_LE(std::strlen(Volume->Path), size_t(FatPanelPathMax));
     }
   }
+}
+
+// Recovery is offered on the parent row (everything listed) and on a row that can be opened, not
+// on one whose entry names a cluster outside the volume, nor when the main window withholds it.
+// The command asks the main window to recover the selection of this volume.
+TEST_F(FatFilesWindow, RecoveryIsOfferedForThePanelsSelection) {
+  TFatImage Image(ftFat16, 5000);
+  Image.SetFat(3, fvEnd);
+  Image.PutEntries(Image.RootData(),
+                   {ShortEntry("GOOD    TXT", daArchive, 3, 10), ShortEntry("WILD    TXT", daArchive, 0xFFF0, 10)});
+  Open(Image);
+  TMenu* Menu = BuildMainMenu();
+  ASSERT_NE(Menu, nullptr);
+  struct TCase {
+    int32_t Row;
+    bool Enable, Offered;
+  } Cases[] = {{0, true, true}, {1, true, true}, {2, true, false}, {1, false, false}};
+  for (const TCase& c : Cases) {
+    Window->List->FocusItemNotify(c.Row, true);
+    Window->UpdateCommands(Menu, c.Enable);
+    const TMenuItem* Item = FindMenuItem(Menu, cmdRecover, true);
+    ASSERT_NE(Item, nullptr);
+    EXPECT_EQ((Item->Flags & miDisabled) == 0, c.Offered) << "row " << c.Row << " " << c.Enable;
+  }
+  DisposeMenu(Menu);
+  Queued();
+  TEventRecord Event{};
+  Event.Kind = ekCommand;
+  Event.Message.Command = cmdRecover;
+  Window->HandleEvent(Event);
+  EXPECT_EQ(Event.Kind, 0u);
+  TEventRecord Posted{};
+  TakeQueuedEvent(Posted, ekCommand);
+  EXPECT_EQ(Posted.Message.Command, cmdRecoverSelection);
+  EXPECT_EQ(Posted.Message.Info, uintptr_t(Volume));
 }
 
 TEST_F(FatFilesWindow, TheTitleIsThePathWhenItHasRoom) {

@@ -56,7 +56,7 @@ bool TFilesWindow::GetTitle(char* Buffer, int32_t Max) {
 }
 
 void TFilesWindow::Setup() {}
-void TFilesWindow::UpdateCommands() {}
+void TFilesWindow::UpdateCommands(TMenu*, bool) {}
 
 void TFilesWindow::ShowFrameText(const char* Text) {
   const size_t Length = Text != nullptr ? strnlen(Text, FrameTextMax) : 0;

@@ -10,6 +10,7 @@
 #include "ui/window.h"
 
 struct TDisk;
+struct TMenu;
 
 constexpr uint8_t FilesWindowFlags = woMovable | woResizable | woClosable | woMaximizable | woMinimizable;
 constexpr uint8_t HeaderLineAttr = 0x8B;
@@ -44,10 +45,11 @@ class TFilesWindow : public TWindow {
   // The progress text while one is shown, else the title.
   bool GetTitle(char* Buffer, int32_t Max) override;
 
-  // Called once the window is in place, and whenever the main window's commands are
-  // brought up to date; nothing here.
+  // Setup lists the panel, once the window is in place and whenever its rows must be read
+  // again. UpdateCommands enables in InMenu (the current menu) the panel's commands, as far as
+  // Enable allows, while the window is the current pane. Nothing here.
   virtual void Setup();
-  virtual void UpdateCommands();
+  virtual void UpdateCommands(TMenu* InMenu, bool Enable);
 
   // Shows Text (cut to FrameTextMax) as the title of the frame, for the progress of filling
   // the panel; ClearFrameText gives the title bar back.
