@@ -53,6 +53,9 @@ TMainWindow::~TMainWindow() {
   FreeObjectRef(PendingRef);
   if (Divider != nullptr && Divider->Owner == nullptr) delete Divider;
   Divider = nullptr;
+  // The editor window goes out of the window before it is disposed, as CloseEditor does: a
+  // pane disposed while shown repaints itself from views it is disposing.
+  if (EditorWindow != nullptr && EditorWindow->Owner == this) Delete(EditorWindow);
   delete EditorWindow;
   EditorWindow = nullptr;
   // The volume's adapter owns the files window.

@@ -33,8 +33,6 @@ class OpenFatVolumeTest : public main_window_testing::MainWindowTest {
     return OpenFatFs(*Disk, Geometry);
   }
 
-  // Each test closes the volume itself (which closes the editor with it): the main window is
-  // never disposed with an editor window of an object open.
   void TearDown() override {
     Stop();
     FreeDisk(Disk);
@@ -76,6 +74,20 @@ TEST_F(OpenFatVolumeTest, RecordsTheVolumeOnItsDisk) {
   CloseVolume(*Main, false);
   Main->Partitions = nullptr;
   FreePartitionInfo(Info);
+}
+
+// The main window may be disposed with everything still open: the editor window showing the
+// root folder, the files panel beside it, the volume.
+TEST_F(OpenFatVolumeTest, TheMainWindowGoesWithEverythingOpen) {
+  TFatImage Image(ftFat16, 5000);
+  Image.PutEntries(Image.RootData(), {ShortEntry("README  TXT", daArchive, 0, 0)});
+  TFatFs* Fs = Insert(Image);
+  ASSERT_NE(Fs, nullptr);
+  OpenFatVolume(*Main, Fs);
+  ASSERT_NE(Main->EditorWindow, nullptr);
+  ASSERT_NE(Main->FilesWindow, nullptr);
+  Stop();  // the disk stays the test's
+  EXPECT_EQ(Main, nullptr);
 }
 
 TEST_F(OpenFatVolumeTest, NeedsADisk) {
