@@ -316,6 +316,12 @@ void TFatFileList::HandleEvent(TEventRecord& Event) {
     MarkHandled(Event);
     return;
   }
+  // Backspace leaves the folder from any row, as Enter on "[..]" does.
+  if (Event.Kind == ekKeyDown && Event.KeyCode() == kcBackspace) {
+    if (Window != nullptr && Volume != nullptr && Volume->Depth != 0) GoUp();
+    MarkHandled(Event);
+    return;
+  }
   TListView::HandleEvent(Event);
 }
 
@@ -346,6 +352,26 @@ void TFatFileList::EnterFolder(int32_t Row, const TFatKeyEntry& Entry) {
   Window->Setup();
 }
 
+void TFatFileList::GoUp() {
+  TFatVolume& V = *Volume;
+  if (V.Depth <= 1) return;
+  V.Refocus = 1;
+  V.RefocusKind = V.CurrentKeyKind;
+  V.RefocusNumber = V.CurrentKeyNumber;
+  V.Depth--;
+  const TFatPanelLevel& e = V.Levels[V.Depth];
+  if (e.NameLength != 0) {
+    const size_t L = std::strlen(V.Path);
+    const size_t Cut = size_t(e.NameLength) + 1;
+    V.Path[L > Cut ? L - Cut : 0] = 0;
+  }
+  V.CurrentFolder = e.FolderCluster;
+  V.CurrentKeyKind = e.KeyKind;
+  V.CurrentKeyNumber = e.KeyNumber;
+  if (V.Depth == 1) V.EnteredFragment = 0;
+  Window->Setup();
+}
+
 void TFatFileList::OpenRow(bool Editor) {
   if (Window == nullptr || Volume == nullptr || Volume->Depth == 0) return;
   TFatVolume& V = *Volume;
@@ -356,22 +382,7 @@ void TFatFileList::OpenRow(bool Editor) {
       if (OpenFatFolder(Fs, V.CurrentFolder, *MainRef)) PostEvent(ekCommand, cmdOpenPendingMode1, uintptr_t(MainRef));
       return;
     }
-    if (V.Depth <= 1) return;
-    V.Refocus = 1;
-    V.RefocusKind = V.CurrentKeyKind;
-    V.RefocusNumber = V.CurrentKeyNumber;
-    V.Depth--;
-    const TFatPanelLevel& e = V.Levels[V.Depth];
-    if (e.NameLength != 0) {
-      const size_t L = std::strlen(V.Path);
-      const size_t Cut = size_t(e.NameLength) + 1;
-      V.Path[L > Cut ? L - Cut : 0] = 0;
-    }
-    V.CurrentFolder = e.FolderCluster;
-    V.CurrentKeyKind = e.KeyKind;
-    V.CurrentKeyNumber = e.KeyNumber;
-    if (V.Depth == 1) V.EnteredFragment = 0;
-    Window->Setup();
+    GoUp();
     return;
   }
   int32_t Parent = -1;

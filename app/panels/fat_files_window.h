@@ -85,7 +85,7 @@ class TFatFileList : public TListView, public TFatRowSource {
   bool ItemDoubleClick(bool Flag) override;
   bool ItemEnter(bool Flag) override;
   void GetText(char* Text, int32_t Index, int32_t MaxLength, uint32_t& Colour) override;
-  // Ctrl+Enter: the row in the editor.
+  // Ctrl+Enter: the row in the editor; Backspace: up to the parent folder.
   void HandleEvent(TEventRecord& Event) override;
 
   // Row 0 (the parent row) has no entry.
@@ -100,6 +100,8 @@ class TFatFileList : public TListView, public TFatRowSource {
  private:
   TFatKeyEntry RowBuffer{};  // what GetRowEntry of the row source points into
   void EnterFolder(int32_t Row, const TFatKeyEntry& Entry);
+  // Back to the parent folder with the folder left focused; nothing at the root.
+  void GoUp();
 };
 
 class TFatFilesWindow : public TFilesWindow {

@@ -180,6 +180,31 @@ TEST_F(FatFilesWindow, EnterGoesDownAndUpWithTheFocusOnTheFolderLeft) {
   EXPECT_TRUE(Queued().empty());
 }
 
+// Backspace leaves the folder whatever row is focused, onto the folder left; at the root it
+// does nothing, and the key is used up either way.
+TEST_F(FatFilesWindow, BackspaceGoesUpFromAnyRow) {
+  Open(SortSample());
+  auto Backspace = [this] {
+    TEventRecord Event{};
+    Event.Kind = ekKeyDown;
+    Event.Key.ScanCode = scBackspace;
+    Window->List->HandleEvent(Event);
+    EXPECT_EQ(Event.Kind, 0u);
+  };
+  Enter(1);  // ZDIR
+  ASSERT_EQ(Volume->Depth, 2);
+  Window->List->FocusItemNotify(1, true);  // IN.TXT
+  Backspace();
+  EXPECT_EQ(Volume->Depth, 1);
+  EXPECT_STREQ(Volume->Path, "\\\\");
+  EXPECT_EQ(Window->List->Focused, 1);
+  EXPECT_EQ(Row(1).substr(0, 4), "ZDIR");
+  Backspace();
+  EXPECT_EQ(Volume->Depth, 1);
+  EXPECT_EQ(Window->List->ItemCount, 7);
+  EXPECT_TRUE(Queued().empty());
+}
+
 TEST_F(FatFilesWindow, FilesOpenInTheEditorAnEmptyOneAtItsEntry) {
   Open(SortSample());
   Enter(2);  // B.TXT
