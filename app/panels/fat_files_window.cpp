@@ -36,6 +36,8 @@ constexpr uint16_t HintParent = 0x198;
 constexpr uint16_t HintFolder = 0x199;
 constexpr uint16_t HintFile = 0x19A;
 constexpr uint16_t HintCanOpen = 0x8000;
+// The most long-name entries one name takes (ReadLongNameBefore looks as far back).
+constexpr uint32_t LongNameEntriesMax = 20;
 
 int32_t EntryFirstCluster(const TFatFs& Fs, const uint8_t* e) {
   const int32_t c = int32_t((Load16(e + deClusterHigh) & 0x0FFF) << 16 | Load16(e + deClusterLow));
@@ -92,11 +94,22 @@ bool ReadFatItemByKey(TFatVolume& Volume, int32_t KeyKind, int32_t KeyNumber, TF
   }
   if (!Volume.FolderExtentsLoaded || KeyNumber < 0) return false;
   const uint32_t Offset = uint32_t(KeyNumber) * FatDirEntrySize;
+  // The entry and the long-name entries that may stand before it, in one read: a panel reads
+  // rows by the thousand while it sorts them. Where that read fails, the entry alone.
+  const uint32_t Before = uint32_t(KeyNumber) < LongNameEntriesMax ? uint32_t(KeyNumber) : LongNameEntriesMax;
+  uint8_t Run[(LongNameEntriesMax + 1) * FatDirEntrySize] = {};
   TTransferBuffer Buffer;
-  Buffer.Data = Out.Entry;
-  Buffer.Count = FatDirEntrySize;
-  if (FatFileIo(Fs, Volume.FolderExtents, Offset, Buffer) != 0) return false;
-  ReadLongNameBefore(Fs, Volume.FolderExtents, Offset, Out.LongName, Out.LongLength);
+  Buffer.Data = Run;
+  Buffer.Count = (Before + 1) * FatDirEntrySize;
+  if (FatFileIo(Fs, Volume.FolderExtents, Offset - Before * FatDirEntrySize, Buffer) == 0) {
+    std::memcpy(Out.Entry, Run + Before * FatDirEntrySize, FatDirEntrySize);
+    AssembleLongName(Run, int32_t(Before), Out.LongName, Out.LongLength);
+  } else {
+    Buffer.Data = Out.Entry;
+    Buffer.Count = FatDirEntrySize;
+    if (FatFileIo(Fs, Volume.FolderExtents, Offset, Buffer) != 0) return false;
+    ReadLongNameBefore(Fs, Volume.FolderExtents, Offset, Out.LongName, Out.LongLength);
+  }
   Out.Cluster = EntryFirstCluster(Fs, Out.Entry);
   Out.EntryIndex = KeyNumber;
   if (WithStart) Out.StartCluster = GuessDeletedStartCluster(Fs, Out.Entry, Volume.CurrentFolder);
