@@ -1,5 +1,6 @@
 #include "app/panels/fat_files_window.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -44,16 +45,23 @@ int32_t EntryFirstCluster(const TFatFs& Fs, const uint8_t* e) {
   return c == 0 || (c >= 2 && c <= Fs.HighestCluster) ? c : -1;
 }
 
-// Names are compared as the user reads them: code page 866 without regard to case.
+// Names are compared as the user reads them: code page 866 without regard to case, a byte at a
+// time through the code page's upper-case table (a sort compares names by the hundred thousand).
 int CompareNamesNoCase(const char* A, const char* B) {
-  char a[FatPanelNameMax + 1], b[FatPanelNameMax + 1];
-  std::strncpy(a, A, FatPanelNameMax);
-  std::strncpy(b, B, FatPanelNameMax);
-  a[FatPanelNameMax] = b[FatPanelNameMax] = 0;
-  UpCaseOemBuf(a, int(std::strlen(a)));
-  UpCaseOemBuf(b, int(std::strlen(b)));
-  const int r = std::strcmp(a, b);
-  return r < 0 ? -1 : r > 0 ? 1 : 0;
+  static const auto Upper = [] {
+    std::array<uint8_t, 256> Table{};
+    char Bytes[256];
+    for (int i = 0; i < 256; i++) Bytes[i] = char(i);
+    UpCaseOemBuf(Bytes, 256);
+    for (int i = 0; i < 256; i++) Table[size_t(i)] = uint8_t(Bytes[i]);
+    return Table;
+  }();
+  for (int32_t i = 0; i < FatPanelNameMax; i++) {
+    const uint8_t a = Upper[uint8_t(A[i])], b = Upper[uint8_t(B[i])];
+    if (a != b) return a < b ? -1 : 1;
+    if (a == 0) return 0;
+  }
+  return 0;
 }
 
 // The parent of the current folder for the dot-dot check: none at the root and in a found folder
