@@ -61,12 +61,16 @@ t send-keys -t main Down
 t send-keys -t main Down
 t send-keys -t main Enter
 expect_screen main 'File "README.TXT"' "the file in the editor"
-# Its first row of bytes as icat gives them: "0000: " and four groups of four bytes.
+# Its bytes as icat gives them, the rest of the sector zeros: two rows of "OFFS: " and four
+# groups of four bytes.
 inode=$(fls -p "$image" | awk -F'\t' '$2 == "README.TXT" { sub(/.* /, "", $1); sub(/:$/, "", $1); print $1 }')
-hex=$(icat "$image" "$inode" | head -c 16 | od -An -tx1 -v | tr -s ' \n' ' ' | tr a-f A-F)
+hex=$( (icat "$image" "$inode"; head -c 32 /dev/zero) | head -c 32 | od -An -tx1 -v | tr -s ' \n' ' ' | tr a-f A-F)
 read -r -a b <<<"$hex"
-want="0000: ${b[*]:0:4}-${b[*]:4:4}-${b[*]:8:4}-${b[*]:12:4}"
-screen_of main | grep -qF -- "$want" || { fail "the editor does not show \"$want\""; screen_of main >&2; }
+for row in 0 1; do
+  o=$((row * 16))
+  want=$(printf '%04X: ' "$o")"${b[*]:o:4}-${b[*]:o+4:4}-${b[*]:o+8:4}-${b[*]:o+12:4}"
+  screen_of main | grep -qF -- "$want" || { fail "the editor does not show \"$want\""; screen_of main >&2; }
+done
 
 expect_row 0 '^ Open  Windows  Tools  Editor  Help ' "the panel stays the current pane"
 t send-keys -t main C-Tab
