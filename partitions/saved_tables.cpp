@@ -16,9 +16,8 @@ namespace {
 constexpr int32_t MsgNotSaved = 150;
 constexpr int32_t MsgReadError = 169;
 constexpr int32_t MsgWriteError = 171;
-// A file larger than this cannot hold a configuration of one disk: its tables are at most the
-// item list's.
-constexpr uint32_t kMaxSavedTables = kMaxPartitionItems;
+// The records must fit one sized block.
+constexpr uint32_t kMaxSavedTables = uint32_t(BlockMaxSize) / sizeof(TSavedTable);
 
 void Store32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
@@ -68,16 +67,14 @@ TSavedTable* ReadTablesFile(const char* Path, uint32_t& Count) {
   TSavedTablesHeader Header{};
   TSavedTable* Tables = nullptr;
   uint32_t Got = 0;
-  bool Ok = ReadFileHandle(Handle, &Header, sizeof Header, Got) && Got == sizeof Header;
-  for (size_t i = 0; Ok && i < sizeof Header.Zero; i++) Ok = Header.Zero[i] == 0;
-  Count = Ok ? Load32(Header.Count) : 0;
   // The size is checked against the file before anything is allocated for it.
-  const uint32_t Size = GetFileHandleSize(Handle);
-  Ok = Ok && Count > 0 && Count <= kMaxSavedTables && Size != kNoDosPosition &&
-       Size - sizeof Header >= Count * sizeof(TSavedTable);
-  if (Ok) Tables = static_cast<TSavedTable*>(AllocBlock(int32_t(Count * sizeof(TSavedTable))));
-  Ok = Tables != nullptr && ReadFileHandle(Handle, Tables, Count * sizeof(TSavedTable), Got) &&
-       Got == Count * sizeof(TSavedTable) && SumSavedTables(Tables, Count) + Load32(Header.Check) == 0;
+  Count = ReadFileHandle(Handle, &Header, sizeof Header, Got) && Got == sizeof Header
+              ? SavedTableCountOf(Header, GetFileHandleSize(Handle))
+              : 0;
+  const uint32_t Bytes = Count * uint32_t(sizeof(TSavedTable));
+  if (Count > 0) Tables = static_cast<TSavedTable*>(AllocBlock(int32_t(Bytes)));
+  const bool Ok = Tables != nullptr && ReadFileHandle(Handle, Tables, Bytes, Got) && Got == Bytes &&
+                  SavedTablesCheckHolds(Header, Tables, Count);
   CloseFileHandle(Handle);
   if (!Ok) FreeBlock(Tables);
   return Tables;
@@ -90,6 +87,27 @@ uint32_t SumSavedTables(const TSavedTable* Tables, uint32_t Count) {
   const auto* Bytes = reinterpret_cast<const uint8_t*>(Tables);
   for (uint32_t i = 0; i < Count * sizeof(TSavedTable); i += 4) Sum += Load32(Bytes + i);
   return Sum;
+}
+
+uint32_t SavedTableCountOf(const TSavedTablesHeader& Header, uint32_t FileSize) {
+  for (uint8_t Byte : Header.Zero)
+    if (Byte != 0) return 0;
+  const uint32_t Count = Load32(Header.Count);
+  if (Count == 0 || Count > kMaxSavedTables || FileSize == kNoDosPosition || FileSize < sizeof Header) return 0;
+  return (FileSize - sizeof Header) / sizeof(TSavedTable) >= Count ? Count : 0;
+}
+
+bool SavedTablesCheckHolds(const TSavedTablesHeader& Header, const TSavedTable* Tables, uint32_t Count) {
+  return SumSavedTables(Tables, Count) + Load32(Header.Check) == 0;
+}
+
+void UseSavedTables(TPartitionInfo& Info, TSavedTable* Tables, uint32_t Count) {
+  FreeBlock(Info.SavedTables);
+  Info.SavedTables = Tables;
+  Info.SavedTableCount = int32_t(Count);
+  Info.Source = slSavedTables;
+  Info.RequestedLevel = 0;
+  ScanPartitions(Info);
 }
 
 bool FindSavedTable(const TPartitionInfo& Info, uint32_t Sector, uint8_t* Entries) {
@@ -124,12 +142,7 @@ bool OpenSavedTables(TPartitionInfo& Info) {
   uint32_t Count = 0;
   TSavedTable* Tables = ReadTablesFile(Path, Count);
   if (Tables == nullptr) return false;
-  FreeBlock(Info.SavedTables);
-  Info.SavedTables = Tables;
-  Info.SavedTableCount = int32_t(Count);
-  Info.Source = slSavedTables;
-  Info.RequestedLevel = 0;
-  ScanPartitions(Info);
+  UseSavedTables(Info, Tables, Count);
   return true;
 }
 

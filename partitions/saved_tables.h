@@ -33,6 +33,15 @@ bool OpenSavedTables(TPartitionInfo& Info);
 // Afterwards the disk's own tables are the source again.
 bool ApplySavedTables(TPartitionInfo& Info);
 
+// The number of records a file of FileSize bytes that begins with Header holds: 0 when it is
+// no saved configuration (a non-zero byte in the first 32, no record, or fewer bytes than
+// the records need). The check is SavedTablesCheckHolds's.
+uint32_t SavedTableCountOf(const TSavedTablesHeader& Header, uint32_t FileSize);
+bool SavedTablesCheckHolds(const TSavedTablesHeader& Header, const TSavedTable* Tables, uint32_t Count);
+// Tables (a sized block of Count records, taken over) become the source of Info's items,
+// which are scanned from them.
+void UseSavedTables(TPartitionInfo& Info, TSavedTable* Tables, uint32_t Count);
+
 // The 64 entry bytes of the loaded record for Sector; false when there is none.
 bool FindSavedTable(const TPartitionInfo& Info, uint32_t Sector, uint8_t* Entries);
 // The sum that makes a file's check: n + every 32-bit word of the n records.
