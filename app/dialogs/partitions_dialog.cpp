@@ -313,14 +313,7 @@ class TPartitionsDialog : public TDialog {
   }
 
   bool CanOpenFocused() const {
-    if (FocusedItem < 0) return false;
-    const TPartitionItem& X = Info->Items[FocusedItem];
-    if (!IsVolumeItem(X) || !IsFileSystemClass(X.Class)) return false;
-    const uint8_t Row = List->FocusedRowType();
-    if (Row == rtItem) return true;
-    if (X.BootState != bsMismatch && Row != rtBootCopy) return true;
-    if (X.CopyState != bsMismatch && Row != rtBoot && (X.Class == pcFat32 || X.Class == pcNtfs)) return true;
-    return X.Parameters != nullptr;
+    return FocusedItem >= 0 && CanOpenPartitionRow(Info->Items[FocusedItem], List->FocusedRowType());
   }
 
   void ChangeTables(uint32_t Command) {
@@ -344,34 +337,48 @@ class TPartitionsDialog : public TDialog {
       EndModal(cmdOpenListedVolume);
       return;
     }
-    const uint8_t Row = List->FocusedRowType();
-    const bool Copy = Row == rtBootCopy || (Row == rtItem && X.BootState != bsFound && X.CopyState == bsFound);
-    uint32_t Result = 0;
-    BootSector = X.Start;
-    if (X.Class == pcFat || X.Class == pcFat32) {
-      Result = cmdOpenFatVolumeAt;
-      if (Copy && X.Class == pcFat32) BootSector = X.Start + kFat32CopyOffset, Result = cmdOpenFatCopyAt;
-    } else if (X.Class == pcNtfs) {
-      Result = cmdOpenNtfsVolumeAt;
-      const uint32_t Count = X.VolumeSize != 0 ? X.VolumeSize : X.SectorCount;
-      if (Copy && Count != 0) BootSector = X.Start + Count - 1, Result = cmdOpenNtfsCopyAt;
-    }
-    EndModal(Result);
+    EndModal(OpenCommandForRow(X, List->FocusedRowType(), BootSector));
   }
 };
 
 }  // namespace
+
+bool CanOpenPartitionRow(const TPartitionItem& X, uint8_t Row) {
+  if (!IsVolumeItem(X) || !IsFileSystemClass(X.Class)) return false;
+  if (Row == rtItem) return true;
+  if (X.BootState != bsMismatch && Row != rtBootCopy) return true;
+  if (X.CopyState != bsMismatch && Row != rtBoot && (X.Class == pcFat32 || X.Class == pcNtfs)) return true;
+  return X.Parameters != nullptr;
+}
+
+uint32_t OpenCommandForRow(const TPartitionItem& X, uint8_t Row, uint32_t& BootSector) {
+  const bool Copy = Row == rtBootCopy || (Row == rtItem && X.BootState != bsFound && X.CopyState == bsFound);
+  BootSector = X.Start;
+  if (X.Class == pcFat || X.Class == pcFat32) {
+    if (!Copy || X.Class != pcFat32) return cmdOpenFatVolumeAt;
+    BootSector = X.Start + kFat32CopyOffset;
+    return cmdOpenFatCopyAt;
+  }
+  if (X.Class != pcNtfs) return 0;
+  const uint32_t Count = X.VolumeSize != 0 ? X.VolumeSize : X.SectorCount;
+  if (!Copy || Count == 0) return cmdOpenNtfsVolumeAt;
+  BootSector = X.Start + Count - 1;
+  return cmdOpenNtfsCopyAt;
+}
+
+void PrepareRequestedLevel(TPartitionInfo& Info, bool Full) {
+  if (Info.Source == slSavedTables) return;
+  if (Info.RequestedLevel < 1) Info.RequestedLevel = 1;
+  // The deep search runs only from the full dialog.
+  if (!Full && Info.RequestedLevel > 1 && Info.Source <= 1) Info.RequestedLevel = 1;
+}
 
 uint32_t ExecPartitionsDialog(TPartitionInfo* Info, bool Full, TObjectRef* Pending, int32_t FocusItem, uint32_t& First,
                               uint32_t& Second) {
   First = Second = 0;
   if (Info == nullptr) return 0;
   EnsurePartitionScan(*Info);
-  if (Info->Source != slSavedTables) {
-    if (Info->RequestedLevel < 1) Info->RequestedLevel = 1;
-    // The deep search runs only from the full dialog.
-    if (!Full && Info->RequestedLevel > 1 && Info->Source <= 1) Info->RequestedLevel = 1;
-  }
+  PrepareRequestedLevel(*Info, Full);
   auto* Dialog = NewObject<TPartitionsDialog>(Info, Full, Pending);
   if (Dialog == nullptr) return 0;
   Dialog->Setup();

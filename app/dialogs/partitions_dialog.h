@@ -30,6 +30,18 @@ uint32_t ExecPartitionsDialog(TPartitionInfo* Info, bool Full, TObjectRef* Pendi
 // The pick mode: a row's range chosen into First..Last (the item spanning them preselected);
 // false when none was chosen, the values then stay.
 bool PickPartitionRange(TPartitionInfo* Info, uint32_t& First, uint32_t& Last);
+// Whether Open volume can open the item on a row of type RowType: a primary, logical or found
+// item of a FAT, FAT32 or NTFS class whose boot sector (or copy, on that row) was not refused,
+// or whose volume was opened before.
+bool CanOpenPartitionRow(const TPartitionItem& Item, uint8_t RowType);
+// The command that opens the item on a row of type RowType and its boot sector: the boot sector
+// at its start, or its copy on a copy row or where only the copy was found (FAT32: start + 6,
+// NTFS: its last sector); 0 for other classes.
+uint32_t OpenCommandForRow(const TPartitionItem& Item, uint8_t RowType, uint32_t& BootSector);
+// The requested level a dialog starts with: at least 1 unless saved tables are shown; the pick
+// mode does not run a deep search that was asked for but not made.
+void PrepareRequestedLevel(TPartitionInfo& Info, bool Full);
+
 // The one-line description of a primary or logical item for the editor's status line: "Pri. "
 // or "Log. ", the class name in seven columns and the type. Text holds 32 bytes.
 void FormatPartitionEntry(const TPartitionItem& Item, char* Text);
