@@ -2,9 +2,10 @@
 # The Partitions dialog on a real terminal (tmux, 80x25), in English:
 #     tmux_partitions.sh SALVAGE PARTPROBE
 # Ctrl+O and the path of a partitioned image whose NTFS logical was deleted: after the geometry
-# question (No: the geometry partprobe uses) the dialog opens by itself with the deep search on, and each of its rows is the
-# text partprobe gives for that item. Activate on the found volume asks before it writes; No
-# leaves the image as it was. Alt+X restores the terminal.
+# question (No: the geometry partprobe uses) the dialog opens by itself with the deep search on,
+# and each of its rows is the text partprobe gives for that item, a label's escape byte shown as
+# its glyph. Activate on the found volume asks before it writes; No leaves the image as it was.
+# Alt+X restores the terminal.
 set -u
 . "$(dirname "$0")/../tmux_lib.sh" "$1"
 probe=$2
@@ -14,6 +15,20 @@ command -v sfdisk >/dev/null 2>&1 || { echo "sfdisk is not installed: skipped"; 
 bash "$here/scripts/partitions_activate_no.fixture" "$work/fixture" >/dev/null ||
   { echo "FAIL: the fixture failed" >&2; exit 1; }
 image=$work/fixture/dos-del6.img
+# The FAT16 volume's label carries an escape sequence (clear the screen): it must reach the
+# terminal as the glyphs of its bytes, never as the sequence.
+python3 - "$image" <<'PY'
+import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(63 * 512)
+    data = f.read(2 << 20)
+    at = data.find(b"FAT16VOL   ")
+    while at >= 0:
+        f.seek(63 * 512 + at)
+        f.write(b"F\x1b[2JVOL   ")
+        at = data.find(b"FAT16VOL   ", at + 1)
+PY
+md5sum <"$image" >"$work/fixture/del6.md5"
 launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
 wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
 
@@ -33,6 +48,7 @@ expect_screen main "[√] found" "the deep search is on"
 screen_of main | sed -n '7,18p' | sed 's/^║ //; s/ *[↑▒↓■] ║$//' | sed 's/ *$//' | head -n "$(wc -l <"$work/rows")" \
   >"$work/shown"
 diff -u "$work/rows" "$work/shown" >&2 || fail "the dialog's rows are not partprobe's"
+expect_screen main " F←[2JVOL    (?:) Pri.  FAT   (06)" "the label's escape byte shown as its glyph"
 
 # Activate on the found NTFS volume (the sixth row below the disk), no save, as a logical disk,
 # and No to the sectors to be written.
