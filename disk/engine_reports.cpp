@@ -16,10 +16,11 @@ constexpr TQuestionEntry kQuestions[qnCount] = {
     {kLargerSizeMessage, qbYesNo, anNo, 0},
     {kMbrGeometryMessage, qbYesNo, anYes, 0},
     {kDetectLettersMessage, qbYesNo, anYes, 0},
-    // Table changes: every write is confirmed with No as the default.
+    // Table changes, by the numbers of their messages: every write is confirmed with No as the
+    // default.
     {kComposedQuestion, qbOk, anOk, 0},
     {kComposedQuestion, qbYesNo, anNo, 0},
-    {148, qbChoice, anOk, 149},
+    {148, qbChoice, anCancel, 149},  // answered from a table: no change at all
     {156, qbChoice, anOk, 157},
     {159, qbYesNo, anYes, 0},
     {160, qbYesNo, anYes, 0},
