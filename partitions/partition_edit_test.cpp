@@ -7,6 +7,7 @@
 #include "disk/sector_cache.h"
 #include "partitions/partition_testing.h"
 #include "partitions/saved_tables.h"
+#include "platform/memblock.h"
 
 namespace {
 
@@ -197,6 +198,41 @@ TEST_F(PartitionEditTest, SavingRefusesATableThatCannotBeRead) {
   ASSERT_FALSE(Reports.QuestionTexts.empty());
   EXPECT_EQ(Reports.QuestionTexts.back(), "\003Current partitions configuration has not been saved.");
   EXPECT_EQ(std::count(Reports.Questions.begin(), Reports.Questions.end(), qnSaveTablesFile), 0);
+}
+
+// A configuration loaded in place of the disk's tables is written back only on Yes; then the
+// disk's tables are the source again and list what the configuration held.
+TEST_F(PartitionEditTest, SavedTablesAreAppliedOnYesOnly) {
+  for (const TAnswer Answer : {anNo, anYes}) {
+    SCOPED_TRACE(Answer == anYes ? "Yes" : "No");
+    TearDown();
+    Device.Sectors.clear();
+    Open(262144, psUnknown, 255);
+    Layout();
+    TPartitionInfo& Info = Scan();
+    // The configuration as saved, then the NTFS logical deleted on the disk.
+    auto* Tables = static_cast<TSavedTable*>(AllocZeroBlock(3 * int32_t(sizeof(TSavedTable))));
+    ASSERT_NE(Tables, nullptr);
+    const uint32_t Sectors[3] = {0, 32130, 112517};
+    for (int i = 0; i < 3; i++) {
+      std::memcpy(Tables[i].Sector, &Sectors[i], 4);
+      std::memcpy(Tables[i].Entries, At(Sectors[i]) + 446, 64);
+    }
+    DeleteSecondLogical();
+    ScanPartitions(Info);
+    const auto Before = Snapshot();
+    UseSavedTables(Info, Tables, 3);
+    EXPECT_GE(ItemAt(112518, pkLogical), 0);  // listed from the configuration
+    Reports.Answers[qnApplySavedTables] = Answer;
+    EXPECT_EQ(ApplySavedTables(Info), Answer == anYes);
+    if (Answer == anNo) {
+      EXPECT_EQ(Snapshot(), Before);
+      continue;
+    }
+    EXPECT_EQ(Info.Source, slTablesOnly);
+    EXPECT_EQ(UsedEntries(At(32130)), (std::vector<TEntry>{{0x0B, 63, 80262}, {0x05, 112517 - 32130, 64198}}));
+    EXPECT_GE(ItemAt(112518, pkLogical), 0);
+  }
 }
 
 TEST(PutTableEntryTest, KeepsOrderAndChoosesSlots) {
