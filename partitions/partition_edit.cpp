@@ -282,19 +282,29 @@ bool PutTableEntry(uint8_t* Sector, int32_t Slot, uint8_t Type, uint32_t Relativ
   return true;
 }
 
-bool ConfirmOverwrite(TPartitionInfo& Info, uint32_t A, uint32_t B, uint32_t C) {
-  char Text[256];
+bool ConfirmOverwriteList(TPartitionInfo& Info, const uint32_t* Sectors, int32_t Count) {
+  // The list is cut where a message box would cut it, and says so.
+  constexpr size_t kListRoom = 900;
+  char Text[1024];
   size_t Length = size_t(std::snprintf(Text, sizeof Text, "%s", Msg(MsgOverwriteHead)));
-  const uint32_t Sectors[3] = {A, B, C};
-  for (int32_t i = 0; i < 3; i++) {
+  for (int32_t i = 0, Listed = 0; i < Count; i++) {
     if (Sectors[i] == kNoSector) continue;
-    Length += size_t(std::snprintf(Text + Length, sizeof Text - Length, "%s%lu%s", Length > 0 && i > 0 ? ", " : "",
+    if (Length > kListRoom) {
+      Length += size_t(std::snprintf(Text + Length, sizeof Text - Length, ", ..."));
+      break;
+    }
+    Length += size_t(std::snprintf(Text + Length, sizeof Text - Length, "%s%lu%s", Listed++ > 0 ? ", " : "",
                                    (unsigned long)Sectors[i], Sectors[i] == 0 ? " (MBR)" : ""));
   }
   std::snprintf(Text + Length, sizeof Text - Length, "%s", Msg(MsgOverwriteTail));
   TFormatArgs Args;
   Args.AddText(Text);
   return Info.Disk->Reports->Ask(qnConfirmOverwrite, &Args) == anYes;
+}
+
+bool ConfirmOverwrite(TPartitionInfo& Info, uint32_t A, uint32_t B, uint32_t C) {
+  const uint32_t Sectors[3] = {A, B, C};
+  return ConfirmOverwriteList(Info, Sectors, 3);
 }
 
 bool AskSaveBeforeChange(TPartitionInfo& Info) {

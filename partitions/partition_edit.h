@@ -25,6 +25,8 @@ bool RemovePartition(TPartitionInfo& Info, int32_t Item);
 bool AskSaveBeforeChange(TPartitionInfo& Info);
 // Lists the sectors A, B and C (kNoSector: none) that will be written; true on Yes.
 bool ConfirmOverwrite(TPartitionInfo& Info, uint32_t A, uint32_t B, uint32_t C);
+// The same for Count sectors.
+bool ConfirmOverwriteList(TPartitionInfo& Info, const uint32_t* Sectors, int32_t Count);
 // Shows message Message in an OK box through the disk's reports.
 void TellTableEdit(TPartitionInfo& Info, int32_t Message);
 

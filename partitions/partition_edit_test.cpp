@@ -200,11 +200,13 @@ TEST_F(PartitionEditTest, SavingRefusesATableThatCannotBeRead) {
   EXPECT_EQ(std::count(Reports.Questions.begin(), Reports.Questions.end(), qnSaveTablesFile), 0);
 }
 
-// A configuration loaded in place of the disk's tables is written back only on Yes; then the
-// disk's tables are the source again and list what the configuration held.
+// A configuration loaded in place of the disk's tables is written back only on Yes to the
+// question and to the list of its sectors; then the disk's tables are the source again and
+// list what the configuration held.
 TEST_F(PartitionEditTest, SavedTablesAreAppliedOnYesOnly) {
-  for (const TAnswer Answer : {anNo, anYes}) {
-    SCOPED_TRACE(Answer == anYes ? "Yes" : "No");
+  // No to the question, No to the list of the file's sectors, Yes to both.
+  for (const TQuestion Refused : {qnApplySavedTables, qnConfirmOverwrite, qnCount}) {
+    SCOPED_TRACE(Refused);
     TearDown();
     Device.Sectors.clear();
     Open(262144, psUnknown, 255);
@@ -223,9 +225,10 @@ TEST_F(PartitionEditTest, SavedTablesAreAppliedOnYesOnly) {
     const auto Before = Snapshot();
     UseSavedTables(Info, Tables, 3);
     EXPECT_GE(ItemAt(112518, pkLogical), 0);  // listed from the configuration
-    Reports.Answers[qnApplySavedTables] = Answer;
-    EXPECT_EQ(ApplySavedTables(Info), Answer == anYes);
-    if (Answer == anNo) {
+    Reports.Answers[qnApplySavedTables] = Reports.Answers[qnConfirmOverwrite] = anYes;
+    if (Refused != qnCount) Reports.Answers[Refused] = anNo;
+    EXPECT_EQ(ApplySavedTables(Info), Refused == qnCount);
+    if (Refused != qnCount) {
       EXPECT_EQ(Snapshot(), Before);
       continue;
     }

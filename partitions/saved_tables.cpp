@@ -149,6 +149,14 @@ bool OpenSavedTables(TPartitionInfo& Info) {
 bool ApplySavedTables(TPartitionInfo& Info) {
   if (Info.SavedTableCount <= 0 || Info.SavedTables == nullptr || Info.Source != slSavedTables) return false;
   if (!AskSaveBeforeChange(Info) || Info.Disk->Reports->Ask(qnApplySavedTables, nullptr) != anYes) return false;
+  // The file names the sectors to write: they are listed before any is written, as for every
+  // other change of the tables.
+  auto* Sectors = static_cast<uint32_t*>(AllocBlock(Info.SavedTableCount * int32_t(sizeof(uint32_t))));
+  if (Sectors == nullptr) return false;
+  for (int32_t i = 0; i < Info.SavedTableCount; i++) Sectors[i] = Load32(Info.SavedTables[i].Sector);
+  const bool Confirmed = ConfirmOverwriteList(Info, Sectors, Info.SavedTableCount);
+  FreeBlock(Sectors);
+  if (!Confirmed) return false;
   TDisk& Disk = *Info.Disk;
   uint8_t Sector[kTableSectorBytes];
   bool Ok = true;
