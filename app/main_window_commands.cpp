@@ -30,7 +30,6 @@ constexpr int MsgOpenImageTitle = 1;
 // disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
 // Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
-    cmdPartitions,                           // the Partitions dialog
     cmdScanNtfs,         cmdScanFat,         // the lost-volume scan windows
     cmdCopySectors,      cmdWriteToSectors,  // writing objects and sectors
     cmdSearchFatFolders,                     // the search for lost FAT folder fragments

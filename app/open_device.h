@@ -57,6 +57,9 @@ void OpenNtfsVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy);
 void ScanForFatVolumes(TMainWindow& Main, int32_t First, int32_t Last);
 void ScanForNtfsVolumes(TMainWindow& Main, int32_t First, int32_t Last, bool FromScan);
 void RunPartitionsDialog(TMainWindow& Main);
+// The volume the Partitions dialog chose with Command: at the boot sector Value (2032h-2035h,
+// the copies with 2033h and 2035h) or the opened volume of item Value (2036h).
+void OpenListedVolume(TMainWindow& Main, uint32_t Command, uint32_t Value);
 void AskGotoCluster(TMainWindow& Main);
 void AskGotoVolumeSector(TMainWindow& Main);
 void AskPhysicalSectors(TMainWindow& Main);

@@ -6,6 +6,7 @@
 #include "app/program_heap.h"
 #include "app/scan_step.h"
 #include "editor/text_encoding.h"
+#include "partitions/drive_letters.h"
 #include "platform/base_object.h"
 #include "platform/dos/paths.h"
 #include "platform/dos/realmode.h"
@@ -22,6 +23,7 @@ namespace {
 int ProgramArgCount = 0;
 char** ProgramArgValues = nullptr;
 TBlockHeap* HeapBefore = nullptr;
+TDosDriveLinks DriveLinks;  // the partition list's drive letters, from the configured drives
 
 class TProgramServices : public TStartupServices {
  public:
@@ -32,6 +34,9 @@ class TProgramServices : public TStartupServices {
   void ReadConfiguration() override {
     SetProgramArgs(ProgramArgCount, ProgramArgValues);
     ::ReadConfiguration();
+    DriveLinks.Exclude = cfgExclude;
+    DriveLinks.Settings = ConfiguredDiskSettings();
+    SetPartitionLinks(&DriveLinks);
   }
   void TakeCaptions() override {
     ButtonCaptions = Msg(27);

@@ -11,6 +11,8 @@ class TScreenReports : public TEngineReports {
   void Progress(const char* Format, const TFormatArgs* Args) override;
   int Break() override;
   TAnswer Ask(TQuestion Question, const TFormatArgs* Args) override;
+  int32_t Choose(TQuestion Question, const TFormatArgs* Args, uint32_t Mask, int32_t Preset) override;
+  bool ChooseFile(TQuestion Question, char* Path) override;
 };
 
 // The one object every disk the program opens reports to.

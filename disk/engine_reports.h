@@ -12,7 +12,13 @@
 enum TAnswer : int32_t { anYes, anNo, anOk, anCancel };
 
 // The buttons a question offers.
-enum TQuestionButtons : uint8_t { qbYesNo, qbOkCancel };
+enum TQuestionButtons : uint8_t {
+  qbYesNo,
+  qbOkCancel,
+  qbOk,      // a notice: OK alone
+  qbChoice,  // the choices of the row's Choices text under OK and Cancel (Choose)
+  qbFile,    // a file name (ChooseFile)
+};
 
 // Every question an engine may ask. Each is one row of the question table: its message,
 // buttons and default answer, so that one policy answers them all.
@@ -20,17 +26,38 @@ enum TQuestion : int32_t {
   qnLargerDiskSize,      // the MBR entries imply a larger disk than the device reports: take it?
   qnMbrGeometry,         // the MBR entries were written with another CHS geometry: take it?
   qnDetectDriveLetters,  // ask DOS for the drive letters of the listed partitions?
+  // Editing the partition tables.
+  qnTableEditNotice,    // a refusal or an error of a table change (the text is the argument)
+  qnConfirmOverwrite,   // these sectors will be written: continue? (the text is the argument)
+  qnSaveBeforeChange,   // save the tables to a file before changing them, or not?
+  qnPartitionKind,      // add the volume as a primary partition or as a logical disk?
+  qnBootNotFound,       // the volume's boot sector was not found: add it all the same?
+  qnUnknownFileSystem,  // the volume's file system is unknown: add it all the same?
+  qnReplacePartition,   // a partition starts at the same sector: replace it?
+  qnCreateExtended,     // an extended partition will be created: continue?
+  qnRemoveExtended,     // remove the extended partition with its logical disks?
+  qnRemovePrimary,      // remove the primary partition?
+  qnRemoveLogical,      // remove the logical disk?
+  qnApplySavedTables,   // write the saved configuration to the disk?
+  qnSaveTablesFile,     // the file to save the tables to
+  qnOpenTablesFile,     // the saved-tables file to open
   qnCount
 };
 
 struct TQuestionEntry {
-  int32_t Message;  // the message-table text, formatted with the question's arguments
+  int32_t Message;  // the message-table text, formatted with the question's arguments;
+                    // kComposedQuestion: the first argument is the whole text (%S)
   TQuestionButtons Buttons;
   TAnswer Default;  // the button that Enter presses
+  int32_t Extra;    // qbChoice: the choices' multi-string; qbFile: the prompt (0 none)
 };
+
+constexpr int32_t kComposedQuestion = -1;
 
 // The row of Question (the first row for a value outside the table).
 const TQuestionEntry& QuestionEntry(TQuestion Question);
+// The format of Question's text: its message, or "%S" for a composed one.
+const char* QuestionFormat(TQuestion Question);
 
 class TEngineReports {
  public:
@@ -43,7 +70,16 @@ class TEngineReports {
   virtual int Break() = 0;
   // Question formatted with Args; the user's answer.
   virtual TAnswer Ask(TQuestion Question, const TFormatArgs* Args) = 0;
+  // A qbChoice question: the index of the choice taken (bit i of Mask enables choice i, Preset
+  // is chosen at first), -1 for Cancel. By default Ask decides: Yes choice 0, No choice 1, OK
+  // the preset.
+  virtual int32_t Choose(TQuestion Question, const TFormatArgs* Args, uint32_t Mask, int32_t Preset);
+  // A qbFile question: Path (kQuestionPathSize bytes) is the preset name and, on true, the
+  // chosen one. By default no file is chosen.
+  virtual bool ChooseFile(TQuestion, char* /*Path*/) { return false; }
 };
+
+constexpr int32_t kQuestionPathSize = 260;
 
 // The room a status and a progress text get on the screen.
 constexpr int32_t kStatusTextMax = 131;
@@ -57,6 +93,7 @@ class TTextReports : public TEngineReports {
  public:
   TAnswer Answers[qnCount];
   int BreakAnswer = 0;
+  const char* FileAnswer = nullptr;  // the name every qbFile question gets; nullptr: none
 
   TTextReports();
   virtual void StatusText(const char*) {}
@@ -67,6 +104,7 @@ class TTextReports : public TEngineReports {
   void Progress(const char* Format, const TFormatArgs* Args) override;
   int Break() override { return BreakAnswer; }
   TAnswer Ask(TQuestion Question, const TFormatArgs* Args) override;
+  bool ChooseFile(TQuestion Question, char* Path) override;
 };
 
 // Reports that go nowhere, every question answered with its default: for engine work that has

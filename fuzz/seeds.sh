@@ -6,7 +6,8 @@
 # fat_volume: the part of each FAT volume that holds its boot sector, FATs, root and first
 # clusters. ntfs_*: records, runlists, attribute lists, index blocks, compressed units or the
 # volume start of each NTFS volume of FIXTURES, and of a small volume made here with mkntfs
-# (exits 77 without it). partition: the tables and boot sectors of every image. With REPLAY
+# (exits 77 without it). partition: the tables and boot sectors of every image. saved_tables:
+# the saved configuration of every partitioned image. With REPLAY
 # (the replay program of the target), the seeds are run through it as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,8 +81,44 @@ PY
   done
 }
 
+# saved_tables: the configuration file of each partitioned image, as a save writes it: the MBR
+# and the tables of the main extended partition's chain, with their check.
+saved_tables_seeds() {
+  for image in "$fixtures"/*.img; do
+    python3 - "$image" "$out/$(basename "${image%.img}").dat" <<'PY'
+import struct, sys
+path, target = sys.argv[1], sys.argv[2]
+def entries(f, sector):
+    f.seek(sector * 512 + 446)
+    data = f.read(66)
+    return data[:64] if len(data) == 66 and data[64:] == b"\x55\xaa" else None
+records = []
+with open(path, "rb") as f:
+    mbr = entries(f, 0)
+    if mbr is not None:
+        records.append((0, mbr))
+        ext = next((struct.unpack_from("<I", mbr, 16 * s + 8)[0] for s in range(4) if mbr[16 * s + 4] in (5, 15)), None)
+        table, seen = ext, set()
+        while table is not None and table not in seen and len(records) < 64:
+            seen.add(table)
+            e = entries(f, table)
+            if e is None:
+                break
+            records.append((table, e))
+            table = next((ext + struct.unpack_from("<I", e, 16 * s + 8)[0] for s in range(4) if e[16 * s + 4] in (5, 15)), None)
+if records:
+    body = b"".join(struct.pack("<I", s) + e for s, e in records)
+    words = sum(struct.unpack("<%dI" % (len(body) // 4), body))
+    check = (-(len(records) + words)) % 2**32
+    with open(target, "wb") as f:
+        f.write(bytes(32) + struct.pack("<II", len(records), check) + body)
+PY
+  done
+}
+
 case $target in
   fat_volume) fat_seeds ;;
+  saved_tables) saved_tables_seeds ;;
   partition) partition_seeds ;;
   ntfs_*)
     command -v mkntfs >/dev/null && command -v ntfscp >/dev/null || { echo "seeds.sh: no ntfs-3g tools" >&2; exit 77; }

@@ -55,9 +55,10 @@ void DetectMbrGeometry(TPartitionInfo& Info) {
     } else if (GetBootSectorKind(Disk, 0) >= 0) {
       Info.PartitionState = psNone;
       return;
-    } else if (IsLbaConsistentTable(Sector, Disk.Geometry.TotalSectors)) {
+    } else if (IsLbaConsistentTable(Sector, Disk.Geometry.TotalSectors) || IsProtectiveMbr(Sector)) {
       // Today's partitioners align to 1 MiB, so the entries do not start at CHS sector 1; a
-      // table whose CHS fields are those of its LBA values is a table all the same.
+      // table whose CHS fields are those of its LBA values is a table all the same. So is the
+      // one entry that covers a GUID-partitioned disk, whose table lies behind it.
       Info.PartitionState = psPresent;
     } else {
       return;

@@ -63,9 +63,11 @@ class TGapWalk {
   void Gap(int32_t Container, uint64_t Free, uint64_t Next, bool Regardless) {
     if (Regardless ? Free >= Next : Free + S >= Next) return;
     Found = true;
-    // A gap ends where the disk's cylinders do, even when the next entry starts further out
-    // (past the disk): the rest is the surplus or no disk at all.
-    const uint64_t End = std::min(Next, std::min(C, N));
+    // A gap ends at the next start or its container's end, and never past the disk. At the top
+    // level the container is the disk's whole cylinders (the surplus follows them); a gap inside
+    // an extended partition that runs to the disk's end keeps its last sectors.
+    const uint64_t Limit = Container == 0 ? std::min(C, N) : std::min(EndOf(Info.Items[Container]), N);
+    const uint64_t End = std::min(Next, Limit);
     if (Free >= End) return;
     const int32_t Index = AddGapItem(Info, Container, uint32_t(Free), uint32_t(End - Free));
     if (Index < 0) {

@@ -1,5 +1,7 @@
 #include "partitions/partition_links.h"
 
+#include "partitions/saved_tables.h"
+
 namespace {
 
 TPartitionLinks NoLinks;
@@ -13,4 +15,8 @@ TPartitionLinks* SetPartitionLinks(TPartitionLinks* Links) {
   TPartitionLinks* Previous = Installed;
   Installed = Links;
   return Previous;
+}
+
+bool TPartitionLinks::ReadSavedTable(const TPartitionInfo& Info, uint32_t Sector, uint8_t* Entries) {
+  return FindSavedTable(Info, Sector, Entries);
 }

@@ -18,7 +18,7 @@ class TPartitionLinks {
   virtual ~TPartitionLinks() = default;
   // The 64 entry bytes of the saved table of Sector (four entries, no signature); false when
   // the configuration holds no record for it.
-  virtual bool ReadSavedTable(const TPartitionInfo&, uint32_t /*Sector*/, uint8_t* /*Entries*/) { return false; }
+  virtual bool ReadSavedTable(const TPartitionInfo& Info, uint32_t Sector, uint8_t* Entries);
   // Whether the DOS drive table was built and holds entries.
   virtual int32_t DosDriveTableState() { return dtUnavailable; }
   // The DOS drive letter of the volume of Item whose first 512 bytes are Boot; 0 none.

@@ -94,6 +94,18 @@ bool IsLbaConsistentTable(const uint8_t* Sector, uint32_t DiskSectors) {
   return false;
 }
 
+bool IsProtectiveMbr(const uint8_t* Sector) {
+  if (!HasBootSignature(Sector)) return false;
+  int32_t Protective = 0;
+  for (uint32_t i = 0; i < 4; i++) {
+    const uint8_t* Entry = Sector + kTableOffset + kTableEntrySize * i;
+    if (Entry[4] == 0) continue;
+    if (Entry[4] != 0xEE || Load32(Entry + 8) != 1 || !ValidBootIndicator(Entry[0], true)) return false;
+    Protective++;
+  }
+  return Protective == 1;
+}
+
 int32_t GetBootSectorKind(TDisk& Disk, uint32_t Sector) {
   uint8_t Buffer[512];
   ReadSectors(Disk, Sector, 0, Buffer, sizeof Buffer);  // a failed read leaves zeros, which fail every test

@@ -28,6 +28,9 @@ bool IsPartitionTableSector(bool AllowActive, const uint8_t* Sector);
 // DiskSectors and its CHS start and end those of its LBA values under one of the
 // translations 255/63 or 16/63 (or the 1023/254-255/63 mark past cylinder 1023).
 bool IsLbaConsistentTable(const uint8_t* Sector, uint32_t DiskSectors);
+// The MBR in front of a GUID partition table: the signature and one used entry, of type EEh
+// from sector 1, whatever its CHS fields say (they are often FFFFFFh).
+bool IsProtectiveMbr(const uint8_t* Sector);
 // 0 FAT12/16 (or a plain BIOS parameter block), 1 FAT32, 2 NTFS for the 512 bytes at Sector
 // of Disk; -1 none.
 int32_t GetBootSectorKind(TDisk& Disk, uint32_t Sector);

@@ -126,6 +126,23 @@ TEST(PartitionTests, LbaAlignedTables) {
   EXPECT_FALSE(IsLbaConsistentTable(Big.data(), 0xFFFFFFFFu));
 }
 
+TEST(PartitionTests, ProtectiveMbr) {
+  const TCase Cases[] = {
+      {"one EEh entry from sector 1, CHS FFFFFFh at its end", [](Sector&) {}, true},
+      {"another entry beside it", [](Sector& s) { parttest::PutEntry(s.data(), 1, 0x07, 300000, 100); }, false},
+      {"not from sector 1", [](Sector& s) { s[446 + 8] = 2; }, false},
+      {"another type", [](Sector& s) { s[446 + 4] = 0x07; }, false},
+      {"no signature", [](Sector& s) { s[510] = 0; }, false},
+  };
+  for (const TCase& c : Cases) {
+    Sector s{};
+    parttest::PutEntry(s.data(), 0, 0xEE, 1, 131071);
+    s[446 + 5] = s[446 + 6] = s[446 + 7] = 0xFF;
+    c.Change(s);
+    EXPECT_EQ(IsProtectiveMbr(s.data()), c.Passes) << c.Name;
+  }
+}
+
 class BootKindTest : public parttest::TPartitionDiskTest {
  protected:
   void SetUp() override {

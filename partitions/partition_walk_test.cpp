@@ -190,8 +190,19 @@ TEST_F(PartitionWalkCases, LimitsGapsAndOverlaps) {
          t.Entry(0, 0, 0x05, 32130, 0xFFFFFF00u);
          t.Entry(32130, 0, 0x06, uint32_t(0x100000000ull - 32130 + 100), 50, 32130);
        },
-       {"Table 0 262144 L0", "Gap 1 32129 L1", "Extended 32130 4294967040 L1 EN", "Gap 32131 229949 L2",
+       {"Table 0 262144 L0", "Gap 1 32129 L1", "Extended 32130 4294967040 L1 EN", "Gap 32131 230013 L2",
         "Logical 4294967295 50 L2 SN", "Surplus 262080 64 L1"}},
+      // A gap inside an extended partition ends with it (here at the disk's end), not at the
+      // last whole cylinder, where only the top level's free end stops.
+      {"a gap inside an extended partition to the disk's end",
+       100000,
+       psPresent,
+       [](PartitionWalk& t) {
+         t.Entry(0, 0, 0x05, 1008, 98992);
+         t.Entry(1008, 0, 0x06, 63, 1000, 1008);
+       },
+       {"Table 0 100000 L0", "Gap 1 1007 L1", "Extended 1008 98992 L1", "Logical 1071 1000 L2", "Gap 2071 97929 L2",
+        "Surplus 99792 208 L1"}},
   };
   for (const TWalkCase& c : Cases) Run(c);
 }

@@ -20,6 +20,8 @@ expect_screen main "Use larger size?" "the size question"
 t send-keys -t main Enter
 expect_screen main "Use geometry from MBR?" "the geometry question"
 t send-keys -t main Enter
+expect_screen main "first sec.- last sec." "the Partitions dialog of a partitioned disk"
+t send-keys -t main Escape
 expect_screen main " Sectors 0-12287 " "the editor on the whole disk"
 expect_screen main " phys.sec:0         [CHS:0:0:1]" "the editor on sector 0"
 row0=$(screen_of main | sed -n 1p)

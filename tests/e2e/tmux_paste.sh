@@ -26,6 +26,8 @@ expect_screen main "Use larger size?" "Enter opens the pasted name"
 t send-keys -t main Enter
 expect_screen main "Use geometry from MBR?" "the geometry question"
 t send-keys -t main Enter
+expect_screen main "first sec.- last sec." "the Partitions dialog of a partitioned disk"
+t send-keys -t main Escape
 expect_screen main " Sectors 0-12287 " "the editor on the whole disk"
 
 # Text view, edit mode: the paste is typed from the cursor, line ends as CR and LF.

@@ -29,4 +29,19 @@ fi
 # Both logicals belong to the main chain, whatever their depth.
 [ "$(awk -F'\t' '$1 == "Logical"' "$work/probe" | wc -l)" -eq 2 ] || { echo "expected 2 logicals"; exit 1; }
 [ "$before" = "$(sha256sum "$image")" ] || { echo "the image changed"; exit 1; }
+
+# 256 MiB, not a whole number of cylinders: the gap behind the last logical runs to the end of
+# the extended partition, the disk's end, as mmls lists it (not to the last whole cylinder).
+truncate -s 256M "$work/big.img"
+printf 'label: dos\n2048,40960,6\n43008,,5\n45056,40960,c\n' | sfdisk -q --no-reread "$work/big.img"
+want=$(mmls "$work/big.img" | awk '$2 == "-------" { last = $3 + 0 " " $5 + 0 } END { print last }')
+got=$("$probe" "$work/big.img" --level 0 | awk -F'\t' '$1 == "Unallocated" && $5 == 2 { last = $2 " " $3 } END { print last }')
+[ "$want" = "$got" ] || { echo "the gap inside the extended partition is $got, mmls says $want"; exit 1; }
+
+# A GUID-partitioned disk: its protective entry is the one primary, as mmls lists the MBR.
+truncate -s 64M "$work/gpt.img"
+printf 'label: gpt\n2048,20000,L\n' | sfdisk -q --no-reread "$work/gpt.img"
+want=$(mmls -t dos "$work/gpt.img" | awk '$2 ~ /^[0-9]+:[0-9]+$/ { match($0, /\(0x[0-9a-f]+\)/); print $3 + 0, $5 + 0, substr($0, RSTART + 3, RLENGTH - 4) }')
+got=$("$probe" "$work/gpt.img" --level 0 | awk -F'\t' '$1 == "Primary" { print $2, $3, $4 }')
+[ -n "$want" ] && [ "$want" = "$got" ] || { echo "the protective entry is listed as '$got', mmls says '$want'"; exit 1; }
 echo "partprobe lists what mmls lists"
