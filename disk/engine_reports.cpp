@@ -9,11 +9,13 @@ namespace {
 constexpr int32_t kLargerSizeMessage = 24;
 constexpr int32_t kMbrGeometryMessage = 26;
 constexpr int32_t kDetectLettersMessage = 122;
+constexpr int32_t kBreakMftReadMessage = 505;
 
 constexpr TQuestionEntry kQuestions[qnCount] = {
     {kLargerSizeMessage, qbYesNo, anNo},
     {kMbrGeometryMessage, qbYesNo, anYes},
     {kDetectLettersMessage, qbYesNo, anYes},
+    {kBreakMftReadMessage, qbYesNo, anNo},
 };
 
 }  // namespace

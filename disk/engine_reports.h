@@ -20,6 +20,7 @@ enum TQuestion : int32_t {
   qnLargerDiskSize,      // the MBR entries imply a larger disk than the device reports: take it?
   qnMbrGeometry,         // the MBR entries were written with another CHS geometry: take it?
   qnDetectDriveLetters,  // ask DOS for the drive letters of the listed partitions?
+  qnBreakMftRead,        // Esc while every MFT record is read for the folder tree: stop?
   qnCount
 };
 
