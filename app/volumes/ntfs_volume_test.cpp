@@ -14,7 +14,7 @@ namespace {
 
 // An index entry of Length bytes whose name has NameUnits units and whose key is KeyLength.
 std::vector<uint8_t> IndexEntry(uint32_t Length, uint32_t KeyLength, uint8_t NameUnits) {
-  std::vector<uint8_t> e(Length + 64, 0);
+  std::vector<uint8_t> e(0x52 + 2 * 255 + Length, 0);
   e[0] = 70;  // the record
   e[8] = uint8_t(Length);
   e[9] = uint8_t(Length >> 8);
@@ -42,7 +42,6 @@ TEST(NtfsIndexEntryTest, NameMustLieInsideItsEntryAndKey) {
   };
   for (const TCase& c : Cases) {
     std::vector<uint8_t> e = IndexEntry(c.Length, c.KeyLength, c.Units);
-    e.resize(std::max<size_t>(e.size(), 0x52 + 2 * 255));
     EXPECT_EQ(IndexEntryHoldsName(e.data(), c.Room), c.Holds) << c.What;
     TNtfsFileEntry Out;
     EXPECT_EQ(FileEntryFromIndexEntry(e.data(), c.Room, Out), c.Holds) << c.What;
