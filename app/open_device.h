@@ -53,6 +53,8 @@ void OpenFilesWindow(TMainWindow& Main);
 // A volume from the boot sector at Sector (Copy: the boot sector's copy).
 void OpenFatVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy);
 void OpenNtfsVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy);
+// The volume of a listed partition: Kind ovFat, ovFat32 or ovNtfs, its boot sector (or copy).
+void OpenListedVolume(TMainWindow& Main, uint8_t Kind, uint32_t BootSector, bool Copy);
 // Scans over First..Last (-1: no range preset) and opens the chosen volume.
 void ScanForFatVolumes(TMainWindow& Main, int32_t First, int32_t Last);
 void ScanForNtfsVolumes(TMainWindow& Main, int32_t First, int32_t Last, bool FromScan);

@@ -1,12 +1,10 @@
-// The routes to volumes, scans, the Partitions dialog, the clusters map and sector copies: the
-// file-system volumes, the scan windows, the Partitions dialog, the clusters-map view and the
-// object writer are not in this build, so these open nothing. The main window keeps the
-// commands that reach them disabled (Partitions, the two scans, Copy sectors, Clusters Map),
-// and an NTFS boot sector queued after opening a disk without a partition table opens no volume.
+// The routes to scans, the Partitions dialog, the clusters map and sector copies: the scan
+// windows, the Partitions dialog, the clusters-map view and the object writer are not in this
+// build, so these open nothing. The main window keeps the commands that reach them disabled
+// (Partitions, the two scans, Copy sectors, Clusters Map).
 #include "app/main_window.h"
 #include "app/open_device.h"
 
-void OpenNtfsVolumeAt(TMainWindow&, uint32_t, bool) {}
 void ScanForFatVolumes(TMainWindow&, int32_t, int32_t) {}
 void ScanForNtfsVolumes(TMainWindow&, int32_t, int32_t, bool) {}
 void RunPartitionsDialog(TMainWindow&) {}
