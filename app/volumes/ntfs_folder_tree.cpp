@@ -185,7 +185,7 @@ void TNtfsVolume::AddRecordToTree(int32_t Parent, int32_t Number, int32_t KeyKin
     if (Node < 0) return;
     if (Step == 0 || ItemNew) {
       if (Item >= 0) {
-        if (Item != Node) AddTreeChild(Node, Item);
+        if (Item != Node) LinkFolder(Node, Item);
       } else if (Step == 0) {
         AddTreeLink(Node, Key);
       }
@@ -212,6 +212,44 @@ void TNtfsVolume::AddRecordToTree(int32_t Parent, int32_t Number, int32_t KeyKin
   }
 }
 
+bool TNtfsVolume::NodeBelow(int32_t Top, int32_t Node) {
+  // Depth first over the child lists, with a stack of nodes still to visit that grows as needed.
+  int32_t* Stack = nullptr;
+  int32_t Count = 0, Capacity = 0;
+  bool Found = false, Failed = false;
+  auto Push = [&](int32_t n) {
+    if (Count == Capacity) {
+      if (!ResizeBlock(Stack, int32_t(sizeof(int32_t)) * (Capacity + 64))) return false;
+      Capacity += 64;
+    }
+    Stack[Count++] = n;
+    return true;
+  };
+  Failed = !Push(Top);
+  while (!Found && !Failed && Count > 0) {
+    const int32_t n = Stack[--Count];
+    if (n == Node) Found = true;
+    for (int32_t i = 0; i < NodeChildCount(n) && !Found && !Failed; i++) Failed = !Push(Tree.Children[n]->Items[i]);
+  }
+  FreeBlock(Stack);
+  // Without memory to look, the link is not made: a tree without the link is still a tree.
+  return Found || Failed;
+}
+
+void TNtfsVolume::LinkFolder(int32_t Parent, int32_t Child) {
+  // A damaged volume may name as a folder's parent one that lies below it: linked there, the
+  // tree would be a loop that no walk leaves. Such a folder stays at the top level instead.
+  if (!NodeBelow(Child, Parent)) {
+    AddTreeChild(Parent, Child);
+    return;
+  }
+  if (UnplacedCount == UnplacedCapacity) {
+    if (!ResizeBlock(Unplaced, int32_t(sizeof(int32_t)) * (UnplacedCapacity + TopGrowth))) return;
+    UnplacedCapacity += TopGrowth;
+  }
+  Unplaced[UnplacedCount++] = Child;
+}
+
 void TNtfsVolume::CollectTopLevelNodes() {
   FreeBlock(TopNodes);
   TopCount = TopCapacity = 0;
@@ -223,7 +261,9 @@ void TNtfsVolume::CollectTopLevelNodes() {
     // The root's first node, and every folder whose record was not found.
     const bool Root = (Tree.Keys[Node] & (ftRecordMask | ftSecondNode)) == uint32_t(NtfsRootRecord) &&
                       Tree.Links[Node].Tag != nkVirtualFolder;
-    if (!Root && Tree.Links[Node].Tag != nkVirtualFolder) continue;
+    bool Loose = false;
+    for (int32_t u = 0; u < UnplacedCount && !Loose; u++) Loose = Unplaced[u] == Node;
+    if (!Root && !Loose && Tree.Links[Node].Tag != nkVirtualFolder) continue;
     if (TopCount == TopCapacity) {
       if (!ResizeBlock(TopNodes, int32_t(sizeof(int32_t)) * (TopCapacity + TopGrowth))) break;
       TopCapacity += TopGrowth;

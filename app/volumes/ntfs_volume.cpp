@@ -47,6 +47,8 @@ void TNtfsVolume::ReleaseBuffers() {
   TopBuilt = 0;
   FreeBlock(Visited);
   VisitedBits = 0;
+  FreeBlock(Unplaced);
+  UnplacedCount = UnplacedCapacity = 0;
   ClearTree();
 }
 

@@ -147,6 +147,11 @@ class TNtfsVolume : public TVolume {
   int32_t TopCount = 0;
   int32_t TopCapacity = 0;
   uint8_t TopBuilt = 0;
+  // Folders left out of their parents because they lie above them (a damaged volume's loop);
+  // shown at the top level.
+  int32_t* Unplaced = nullptr;
+  int32_t UnplacedCount = 0;
+  int32_t UnplacedCapacity = 0;
   // Records not to read again in the MFT pass; nothing sets bits yet.
   uint8_t* Visited = nullptr;
   int32_t VisitedBits = 0;
@@ -217,6 +222,10 @@ class TNtfsVolume : public TVolume {
   void AddRecordToTree(int32_t Parent, int32_t Number, int32_t KeyKind, int32_t KeyNumber, bool IsFolder,
                        uint32_t Flags);
   void CollectTopLevelNodes();
+  // Links folder node Child under Parent unless Parent lies below Child.
+  void LinkFolder(int32_t Parent, int32_t Child);
+  // Whether Node is Top or lies below it.
+  bool NodeBelow(int32_t Top, int32_t Node);
   // The node's child folders and file keys.
   int32_t NodeChildCount(int32_t Node) const;
   int32_t NodeFileCount(int32_t Node) const;

@@ -12,7 +12,9 @@ volume of the fixtures, and on the volume whose folder record was wiped:
   at the same path, and every record fls lists;
 - the text of sectors of $MFT, $MFTMirr, $LogFile and the boot sector names the cluster
   `fsstat` and `istat` give, and the MFT record stored there;
-- bad commands and sectors outside the volume fail with one line.
+- bad commands and sectors outside the volume fail with one line;
+- with IMAGE "ntfs-512.img:loop", a copy whose dir1 names its own dir1/sub as its parent gives
+  a tree that ends, with no folder below itself.
 
 Names are compared as the engine converts them to code page 866. Exits 1 and names every
 difference when there is one.
@@ -20,8 +22,10 @@ difference when there is one.
 import concurrent.futures
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True  # nothing is written beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fsprobe"))
@@ -32,6 +36,8 @@ ROOT = 5
 # Built beside the listed volumes but not listed: the reference tools cannot walk its wiped
 # folder, so only this test takes it.
 ORPHAN_IMAGE = "ntfs-orphan.img"
+# The volume whose copy gets a folder loop: dir1 made a child of its own dir1/sub.
+LOOP_SOURCE = "ntfs-512.img"
 
 
 class Volume:
@@ -170,7 +176,49 @@ def check_orphan(probe, fixtures):
     compare_live(v)
 
 
+def check_loop(probe, fixtures):
+    """A folder whose record names a folder below it as its parent: the tree still ends, the
+    lower folder at the top level with the other below it, nothing under itself."""
+    with tempfile.TemporaryDirectory() as scratch:
+        image = os.path.join(scratch, "loop.img")
+        shutil.copy(os.path.join(fixtures, LOOP_SOURCE), image)
+        v = Volume(probe, image, 0)
+        ids = {path: ident for _, ident, path in v.ours(False)}
+        upper, lower = ids["dir1"], ids["dir1/sub"]
+        with open(image, "r+b") as f:
+            boot = f.read(512)
+            cluster = int.from_bytes(boot[11:13], "little") * boot[13]
+            record = int.from_bytes(boot[0x30:0x38], "little") * cluster + upper * 1024
+            f.seek(record)
+            rec = f.read(1024)
+            at = int.from_bytes(rec[0x14:0x16], "little")
+            while int.from_bytes(rec[at:at + 4], "little") != 0x30:
+                at += int.from_bytes(rec[at + 4:at + 8], "little")
+            parent = record + at + int.from_bytes(rec[at + 0x14:at + 0x16], "little")
+            if parent % 512 > 504:
+                fail(v.name, "the parent reference meets the update sequence")
+                return
+            f.seek(parent)
+            f.write(lower.to_bytes(6, "little"))
+        try:
+            result = subprocess.run([probe, image, "0", "ls", "-d"], capture_output=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            fail(v.name, "the tree of a folder loop does not end")
+            return
+        paths = [line.split("\t")[3] for line in result.stdout.decode("utf-8").splitlines()]
+        if result.returncode != 0 or "sub" not in paths or "sub/dir1/hello.txt" not in paths:
+            fail(v.name, "folder loop: status %d, %s" % (result.returncode, [p for p in paths if "sub" in p][:8]))
+        if any("dir1/sub" in p for p in paths):
+            fail(v.name, "folder loop: a folder lies below itself")
+
+
 if __name__ == "__main__":
+    if sys.argv[3:] == [LOOP_SOURCE + ":loop"]:
+        from reference_lib import FAILURES  # noqa: E402
+        check_loop(sys.argv[1], sys.argv[2])
+        for text in FAILURES:
+            print(text, file=sys.stderr)
+        sys.exit(1 if FAILURES else 0)
     if sys.argv[3:] == [ORPHAN_IMAGE]:
         from reference_lib import FAILURES  # noqa: E402
         check_orphan(sys.argv[1], sys.argv[2])
