@@ -69,5 +69,5 @@ int RunNtfsVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char*
     Volume->CurrentMft = NtfsRootRecord;
     return WithDeleted ? ListTree(*Volume) : ListIndexes(*Volume);
   }
-  return Describe(*Volume, Fs->StartSector, Fs->DeviceSectorSize, Fs->BytesPerSector, Fs->TotalSectors - 1, Sector);
+  return Describe(*Volume, Fs->StartSector, Fs->DeviceSectorSize, Fs->BytesPerSector, Fs->TotalSectors, Sector);
 }
