@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/ntfs_files_window.h"
 #include "fs/ntfs/ntfs_image_testing.h"
 #include "platform/base_object.h"
 #include "platform/text/messages.h"
@@ -180,6 +181,29 @@ TEST_P(NtfsVolumeTest, TreeReadAsksBeforeStoppingAndNoGoesOn) {
   EXPECT_EQ(Reports.QuestionTexts.size(), 1u);
   // Only the first four records were read: the system files below the root.
   EXPECT_EQ(Volume->NodeFileCount(Volume->FindTreeNode(5, ftNoLink)), 4);
+}
+
+TEST_P(NtfsVolumeTest, TreeViewShowsThreeFilesOfAFolderOrTwoAndAnEllipsis) {
+  OpenVolume();
+  TAddTreeResult r;
+  const int32_t Four = Volume->AddTreeNode(300, {nkVirtualFolder, 300}, 0, r);
+  const int32_t Three = Volume->AddTreeNode(301, {nkVirtualFolder, 301}, 0, r);
+  for (int32_t n = 0; n < 4; n++) Volume->AddTreeLink(Four, {nkMftRecord, 64 + n});
+  for (int32_t n = 0; n < 3; n++) Volume->AddTreeLink(Three, {nkMftRecord, 64 + n});
+  TNtfsFilesWindow Window;
+  Window.Volume = Volume;
+  TNtfsFolderTree View;
+  View.Window = &Window;
+  void* FourNode = &Volume->Tree.Links[Four];
+  void* ThreeNode = &Volume->Tree.Links[Three];
+  ASSERT_EQ(View.GetChildCount(FourNode), 3);
+  ASSERT_EQ(View.GetChildCount(ThreeNode), 3);
+  EXPECT_EQ(View.GetChild(0, FourNode, 1), &Volume->Tree.ExtraLinks[Four]->Items[1]);
+  EXPECT_EQ(View.GetChild(0, ThreeNode, 2), &Volume->Tree.ExtraLinks[Three]->Items[2]);
+  char Text[80], Marker[4] = "-- ";
+  uint32_t Colour = 0x1F;
+  View.GetNodeText(Text, 0, View.GetChild(0, FourNode, 2), 79, Marker, Colour);
+  EXPECT_STREQ(Text, "...");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cluster4k, NtfsVolumeTest, ::testing::Values(4096u));
