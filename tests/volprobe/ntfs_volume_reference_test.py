@@ -173,6 +173,10 @@ def check_orphan(probe, fixtures):
         fail(v.name, "lost folders %s holding %s" % (sorted(lost), inside))
     if ("xf", 0, "keep/gone.bin") not in [(k, 0, p) for k, _, p in tree]:
         fail(v.name, "the deleted keep/gone.bin is not in the tree")
+    # A hard link is in each of its folders, under the name it has there.
+    names = {p: i for k, i, p in tree if k == "f"}
+    if names.get("keep/kept.txt") is None or names.get("keep/kept.txt") != names.get("linked.txt"):
+        fail(v.name, "the linked file: %s" % [(p, i) for p, i in names.items() if "k" in p])
     compare_live(v)
 
 
