@@ -1,5 +1,6 @@
 // An NTFS volume opened from its boot sector: the sector queued after opening a disk or image
-// without a partition table (a bare volume), one chosen in the editor, or a listed partition.
+// without a partition table (a bare volume), one chosen in the editor, or a listed partition
+// (OpenListedVolume).
 #include <cstdint>
 
 #include "app/main_window.h"
@@ -9,7 +10,6 @@
 #include "fs/ntfs/ntfs_boot.h"
 #include "fs/ntfs/ntfs_bytes.h"
 #include "fs/ntfs/ntfs_volume.h"
-#include "partitions/partition_info.h"
 
 namespace {
 
@@ -30,9 +30,4 @@ void OpenNtfsVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy) {
   // A layout without sector or cluster size describes no volume.
   if (Params.BytesPerSector == 0 || Params.SectorsPerCluster == 0 || Params.BytesPerMftRecord == 0) return;
   OpenNtfsVolume(Main, OpenNtfsFs(Disk, Params, false));
-}
-
-void OpenListedVolume(TMainWindow& Main, uint8_t Kind, uint32_t BootSector, bool Copy) {
-  if (Kind == ovNtfs) OpenNtfsVolumeAt(Main, BootSector, Copy);
-  else if (Kind == ovFat || Kind == ovFat32) OpenFatVolumeAt(Main, BootSector, Copy);
 }
