@@ -106,8 +106,10 @@ void TNtfsVolumeCommands::HandleCommand(uint32_t Command, uint32_t Number) {
       FreeObjectRef(*ObjectRef);
       OpenMftRecord(&Fs, Fs.Disk, int32_t(Number), -1, *ObjectRef);
       break;
-    default: break;
+    default: return;
   }
+  // Until the record and index viewers come, their sectors show as the sector view does.
+  if (ObjectRef->ViewKind != vkNone && !ViewKindBuilt(ObjectRef->ViewKind)) ObjectRef->ViewKind = LastHexTextKind;
 }
 
 void TNtfsVolumeCommands::HandleObjectCommand(uint32_t Command, TObjectRef& Ref) {
