@@ -119,9 +119,12 @@ bool TNtfsVolume::HasAllocationInfo() {
 int32_t TNtfsVolume::GetClusterRunState(int32_t Cluster, int32_t Limit, int32_t& Length) {
   Length = Limit;
   if (!HasAllocationInfo()) return csFree;
+  // A free run that starts at the cluster; a shorter one than Limit is reported as no space,
+  // with the run found.
   int32_t Start = Cluster, Count = Limit;
-  if (FindFreeClusters(*Fs->Bitmap, Start, Count, ffAtStart | ffFromStart) == 0 && Start == Cluster) {
-    Length = Count;
+  const int32_t Free = FindFreeClusters(*Fs->Bitmap, Start, Count, ffAtStart | ffFromStart);
+  if ((Free == 0 || Free == fseNoSpace) && Start == Cluster && Count > 0) {
+    Length = Count < Limit ? Count : Limit;
     return csFree;
   }
   Start = Cluster;

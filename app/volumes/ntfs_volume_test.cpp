@@ -206,6 +206,27 @@ TEST_P(NtfsVolumeTest, TreeViewShowsThreeFilesOfAFolderOrTwoAndAnEllipsis) {
   EXPECT_STREQ(Text, "...");
 }
 
+TEST_P(NtfsVolumeTest, ClusterStatesAndRunsFollowTheBitmap) {
+  OpenVolume();
+  Fs = Volume->Fs;  // ReferenceBitmap sizes by the volume's clusters
+  const std::vector<bool> Used = ReferenceBitmap();
+  Fs = nullptr;
+  ASSERT_FALSE(Used.empty());
+  constexpr int32_t Limit = 16;
+  for (int32_t c = 0; c < int32_t(Used.size()); c++) {
+    ASSERT_EQ(Volume->ClusterState(c), Used[size_t(c)]) << c;
+    int32_t Run = 1;
+    while (Run < Limit && size_t(c + Run) < Used.size() && Used[size_t(c + Run)] == Used[size_t(c)]) ++Run;
+    int32_t Length = -1;
+    const int32_t State = Volume->GetClusterRunState(c, Limit, Length);
+    ASSERT_EQ(State, Used[size_t(c)] ? csUsed : csFree) << c;
+    // A used run ends at the next free cluster; at the volume's end there is none.
+    if (size_t(c + Run) < Used.size() || !Used[size_t(c)]) {
+      ASSERT_EQ(Length, Run) << c;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cluster4k, NtfsVolumeTest, ::testing::Values(4096u));
 
 }  // namespace
