@@ -213,6 +213,21 @@ TVolumeIterator* TNtfsVolumeCommands::OpenPanelIterator(bool& SeveralItems, TIte
   return AsVolumeIter(Iter);
 }
 
+bool TNtfsVolumeCommands::SelectItem(TVolumeIterator* Iterator) {
+  if (Iterator == nullptr) return false;
+  TNtfsFs& Fs = *Ntfs().Fs;
+  const TNtfsFolderIter& Iter = *AsNtfsIter(Iterator);
+  FreeObjectRef(*ObjectRef);
+  if (Iter.Kind == nikIndex) {
+    const int32_t Folder = Iter.File != nullptr ? Iter.File->RecordNumber : -1;
+    if (Iter.IsFolder) return OpenNtfsFolderIndex(Fs, Folder, Iter.MftNumber, *ObjectRef);
+    return OpenNtfsDataOrRecord(&Fs, Fs.Disk, Folder, Iter.MftNumber, -1, *ObjectRef, true);
+  }
+  if (Iter.IsFolder) return false;
+  return OpenNtfsDataOrRecord(&Fs, Fs.Disk, Iter.FolderMft, Iter.RecordSector == -1 ? Iter.MftNumber : -1,
+                              Iter.RecordSector, *ObjectRef, true);
+}
+
 void OpenNtfsVolume(TMainWindow& Main, TNtfsFs* Fs) {
   if (Fs == nullptr) return;
   if (Main.Disk == nullptr) {

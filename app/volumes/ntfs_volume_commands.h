@@ -30,6 +30,10 @@ class TNtfsVolumeCommands : public TVolumeCommands {
   // The NTFS files window over Bounds, made on first use when the volume has records to show.
   TWindow* GetFilesWindow(const TCellRect& Bounds) override;
   TVolumeIterator* OpenPanelIterator(bool& SeveralItems, TIteratorOptions* Options, TFileEntry& Entry) override;
+  // Points the pending reference at the current item of a walk of this volume: a file's data
+  // (its record when it has none), a folder of an index walk its index. False for folders of
+  // the tree and rows walks, and when the item cannot be opened.
+  bool SelectItem(TVolumeIterator* Iterator);
 };
 
 // Makes Fs (taken over; closed when this fails) the open volume of Main: the volume before

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/panels/ntfs_files_window.h"
+#include "app/volumes/ntfs_volume_commands.h"
+#include "editor/object_ref.h"
 #include "fs/ntfs/ntfs_image_testing.h"
 #include "platform/base_object.h"
 #include "platform/text/messages.h"
@@ -225,6 +227,34 @@ TEST_P(NtfsVolumeTest, ClusterStatesAndRunsFollowTheBitmap) {
       ASSERT_EQ(Length, Run) << c;
     }
   }
+}
+
+TEST_P(NtfsVolumeTest, AWalksItemOpensAsItsDataOrItsFoldersIndex) {
+  OpenVolume();
+  TObjectRef Ref;
+  TNtfsVolumeCommands* Commands = NewObject<TNtfsVolumeCommands>(Volume, &Ref);
+  ASSERT_NE(Commands, nullptr);
+  TNtfsVolume* Served = Volume;
+  Volume = nullptr;  // the adapter owns it now
+  TFileEntry Entry;
+  TVolumeIterator* Iter = Served->OpenIterator(nfAll, nullptr, Entry);
+  ASSERT_NE(Iter, nullptr);
+  int32_t Seen = 0;
+  do {
+    const std::string Name = Entry.Name;
+    if (Name != "big.bin" && Name != "$Extend") continue;
+    ++Seen;
+    ASSERT_TRUE(Commands->SelectItem(Iter)) << Name;
+    ASSERT_EQ(Ref.Kind, okNtfsAttr) << Name;
+    ASSERT_NE(Ref.Ntfs.Attr, nullptr) << Name;
+    EXPECT_EQ(Ref.Ntfs.File.RecordNumber, Name == "big.bin" ? ntfstest::BigFileRecord : 11) << Name;
+    EXPECT_EQ(Ref.Ntfs.Attr->Type, Name == "big.bin" ? atData : atIndexRoot) << Name;
+    EXPECT_EQ(Ref.Ntfs.ParentRecord, NtfsRootRecord) << Name;
+  } while (Served->NextItem(Iter, Entry));
+  Served->CloseIterator(Iter);
+  EXPECT_EQ(Seen, 2);
+  FreeObjectRef(Ref);
+  delete Commands;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cluster4k, NtfsVolumeTest, ::testing::Values(4096u));
