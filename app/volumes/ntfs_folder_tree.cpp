@@ -70,9 +70,11 @@ void TNtfsVolume::ReadMftIntoTree() {
     Args.AddLong(uint32_t(PercentOf64(Done, Total)));
     Reports->Progress(Msg(MsgReadingMft), &Args);
   };
-  // Esc between batches asks whether to stop; only Yes stops.
+  // Esc between batches asks whether to stop, and only Yes stops; a modal run that was ended
+  // (the program is closing) stops at once.
   auto StopAsked = [&]() {
-    return Reports != nullptr && Reports->Break() != 0 && Reports->Ask(qnBreakMftRead, nullptr) == anYes;
+    const int Break = Reports != nullptr ? Reports->Break() : 0;
+    return Break < 0 || (Break > 0 && Reports->Ask(qnBreakMftRead, nullptr) == anYes);
   };
   if (MftData) {
     const int32_t Count = int32_t(Fs->MftRecordCount);
