@@ -11,6 +11,7 @@ namespace {
 constexpr int32_t kLargerSizeMessage = 24;
 constexpr int32_t kMbrGeometryMessage = 26;
 constexpr int32_t kDetectLettersMessage = 122;
+constexpr int32_t kBreakMftReadMessage = 505;
 
 constexpr TQuestionEntry kQuestions[qnCount] = {
     {kLargerSizeMessage, qbYesNo, anNo, 0},
@@ -32,6 +33,7 @@ constexpr TQuestionEntry kQuestions[qnCount] = {
     {165, qbYesNo, anYes, 0},
     {151, qbFile, anOk, 152},
     {153, qbFile, anOk, 0},
+    {kBreakMftReadMessage, qbYesNo, anNo, 0},
 };
 
 }  // namespace

@@ -41,6 +41,7 @@ enum TQuestion : int32_t {
   qnApplySavedTables,   // write the saved configuration to the disk?
   qnSaveTablesFile,     // the file to save the tables to
   qnOpenTablesFile,     // the saved-tables file to open
+  qnBreakMftRead,       // Esc while every MFT record is read for the folder tree: stop?
   qnCount
 };
 

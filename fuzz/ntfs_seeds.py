@@ -6,7 +6,7 @@
 record: the FILE records in use, fixed up (a few of each set of attribute kinds); runlist: every
 runlist with its VCNs; attrlist:
 every attribute list, its record numbers moved to the target's records 16-23; index: every
-folder's index root and blocks, fixed up; lznt1: every compression unit stored compressed; volume: the
+folder's index root and blocks, fixed up; lznt1: every compression unit stored compressed; volume and tree: the
 start of the volume. Each seed is named after the image and where it came from.
 """
 import os
@@ -123,7 +123,7 @@ def remap_list(value, owner):
 
 
 def seeds(target, vol):
-    if target == "volume":
+    if target in ("volume", "tree"):
         yield "start", vol.img[:MAX_VOLUME]
         return
     kinds = {}

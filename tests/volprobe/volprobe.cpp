@@ -7,10 +7,15 @@
 //   volprobe [HOST OPTIONS] IMAGE OFFSET describe SECTOR   the text of volume sector SECTOR
 //
 // The volume starts OFFSET sectors into IMAGE. TYPE is f or d, x in front for a deleted one;
-// -d adds the deleted entries and the found folders the volume shows. ID is the first cluster
-// (where a deleted entry's data is taken to start), SIZE in bytes (0 for folders), PATH UTF-8
-// from the root with "/" between the names. Each folder lists its live items, then its deleted
-// ones, then its found folders, as the panel does.
+// SIZE in bytes (0 for folders), PATH UTF-8 from the root with "/" between the names.
+//
+// FAT: -d adds the deleted entries and the found folders the volume shows. ID is the first
+// cluster (where a deleted entry's data is taken to start). Each folder lists its live items,
+// then its deleted ones, then its found folders, as the panel does.
+//
+// NTFS: ls walks the folders through their indexes; -d lists the folder tree built from every
+// MFT record instead: deleted files under their parents, lost folders at the top as
+// "$Folder_N_$". ID is the MFT record number.
 //
 // The virtual PC starts as the program's does, headless. Errors go to standard error as one
 // line; the exit status is 1 for a failure of the volume, 2 for a bad command.
@@ -71,6 +76,8 @@ int Run(const std::vector<char*>& Args) {
   if (Disk == nullptr) return VolumeFail(fseNoMemory);
   uint8_t Boot[512];
   if (ReadSectors(*Disk, Offset, 0, Boot, sizeof Boot) != 0) return VolumeFail(fseIoError);
+  if (std::memcmp(Boot + 3, "NTFS    ", 8) == 0)
+    return RunNtfsVolume(*Disk, Boot, Offset, Command.c_str(), WithDeleted, Sector);
   return RunFatVolume(*Disk, Boot, Offset, Command.c_str(), WithDeleted, Sector);
 }
 

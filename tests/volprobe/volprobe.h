@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct TDisk;
+struct TFileEntry;
+class TVolume;
+struct TVolumeIterator;
 
 // A failure: Text on standard error, then Status.
 int Fail(const char* Text, int Status);
@@ -12,3 +16,16 @@ int VolumeFail(int32_t Code);
 // Command "ls" or "describe" on the FAT volume whose boot sector (512 bytes) is at Offset.
 int RunFatVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
                  uint32_t Sector);
+// Command "ls" or "describe" on the NTFS volume whose boot sector (512 bytes) is at Offset.
+int RunNtfsVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
+                  uint32_t Sector);
+
+// A code page 866 text as UTF-8.
+std::string Utf8(const char* Oem);
+// One line per item of the walk Iter stands on (Entry its first item) and of the folders below
+// them, with Path in front; Iter is closed.
+void ListFolder(TVolume& Volume, TVolumeIterator* Iter, TFileEntry& Entry, uint32_t Flags, const std::string& Path,
+                int Depth);
+// The text of volume sector Sector of a volume at device sector Start, its sectors B bytes on a
+// device of D-byte sectors, Total of them.
+int Describe(TVolume& Volume, uint32_t Start, uint32_t D, uint32_t B, uint32_t Total, uint32_t Sector);

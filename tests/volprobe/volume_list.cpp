@@ -14,8 +14,6 @@
 #include "platform/text/cp866.h"
 #include "tests/volprobe/volprobe.h"
 
-namespace {
-
 std::string Utf8(const char* Oem) {
   const size_t n = std::strlen(Oem);
   std::string Out(n * 3 + 1, '\0');
@@ -23,7 +21,6 @@ std::string Utf8(const char* Oem) {
   return Out;
 }
 
-// The items of the walk Iter stands on and of the folders below them; Iter is closed.
 void ListFolder(TVolume& Volume, TVolumeIterator* Iter, TFileEntry& Entry, uint32_t Flags, const std::string& Path,
                 int Depth) {
   do {
@@ -43,6 +40,8 @@ void ListFolder(TVolume& Volume, TVolumeIterator* Iter, TFileEntry& Entry, uint3
   Volume.CloseIterator(Iter);
 }
 
+namespace {
+
 int List(TVolume& Volume, bool WithDeleted) {
   const uint32_t Flags = WithDeleted ? ifLive | ifDeleted | ifVirtual : ifLive;
   TFileEntry Entry;
@@ -52,16 +51,17 @@ int List(TVolume& Volume, bool WithDeleted) {
   return Iter != nullptr || Volume.LastError == 0 ? 0 : VolumeFail(Volume.LastError);
 }
 
-int Describe(TVolume& Volume, const TFatFs& Fs, uint32_t Sector) {
-  if (Sector >= Fs.TotalSectors) return Fail("SECTOR lies outside the volume", 1);
+}  // namespace
+
+int Describe(TVolume& Volume, uint32_t Start, uint32_t D, uint32_t B, uint32_t Total, uint32_t Sector) {
+  if (Sector >= Total) return Fail("SECTOR lies outside the volume", 1);
   // A volume sector as the device position of its first byte.
-  const uint32_t D = Fs.DeviceSectorSize, B = Fs.BytesPerSector;
   TDevicePos Pos;
   if (D <= B) {
-    Pos.Sector = uint32_t(Fs.StartSector + uint64_t(Sector) * (B / D));
+    Pos.Sector = uint32_t(Start + uint64_t(Sector) * (B / D));
     Pos.Offset = 0;
   } else {
-    Pos.Sector = uint32_t(Fs.StartSector + uint64_t(Sector) * B / D);
+    Pos.Sector = uint32_t(Start + uint64_t(Sector) * B / D);
     Pos.Offset = uint32_t(uint64_t(Sector) * B % D);
   }
   char Text[PositionTextMax + 1];
@@ -69,8 +69,6 @@ int Describe(TVolume& Volume, const TFatFs& Fs, uint32_t Sector) {
   std::printf("%s\n", Utf8(Text).c_str());
   return 0;
 }
-
-}  // namespace
 
 int VolumeFail(int32_t Code) {
   std::fprintf(stderr, "volprobe: %04Xh: %s\n", unsigned(Code), FsErrorText(Code));
@@ -91,5 +89,6 @@ int RunFatVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* 
     FreeFatFs(Fs);
     return VolumeFail(fseNoMemory);
   }
-  return std::strcmp(Command, "ls") == 0 ? List(*Volume, WithDeleted) : Describe(*Volume, *Fs, Sector);
+  if (std::strcmp(Command, "ls") == 0) return List(*Volume, WithDeleted);
+  return Describe(*Volume, Fs->StartSector, Fs->DeviceSectorSize, Fs->BytesPerSector, Fs->TotalSectors, Sector);
 }

@@ -1,0 +1,73 @@
+// volprobe's commands on an NTFS volume object: the listing through the folder indexes, the
+// listing of the folder tree built from every MFT record, and the text of a sector.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/volumes/ntfs_volume.h"
+#include "disk/disk.h"
+#include "fs/fs_errors.h"
+#include "fs/ntfs/ntfs_boot.h"
+#include "fs/ntfs/ntfs_volume.h"
+#include "platform/base_object.h"
+#include "tests/volprobe/volprobe.h"
+
+namespace {
+
+int ListIndexes(TNtfsVolume& Volume) {
+  const uint32_t Flags = nfLive | nfSystem;
+  TFileEntry Entry;
+  TVolumeIterator* Iter = Volume.OpenIterator(Flags, nullptr, Entry);
+  if (Iter != nullptr) ListFolder(Volume, Iter, Entry, Flags, "", 0);
+  std::fflush(stdout);
+  return Iter != nullptr || Volume.LastError == 0 ? 0 : VolumeFail(Volume.LastError);
+}
+
+// The top level of the tree: the root's items at the volume's top, each lost folder as a
+// folder of its own.
+int ListTree(TNtfsVolume& Volume) {
+  Volume.BuildFolderTree();
+  TNtfsFileEntry Top;
+  TNtfsFolderIter* Iter = Volume.OpenTreeIterator(-1, nfAll, nullptr, &Top);
+  if (Iter != nullptr) {
+    do {
+      TFileEntry Sub;
+      TVolumeIterator* Inner = Volume.OpenSubIterator(AsVolumeIter(Iter), nfAll, nullptr, Sub);
+      std::string Path;
+      if (Iter->MftNumber != NtfsRootRecord) {
+        Path = Utf8(Top.Entry.Name);
+        std::printf("%sd\t%ld\t0\t%s\n", (Top.Entry.Attributes & faDeleted) != 0 ? "x" : "", (long)Iter->MftNumber,
+                    Path.c_str());
+      }
+      if (Inner != nullptr) ListFolder(Volume, Inner, Sub, nfAll, Path, 1);
+      TFileEntry Next;
+      if (!Volume.NextItem(AsVolumeIter(Iter), Next)) break;
+      Volume.IterEntry(*Iter, Top);
+    } while (true);
+    Volume.CloseIterator(AsVolumeIter(Iter));
+  }
+  std::fflush(stdout);
+  return Volume.LastError == 0 ? 0 : VolumeFail(Volume.LastError);
+}
+
+}  // namespace
+
+int RunNtfsVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
+                  uint32_t Sector) {
+  TNtfsBootParams Params{};
+  ParseNtfsBoot(Offset, Boot, true, Params);
+  TNtfsFs* Fs = OpenNtfsFs(Disk, Params, false);
+  if (Fs == nullptr) return VolumeFail(fseNoMemory);
+  std::unique_ptr<TNtfsVolume> Volume(NewObject<TNtfsVolume>(Fs));
+  if (Volume == nullptr) {
+    CloseNtfsFs(Fs);
+    return VolumeFail(fseNoMemory);
+  }
+  if (std::strcmp(Command, "ls") == 0) {
+    if (Fs->Mft == nullptr) return VolumeFail(fseBadStructure);
+    Volume->CurrentMft = NtfsRootRecord;
+    return WithDeleted ? ListTree(*Volume) : ListIndexes(*Volume);
+  }
+  return Describe(*Volume, Fs->StartSector, Fs->DeviceSectorSize, Fs->BytesPerSector, Fs->TotalSectors, Sector);
+}
