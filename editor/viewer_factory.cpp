@@ -1,16 +1,18 @@
 #include "editor/viewer_factory.h"
 
 #include "editor/sector_view.h"
+#include "editor/views/fat_dir_view.h"
 #include "platform/base_object.h"
 
-bool ViewKindBuilt(uint8_t Kind) { return Kind == vkHex || Kind == vkText; }
+bool ViewKindBuilt(uint8_t Kind) { return Kind == vkHex || Kind == vkText || Kind == vkFatDir; }
 
 TObjectEditor* NewObjectViewer(const TCellRect& Bounds, TObjectRef& Ref, TVolume* Volume) {
   TObjectEditor* Viewer = nullptr;
   switch (Ref.ViewKind) {
     case vkHex:
     case vkText: Viewer = NewObject<TSectorView>(Bounds, &Ref); break;
-    // The partition table, boot record, folder, FAT, MFT record, index, attribute list and
+    case vkFatDir: Viewer = NewObject<TFatDirView>(Bounds, &Ref); break;
+    // The partition table, boot record, FAT, MFT record, index, attribute list and
     // clusters-map viewers are not in this build: their kinds give no viewer.
     default: break;
   }
