@@ -2,6 +2,7 @@
 #include "editor/views/ntfs_view_text.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -15,21 +16,31 @@ namespace {
 constexpr int32_t MsgEndOfEntries = 436;
 constexpr int32_t MsgFolderMark = 437;
 
-// Appends to Text (Room bytes in all) what snprintf makes of the arguments.
-template <typename... TArgs>
-void Append(char* Text, int32_t Room, const char* Format, TArgs... Args) {
+// Appends to Text (Room bytes in all) what vsnprintf makes of the arguments.
+__attribute__((format(printf, 3, 4))) void Append(char* Text, int32_t Room, const char* Format, ...) {
   const size_t Used = std::strlen(Text);
   if (Used + 1 >= size_t(Room)) return;
-  std::snprintf(Text + Used, size_t(Room) - Used, Format, Args...);
+  va_list Args;
+  va_start(Args, Format);
+  std::vsnprintf(Text + Used, size_t(Room) - Used, Format, Args);
+  va_end(Args);
 }
 
 }  // namespace
 
 const char* NtfsAttrTypeName(uint32_t Type) {
-  static const char* const Names[] = {"$STANDARD_INFORMATION", "$ATTRIBUTE_LIST",      "$FILE_NAME",
-                                      "$OBJECT_ID",            "$SECURITY_DESCRIPTOR", "$VOLUME_NAME",
-                                      "$VOLUME_INFORMATION",   "$DATA",                "$INDEX_ROOT",
-                                      "$INDEX_ALLOCATION",     "$BITMAP",              "$SYMBOLIC_LINK"};
+  static const char* const Names[] = {"$STANDARD_INFORMATION",
+                                      "$ATTRIBUTE_LIST",
+                                      "$FILE_NAME",
+                                      "$OBJECT_ID",
+                                      "$SECURITY_DESCRIPTOR",
+                                      "$VOLUME_NAME",
+                                      "$VOLUME_INFORMATION",
+                                      "$DATA",
+                                      "$INDEX_ROOT",
+                                      "$INDEX_ALLOCATION",
+                                      "$BITMAP",
+                                      "$SYMBOLIC_LINK"};
   if (Type < 0x10 || Type > 0xC0 || Type % 0x10 != 0) return "";
   return Names[Type / 0x10 - 1];
 }
