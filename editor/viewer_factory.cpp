@@ -2,9 +2,10 @@
 
 #include "editor/sector_view.h"
 #include "editor/views/fat_dir_view.h"
+#include "editor/views/mft_record_view.h"
 #include "platform/base_object.h"
 
-bool ViewKindBuilt(uint8_t Kind) { return Kind == vkHex || Kind == vkText || Kind == vkFatDir; }
+bool ViewKindBuilt(uint8_t Kind) { return Kind == vkHex || Kind == vkText || Kind == vkFatDir || Kind == vkMftRecord; }
 
 TObjectEditor* NewObjectViewer(const TCellRect& Bounds, TObjectRef& Ref, TVolume* Volume) {
   TObjectEditor* Viewer = nullptr;
@@ -12,7 +13,8 @@ TObjectEditor* NewObjectViewer(const TCellRect& Bounds, TObjectRef& Ref, TVolume
     case vkHex:
     case vkText: Viewer = NewObject<TSectorView>(Bounds, &Ref); break;
     case vkFatDir: Viewer = NewObject<TFatDirView>(Bounds, &Ref); break;
-    // The partition table, boot record, FAT, MFT record, index, attribute list and
+    case vkMftRecord: Viewer = NewObject<TMftRecordView>(Bounds, &Ref); break;
+    // The partition table, boot record, FAT, index, attribute list and
     // clusters-map viewers are not in this build: their kinds give no viewer.
     default: break;
   }

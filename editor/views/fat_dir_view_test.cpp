@@ -21,7 +21,9 @@ void Put16(TEntry& E, int32_t At, uint32_t V) {
   E[size_t(At) + 1] = uint8_t(V >> 8);
 }
 uint16_t Get16(const TEntry& E, int32_t At) { return uint16_t(E[size_t(At)] | E[size_t(At) + 1] << 8); }
-uint16_t DosDate(uint32_t Year, uint32_t Month, uint32_t Day) { return uint16_t((Year - 1980) << 9 | Month << 5 | Day); }
+uint16_t DosDate(uint32_t Year, uint32_t Month, uint32_t Day) {
+  return uint16_t((Year - 1980) << 9 | Month << 5 | Day);
+}
 uint16_t DosTime(uint32_t Hour, uint32_t Minute, uint32_t Second) {
   return uint16_t(Hour << 11 | Minute << 5 | Second / 2);
 }
@@ -124,8 +126,8 @@ TEST(FatDirLine, TypedValuesGoWhereTheyBelong) {
     const char* Name;
     int32_t Field;
     uint32_t Value;
-    int32_t At;        // the word that changes
-    uint16_t Want;     // its new value
+    int32_t At;     // the word that changes
+    uint16_t Want;  // its new value
   } kCases[] = {
       {"year 79 is 2079", 12, 79, 0x18, DosDate(2079, 6, 1)},
       {"year 80 is 1980", 12, 80, 0x18, DosDate(1980, 6, 1)},
@@ -154,9 +156,14 @@ TEST(FatDirLine, ValuesThatDoNotFitAreRefused) {
     int32_t Field;
     uint32_t Value;
   } kCases[] = {
-      {"day 32", false, 10, 32},         {"month 13", false, 11, 13},    {"year 100", false, 12, 100},
-      {"hour 24", false, 13, 24},        {"second 60", false, 15, 60},   {"hundredths 100", false, 22, 100},
-      {"cluster of 29 bits", false, 3, 0x10000000}, {"long-name cluster 65536", true, 3, 0x10000},
+      {"day 32", false, 10, 32},
+      {"month 13", false, 11, 13},
+      {"year 100", false, 12, 100},
+      {"hour 24", false, 13, 24},
+      {"second 60", false, 15, 60},
+      {"hundredths 100", false, 22, 100},
+      {"cluster of 29 bits", false, 3, 0x10000000},
+      {"long-name cluster 65536", true, 3, 0x10000},
       {"order 32", true, 1, 32},
   };
   for (const auto& c : kCases) {
