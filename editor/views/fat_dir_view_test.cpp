@@ -272,6 +272,46 @@ TEST_F(FatDirViewTest, TypedValueOutsideItsRangeIsNotStored) {
   EXPECT_EQ(Get16(TEntry(Dir->RecordBuffer + 32, Dir->RecordBuffer + 64), 0x18), DosDate(2085, 6, 21));
 }
 
+TEST_F(FatDirViewTest, LongNamePartsFindTheirShortEntry) {
+  // Sector 2: a deleted chain of two parts and its short entry at the end, then the first part
+  // of a live name whose short entry opens sector 3.
+  uint8_t S[512] = {};
+  TEntry Short = ShortEntry();
+  Short[0] = 0xE5;
+  TEntry Part = LongEntry();
+  Part[0] = 0xE5;
+  Part[0x0D] = ShortNameChecksum(Short.data());
+  std::memcpy(S + 12 * 32, Part.data(), 32);
+  std::memcpy(S + 13 * 32, Part.data(), 32);
+  std::memcpy(S + 14 * 32, Short.data(), 32);
+  TEntry Live = LongEntry();
+  Live[0] = 0x41;
+  std::memcpy(S + 15 * 32, Live.data(), 32);
+  ASSERT_TRUE(WriteSector(*Disk, 2, S));
+  uint8_t Next[512] = {};
+  TEntry Other = ShortEntry();
+  std::memcpy(Other.data(), "OTHER   TXT", 11);
+  std::memcpy(Next, Other.data(), 32);
+  ASSERT_TRUE(WriteSector(*Disk, 3, Next));
+  const struct {
+    const char* Name;
+    int32_t Line;
+    int32_t Skipped;  // long-name entries up to the short one
+    const char* ShortName;
+  } kCases[] = {
+      {"deleted chain, by its checksum", 12, 2,
+       "\xe5"
+       "EADME  TXT"},
+      {"a part across the sector end", 15, 1, "OTHER   TXT"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(Dir->SetPosition(2, c.Line, 0, true));
+    EXPECT_EQ(Dir->LfnCount, c.Skipped);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Dir->EntryCopy), 11), c.ShortName);
+  }
+}
+
 TEST_F(FatDirViewTest, RowsShowTheDecodedEntries) {
   Dir->RedrawAll();
   const int32_t Y = Dir->ScreenRowOf(1, 0);
