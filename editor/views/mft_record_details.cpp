@@ -205,7 +205,13 @@ void FormatMftDetail(const uint8_t* Record, int32_t Size, int32_t Kind, uint32_t
     const int32_t d = Usa < 0x30 && Index >= 12 ? 14 : Index;
     Label(Text, Room, MsgHeaderLabels + d);
     switch (d) {
-      case 0: Append(Text, Room, "%-4.4s", reinterpret_cast<const char*>(Record)); break;
+      case 0: {
+        // The magic, as far as the record holds it.
+        char Magic[5] = {};
+        for (uint32_t i = 0; i < 4; ++i) Magic[i] = char(R.Get(i, 1));
+        Append(Text, Room, "%-4s", Magic);
+        break;
+      }
       case 1: Append(Text, Room, "0x%04x", unsigned(R.Get(4, 2))); break;
       case 2: Append(Text, Room, "%u", unsigned(R.Get(6, 2))); break;
       case 3: Append(Text, Room, "0x%016llx", static_cast<unsigned long long>(R.Get(8, 8))); break;
