@@ -16,11 +16,13 @@
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/messages.h"
+#include "ui/message_box.h"
 
 namespace {
 
 constexpr int32_t MsgFatDirHeader = 423;
 constexpr int32_t MsgFatDirTitle = 424;
+constexpr int32_t MsgInvalidInput = 182;
 
 // Offsets in the decoded line.
 enum TFatDirLineOffset : int32_t {
@@ -393,6 +395,17 @@ bool TFatDirView::ParseField() {
     if (Value > Limits[CursorColumn]) return false;
   }
   return true;
+}
+
+bool TFatDirView::CommitFieldEdit() {
+  if (FieldEditActive && FieldEdit.Changed && FieldEdit.Size != 0 && !ParseField()) {
+    FieldEdit.Changed = 0;
+    FormatField();
+    RedrawCursorRows();
+    MessageBox(this, Msg(MsgInvalidInput), nullptr, mbError | mbOk);
+    return false;
+  }
+  return TObjectEditor::CommitFieldEdit();
 }
 
 bool TFatDirView::OnLetterField() {

@@ -55,6 +55,9 @@ class TFatDirView : public TObjectEditor {
   bool StartFieldEdit() override;
   // A typed value must fit its place in the entry, not only the field's bytes.
   bool ParseField() override;
+  // A text left in a field that cannot be stored is refused with a message, then shown as
+  // stored.
+  bool CommitFieldEdit() override;
   const TFieldDesc* GetFieldDesc(uint32_t Record, int32_t Line, int32_t Column) override;
   uint8_t* GetLineData(const uint8_t* Buffer, uint32_t Record, int32_t Line, uint8_t* Colors) override;
   void PutLineData(const uint8_t* LineData, uint8_t* Buffer) override;

@@ -263,8 +263,10 @@ TEST_F(FatDirViewTest, TypedValueOutsideItsRangeIsNotStored) {
   for (char c : std::string("45")) Press(0x02, uint8_t(c));
   EXPECT_EQ(Get16(TEntry(Dir->RecordBuffer + 32, Dir->RecordBuffer + 64), 0x18), DosDate(2085, 6, 1));
   EXPECT_FALSE(Dir->Modified);
-  // Leaving the field shows the stored value again.
+  // Leaving the field says so in a box, then shows the stored value again.
+  sectortest::PendingAnswers.push_back(scEnter);
   ASSERT_TRUE(Dir->SetPosition(1, 1, 11, true));
+  EXPECT_TRUE(sectortest::PendingAnswers.empty());
   ASSERT_TRUE(Dir->SetPosition(1, 1, 10, true));
   EXPECT_STREQ(Dir->FieldEdit.Text, "1");
   // A day that fits is stored into the day's bits.

@@ -63,11 +63,13 @@ SCRIPT
 want=$(byte_line $((entry + 0x18)) 0xC1 0xD5)
 [ "$(differences day)" = "$want" ] || fail "day: cmp -l gives \"$(differences day)\", not \"$want\""
 
-# A day that does not fit is refused: nothing to save, the field shows the day again.
+# A day that does not fit is refused with a message: nothing to save, the day shown again.
 { to_modified_day; cat <<'SCRIPT'; } | run bad-day
 type "4"
 expect "41 06.85" 11
 key Down
+expect "Invalid input."
+key Enter
 expect "01.06.85 12:34:56 01.06.85 12:34:56" 11
 key Esc
 SCRIPT
