@@ -314,6 +314,45 @@ TEST_F(FatDirViewTest, LongNamePartsFindTheirShortEntry) {
   }
 }
 
+TEST_F(FatDirViewTest, SuspiciousValuesAreMarked) {
+  const auto Entry = [](uint8_t Attributes, uint32_t Cluster, uint32_t Size) {
+    TEntry E = ShortEntry();
+    E[0x0B] = Attributes;
+    Put16(E, 0x14, Cluster >> 16);
+    Put16(E, 0x1A, Cluster & 0xFFFF);
+    Put16(E, 0x1C, Size & 0xFFFF);
+    Put16(E, 0x1E, Size >> 16);
+    return E;
+  };
+  // Fields: 2 size, 3 cluster, 7 'V', 8 'D'.
+  const struct {
+    const char* Name;
+    TEntry E;
+    std::vector<int32_t> Marked;
+  } kCases[] = {
+      {"a file of size 0 and cluster 0", Entry(0x20, 0, 0), {}},
+      {"a file with data", Entry(0x20, 5, 100), {}},
+      {"a file with a size but no cluster", Entry(0x20, 0, 100), {2, 3}},
+      {"a file with a cluster but no size", Entry(0x20, 5, 0), {2, 3, 8}},
+      {"a folder with a size", Entry(0x10, 5, 100), {2, 8}},
+      {"a cluster beyond 28 bits", Entry(0x20, 0x1000000, 100), {3}},
+      {"a label with a cluster", Entry(0x08, 5, 0), {3, 7}},
+      {"a label that is a folder", Entry(0x18, 0, 0), {7, 8}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    uint8_t Sector[512] = {};
+    std::memcpy(Sector, c.E.data(), 32);
+    uint8_t Colors[64] = {};
+    ASSERT_NE(Dir->GetLineData(Sector, 1, 0, Colors), nullptr);
+    std::vector<int32_t> Marked;
+    for (int32_t i = 0; i < FatDirShortFields; ++i) {
+      if (Colors[i] != 0) Marked.push_back(i);
+    }
+    EXPECT_EQ(Marked, c.Marked);
+  }
+}
+
 TEST_F(FatDirViewTest, RowsShowTheDecodedEntries) {
   Dir->RedrawAll();
   const int32_t Y = Dir->ScreenRowOf(1, 0);
