@@ -71,7 +71,7 @@ bool Edit(TEntry& Entry, TChange Change) {
 
 void SetWord(uint8_t* Line, int32_t Field, bool Long, uint32_t Value) {
   const TFieldDesc& F = FatDirFields(Long)[Field];
-  for (int32_t i = 0; i < F.Size; ++i) Line[F.Offset + i] = uint8_t(Value >> (8 * i));
+  for (int32_t i = 0; i < F.Size; ++i) Line[F.Offset + i] = i < 4 ? uint8_t(Value >> (8 * i)) : 0;
 }
 
 // The bytes of After that differ from Before.
