@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/text_encoding.h"
 #include "editor/views/mft_record_view.h"
 #include "editor/views/ntfs_view_text.h"
 #include "fs/ntfs/ntfs_bytes.h"
 #include "fs/ntfs/ntfs_record.h"
 #include "fs/ntfs/ntfs_runlist.h"
+#include "platform/text/codepage.h"
 #include "platform/text/format.h"
 #include "platform/text/messages.h"
 
@@ -342,7 +344,15 @@ void FormatMftDetail(const uint8_t* Record, int32_t Size, int32_t Kind, uint32_t
         std::snprintf(Hex, sizeof Hex, "%02X", Record[At]);
         Line[10 + 3 * k] = Hex[0];
         Line[11 + 3 * k] = Hex[1];
-        Line[60 + k] = Record[At] < 0x20 ? '.' : char(Record[At]);
+        // The characters in the current text encoding: one a byte, or one a UTF-16 unit.
+        char Char = 0;
+        if (CharShift == 0) {
+          CodePageToOem(Record + At, &Char, 1, CurrentEncoding);
+          Line[60 + k] = uint8_t(Char) < 0x20 ? '.' : Char;
+        } else if (k % 2 == 0 && At + 1 < V.End) {
+          CodePageToOem(Record + At, &Char, 1, CurrentEncoding);
+          Line[60 + k / 2] = uint8_t(Char) < 0x20 ? '.' : Char;
+        }
       }
       Line[76] = 0;
       std::snprintf(Text, size_t(Room), "%s", Line);

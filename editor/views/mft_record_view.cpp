@@ -272,11 +272,29 @@ void TMftRecordView::OpenItem(TEventRecord&) {
       return;
     }
   } else if (A == 0 && OwnerNumber >= 0) {
-    // An extension record leads to its base record.
     FreeObjectRef(*SourceRef);
-    Opened = OpenMftRecord(Fs, Ref.Disk, OwnerNumber, -1, *SourceRef);
+    // A base record of the volume: the folder that holds it, on its entry.
+    const int32_t Parent = OwnerNumber == RecordNumber ? ParentOfRecord() : -1;
+    if (Parent >= 0) Opened = OpenNtfsParentAt(*Fs, Parent, RecordNumber, *SourceRef);
+    // An extension record leads to its base record.
+    if (!Opened) Opened = OpenMftRecord(Fs, Ref.Disk, OwnerNumber, -1, *SourceRef);
   }
   if (Opened) PostEvent(ekCommand, cmdOpenPendingMode2, uintptr_t(SourceRef));
+}
+
+int32_t TMftRecordView::ParentOfRecord() {
+  // The parent of the record's first $FILE_NAME that is not only a short name; else of any.
+  int32_t Any = -1;
+  for (int32_t a = 0; a < Layout.Count; ++a) {
+    if (Layout.State[a] != alAttribute) continue;
+    const uint8_t* Attr = RecordBuffer + Layout.Offset[a];
+    if (NtLoad32(Attr) != 0x30 || Attr[8] != 0 || NtLoad32(Attr + 0x10) < 0x42) continue;
+    const uint8_t* Value = Attr + NtLoad16(Attr + 0x14);
+    const int32_t Parent = int32_t(NtLoad32(Value) & 0x7FFFFFFF);
+    if (Value[0x41] != 2) return Parent;
+    if (Any < 0) Any = Parent;
+  }
+  return Any;
 }
 
 void TMftRecordView::DrawRecordLine(const uint8_t* R, int32_t Bytes, const TMftLayout& L, int32_t Line,

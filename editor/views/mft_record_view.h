@@ -97,6 +97,8 @@ class TMftRecordView : public TObjectEditor {
   // line is one of the open details (Detail gets its index).
   int32_t AttrOfLine(int32_t Line, int32_t& Detail);
   void ToggleDetails();
+  // The parent folder named by the current record's best $FILE_NAME, -1 when none.
+  int32_t ParentOfRecord();
   void DrawRecordLine(const uint8_t* Record, int32_t Bytes, const TMftLayout& L, int32_t Line, uint32_t RecordNo,
                       char* Text, int32_t Room);
 };

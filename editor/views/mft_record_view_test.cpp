@@ -26,6 +26,7 @@ struct TRecordShape {
   bool OldHeader = false;       // update sequence at 2Ah, no record number
   bool TornSector = false;      // the sequence number at the end of the sector differs
   bool ZeroLengthAttr = false;  // the second attribute's length is 0
+  bool DataValue = false;       // $DATA holds "hello"
 };
 
 // One 512-byte FILE record numbered Number: a resident $STANDARD_INFORMATION, an empty
@@ -59,6 +60,12 @@ void BuildRecord(uint8_t* R, uint32_t Number, const TRecordShape& Shape) {
   Put16(A + 0x14, 0x20);
   Put16(A + 0x18, 'a');
   Put16(A + 0x1A, 'b');
+  if (Shape.DataValue) {
+    Put32(A + 0x10, 5);
+    std::memcpy(A + 0x20, "hello", 5);
+    Put32(A + 4, 0x28);
+    A += 8;
+  }
   Put32(A + 0x20, 0xFFFFFFFF);
   // The update sequence: number 7 at the sector's end, the bytes it replaced saved.
   Put16(R + Usa, 7);
@@ -155,6 +162,20 @@ TEST_F(MftRecordViewTest, SpaceOpensAndClosesDetailsButNotOfAnEmptyValue) {
   Press(scSpace, ' ');
   EXPECT_EQ(Mft->DetailLine, -1);
   EXPECT_EQ(Mft->CursorLine, 1);
+}
+
+TEST_F(MftRecordViewTest, OtherValuesOpenAsAHexDumpAtTheirRecordOffsets) {
+  Show({.DataValue = true});
+  ASSERT_TRUE(Mft->SetPosition(0, 2, 0, true));
+  Press(scSpace, ' ');
+  ASSERT_EQ(Mft->DetailKind, mdHexDump);
+  // The value starts at B8h: its row begins at B0h, the bytes from position 8 on.
+  EXPECT_EQ(Mft->DetailCount, 1);
+  const std::string Row = Line(3);
+  EXPECT_EQ(Row.substr(0, 9), "    00B0:");
+  EXPECT_EQ(Row.substr(10, 24), std::string(24, ' '));
+  EXPECT_EQ(Row.substr(34, 14), "68 65 6C 6C 6F");
+  EXPECT_EQ(Row.substr(68, 5), "hello");
 }
 
 TEST_F(MftRecordViewTest, HeaderDetailsStayOpenWhilePaging) {
