@@ -12,6 +12,7 @@
 #include "editor/object_read.h"
 #include "editor/views/ntfs_view_text.h"
 #include "fs/ntfs/ntfs_bytes.h"
+#include "fs/ntfs/ntfs_file.h"
 #include "fs/ntfs/ntfs_record.h"
 #include "platform/base_object.h"
 #include "platform/input/keys.h"
@@ -260,17 +261,15 @@ void TMftRecordView::OpenItem(TEventRecord&) {
       Opened = OpenNtfsFolderAt(*Fs, int32_t(NtLoad32(Value)), RecordNumber, Name, Units, *SourceRef);
     }
   } else if (Detail < 0 && A >= 1 && OnAttribute && RecordNumber >= 0) {
-    const uint8_t* Attr = RecordBuffer + Layout.Offset[A - 1];
-    uint16_t Name[255];
-    const uint32_t Units = Attr[9];
-    for (uint32_t i = 0; i < Units; ++i) Name[i] = uint16_t(NtLoad16(Attr + NtLoad16(Attr + 0x0A) + 2 * i));
+    // The attribute under the cursor by its instance: a record may hold several of a type.
     FreeObjectRef(*SourceRef);
-    Opened =
-        OpenNtfsAttrOfRecord(*Fs, -1, RecordNumber, NtLoad32(Attr), Units != 0 ? Name : nullptr, Units, *SourceRef);
-    if (Opened) {
+    TNtfsFile File{};
+    if (OpenNtfsFile(File, *Fs, RecordNumber) == 0 &&
+        OpenNtfsAttrByInstance(File, -1, RecordNumber, CursorInstance, true, *SourceRef)) {
       PostEvent(ekCommand, cmdOpenPendingAttr, uintptr_t(SourceRef));
       return;
     }
+    FreeNtfsFile(File);
   } else if (A == 0 && OwnerNumber >= 0) {
     FreeObjectRef(*SourceRef);
     // A base record of the volume: the folder that holds it, on its entry.
