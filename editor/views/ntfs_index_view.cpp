@@ -255,6 +255,9 @@ void TNtfsIndexView::DrawLine(uint32_t Record, int32_t Line, uint16_t Attr, cons
   uint8_t A = uint8_t(Attr);
   // Blocks the folder's bitmap calls free are dimmed; their entries may be of deleted files.
   if (Info.ReadError == 0 && !IndexBlockInUse(Ref, Record)) A = WithForeground(A, 0x07);
+  // The cursor line has a background of its own in this view, over whatever foreground.
+  if (Record == CurrentRecord() && Line == CursorLine && HasState(vsFocused))
+    A = uint8_t((A & 0x0F) | (GetColors()[ecIndexCursorLine] & 0xF0));
   FillCells(Row, ' ', A, Width);
   char Text[NtfsLineTextSize] = {};
   int32_t* Offsets = new (std::nothrow) int32_t[MaxEntries];

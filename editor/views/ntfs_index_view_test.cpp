@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disk/sector_io.h"
+#include "editor/editor_draw.h"
 #include "editor/sector_view_testing.h"
 #include "editor/views/mft_record_view.h"
 #include "editor/views/ntfs_view_text.h"
@@ -165,6 +166,11 @@ TEST_F(IndexViewTest, EntriesThatCanBeOpened) {
     EXPECT_EQ(Index->EntryValid != 0, c.Valid) << c.Line;
     EXPECT_EQ(Index->LineRecord, c.Record) << c.Line;
   }
+  // The cursor line takes the index view's own background.
+  ASSERT_TRUE(Index->SetPosition(0, 1, 0, true));
+  Index->Redraw();
+  EXPECT_EQ(AttrAt(2, Index->ScreenRowOf(0, 1)) & 0xF0, Index->GetColors()[ecIndexCursorLine] & 0xF0);
+  EXPECT_EQ(AttrAt(2, Index->ScreenRowOf(0, 2)) & 0xF0, Index->GetColors()[ecRecordLines] & 0xF0);
   // The long entry's copy is cut, its file reference kept.
   ASSERT_TRUE(Index->SetPosition(0, 3, 0, true));
   EXPECT_EQ(Index->EntryCopy[0], 32);
