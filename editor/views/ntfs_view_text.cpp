@@ -97,11 +97,6 @@ void FormatAttrListEntry(const uint8_t* Entry, uint32_t Bytes, char* Text, int32
   Append(Text, Room, "start vcn: %u", unsigned(NtLoad32(Entry + 8)));
 }
 
-uint32_t IndexEntryLength(const uint8_t* Entry, uint32_t Bytes) {
-  if (Entry == nullptr || Bytes < 0x10) return 0;
-  return NtLoad16(Entry + 8);
-}
-
 void FormatIndexEntryLine(const uint8_t* Entry, uint32_t Bytes, char* Text, int32_t Room) {
   Text[0] = 0;
   if (Entry == nullptr || Bytes < 0x10) return;

@@ -31,8 +31,6 @@ constexpr int32_t IndexEntryFlagSubnode = 1;
 constexpr int32_t IndexEntryFlagLast = 2;
 // An entry long enough to hold a file name key with its first name unit.
 constexpr uint32_t IndexEntryMin = 0x53;
-// The entry's length, 0 when its header does not fit in Bytes.
-uint32_t IndexEntryLength(const uint8_t* Entry, uint32_t Bytes);
 // The directory line of an entry: the end mark, or number, name, size or "[Folder]", the 16
 // attribute bits with '.' for 0, the modification date, and "/sub: n" with a child node.
 void FormatIndexEntryLine(const uint8_t* Entry, uint32_t Bytes, char* Text, int32_t Room);
