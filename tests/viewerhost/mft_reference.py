@@ -2,7 +2,8 @@
 """Checks the MFT record view against The Sleuth Kit: for the first records of the MFT of each
 NTFS volume of the fixtures, viewerhost shows the record (--view mft) with its header fields
 opened, and the header line, the sequence number, the link count, the $LogFile sequence number
-and every attribute line (type, id, name, size) must equal what istat says of the record.
+and every attribute line (type, id, name, size) must equal what istat says of the record, and
+the update sequence, attribute offset, sizes and next attribute id what ntfsinfo -v dumps.
 
     mft_reference.py VIEWERHOST FIXTURES_DIR
 Exit 0 when all agree, 1 with the differences listed.
@@ -78,6 +79,28 @@ with open(os.path.join(fixtures, "ntfs-volumes.list")) as volumes:
                 got = field(rows, label)
                 if got != want:
                     failures.append(f"{where}: {label} {got!r}, istat {want!r}")
+            # The header as ntfsinfo -v dumps it (volumes at the image's start only).
+            if offset == 0:
+                dump = run("ntfsinfo", "-i", str(inode), "-v", image)
+
+                def number(label):
+                    m = re.search(r"^" + re.escape(label) + r":\s+(\d+)", dump, re.M)
+                    return int(m.group(1)) if m else None
+
+                for label, theirs, form in (("fixups offset", "Upd. Seq. Array Off.", "0x{:04x}"),
+                                            ("fixups number", "Upd. Seq. Array Count", "{}"),
+                                            ("update seq. num", "Upd. Seq. Number", "{}"),
+                                            ("attributes offset", "Attribute Offset", "0x{:04x}"),
+                                            ("used size", "Bytes Used", "0x{:08x}"),
+                                            ("record size", "Bytes Allocated", "0x{:08x}"),
+                                            ("next attr id", "Next Attribute Instance", "{}")):
+                    value = number(theirs)
+                    if value is None:
+                        failures.append(f"{where}: ntfsinfo gives no {theirs!r}")
+                        continue
+                    got, want = field(rows, label), form.format(value)
+                    if got != want:
+                        failures.append(f"{where}: {label} {got!r}, ntfsinfo {want!r}")
             if "$ATTRIBUTE_LIST" in info:
                 continue
             want_attrs = set()
