@@ -1,17 +1,27 @@
 #include "editor/viewer_factory.h"
 
 #include "editor/sector_view.h"
+#include "editor/views/fat_dir_view.h"
+#include "editor/views/mft_record_view.h"
+#include "editor/views/ntfs_index_view.h"
 #include "platform/base_object.h"
 
-bool ViewKindBuilt(uint8_t Kind) { return Kind == vkHex || Kind == vkText; }
+bool ViewKindBuilt(uint8_t Kind) {
+  return Kind == vkHex || Kind == vkText || Kind == vkFatDir || Kind == vkMftRecord || Kind == vkNtfsIndex ||
+         Kind == vkAttrList;
+}
 
 TObjectEditor* NewObjectViewer(const TCellRect& Bounds, TObjectRef& Ref, TVolume* Volume) {
   TObjectEditor* Viewer = nullptr;
   switch (Ref.ViewKind) {
     case vkHex:
     case vkText: Viewer = NewObject<TSectorView>(Bounds, &Ref); break;
-    // The partition table, boot record, folder, FAT, MFT record, index, attribute list and
-    // clusters-map viewers are not in this build: their kinds give no viewer.
+    case vkFatDir: Viewer = NewObject<TFatDirView>(Bounds, &Ref); break;
+    case vkMftRecord: Viewer = NewObject<TMftRecordView>(Bounds, &Ref); break;
+    case vkNtfsIndex: Viewer = NewObject<TNtfsIndexView>(Bounds, &Ref); break;
+    case vkAttrList: Viewer = NewObject<TAttrListView>(Bounds, &Ref); break;
+    // The partition table, boot record, FAT table and clusters-map viewers are not in this
+    // build: their kinds give no viewer.
     default: break;
   }
   if (Viewer != nullptr) Viewer->Volume = Volume;

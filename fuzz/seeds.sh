@@ -130,6 +130,15 @@ case $target in
         python3 "$here/ntfs_seeds.py" "${target#ntfs_}" "$image" "$offset" "$out"
       done
     ;;
+  structure_views)
+    # FILE records and index blocks as the NTFS targets cut them, and FAT folder sectors.
+    for kind in record index attrlist; do
+      bash "$0" "ntfs_$kind" "$fixtures" "$out/$kind" || [ $? = 77 ]
+      [ -d "$out/$kind" ] && for f in "$out/$kind"/*; do [ -e "$f" ] && mv "$f" "$out/$kind-$(basename "$f")"; done
+      rm -rf "${out:?}/$kind"
+    done
+    fat_seeds
+    ;;
   *) echo "seeds.sh: no seeds for $target" >&2; exit 2 ;;
 esac
 echo "$(ls "$out" | wc -l) seeds of $target"

@@ -2,7 +2,10 @@
 // PC as the program starts, so that the viewer can be driven by headless scripts and in tmux
 // before the main window exists. Never installed.
 //
-//   viewerhost [HOST OPTIONS] IMAGE [--sector N]
+//   viewerhost [HOST OPTIONS] IMAGE [--sector N] [--view KIND]
+//
+// KIND names the viewer (hex, text, partition, fatboot, fat32boot, ntfsboot, mft, index,
+// attrlist, fatdir); without it the sector view shows the sectors.
 //
 // The window's title names the object, its bottom edge shows the view's caption. Keys: F2 hex,
 // F3 text, F8 the text encoding, Ctrl+E edit mode, Ctrl+W write the sector, Ctrl+R read it
@@ -18,6 +21,7 @@
 #include "editor/object_describe.h"
 #include "editor/sector_view.h"
 #include "editor/text_encoding.h"
+#include "editor/viewer_factory.h"
 #include "host/cpu/exit.h"
 #include "host/machine.h"
 #include "platform/dos/dos_errors.h"
@@ -46,7 +50,7 @@ int Fail(const std::string& Text, int Status = 1) {
 // caption on the bottom edge; it runs the editor window's keys.
 class THostWindow : public TView {
  public:
-  TSectorView* Viewer = nullptr;
+  TObjectEditor* Viewer = nullptr;
   char Title[128] = {};
 
   bool Init(const TCellRect& Bounds) {
@@ -130,12 +134,34 @@ class THostWindow : public TView {
   }
 };
 
+// The view kinds --view names.
+const struct {
+  const char* Name;
+  uint8_t Kind;
+} ViewKindNames[] = {
+    {"hex", vkHex},         {"text", vkText},           {"partition", vkPartTable},
+    {"fatboot", vkFatBoot}, {"fat32boot", vkFat32Boot}, {"ntfsboot", vkNtfsBoot},
+    {"mft", vkMftRecord},   {"index", vkNtfsIndex},     {"attrlist", vkAttrList},
+    {"fatdir", vkFatDir},
+};
+
 int Run(const std::vector<char*>& Args) {
-  const char* Usage = "usage: viewerhost [HOST OPTIONS] IMAGE [--sector N]";
+  const char* Usage = "usage: viewerhost [HOST OPTIONS] IMAGE [--sector N] [--view KIND]";
   uint32_t Sector = 0;
-  const bool WithSector = Args.size() == 4 && std::strcmp(Args[2], "--sector") == 0;
-  if (Args.size() != 2 && !WithSector) return Fail(Usage, 2);
-  if (WithSector && !ParseNumber(Args[3], Sector)) return Fail("--sector takes a sector number", 2);
+  uint8_t Kind = vkNone;
+  if (Args.size() < 2 || Args.size() % 2 != 0) return Fail(Usage, 2);
+  for (size_t i = 2; i + 1 < Args.size(); i += 2) {
+    if (std::strcmp(Args[i], "--sector") == 0) {
+      if (!ParseNumber(Args[i + 1], Sector)) return Fail("--sector takes a sector number", 2);
+    } else if (std::strcmp(Args[i], "--view") == 0) {
+      for (const auto& Named : ViewKindNames) {
+        if (std::strcmp(Args[i + 1], Named.Name) == 0) Kind = Named.Kind;
+      }
+      if (Kind == vkNone || !ViewKindBuilt(Kind)) return Fail(std::string("no viewer of kind ") + Args[i + 1], 2);
+    } else {
+      return Fail(Usage, 2);
+    }
+  }
 
   InitRealModeUnit();
   Messages = MessagesEnglish;
@@ -159,17 +185,19 @@ int Run(const std::vector<char*>& Args) {
     MainViewRef = Window;
     TObjectRef Ref;
     InitDiskRangeRef(Ref, Disk);
-    Ref.ViewKind = LastHexTextKind;
+    Ref.ViewKind = Kind != vkNone ? Kind : LastHexTextKind;
     Ref.UnitPos = Sector;
     DescribeObject(Ref, Window->Title, int32_t(sizeof Window->Title - 1));
-    TSectorView* Viewer = NewObject<TSectorView>(TCellRect{{1, 1}, {ScreenWidth - 1, ScreenHeight - 1}}, &Ref);
+    TObjectEditor* Viewer = NewObjectViewer(TCellRect{{1, 1}, {ScreenWidth - 1, ScreenHeight - 1}}, Ref, nullptr);
     if (Viewer != nullptr && Window->Insert(Viewer) != nullptr) {
       Viewer->InWindow = 1;
       Window->Viewer = Viewer;
       // The sector asked for starts the view.
       Viewer->TopRecord = Sector;
       Viewer->SetPosition(Sector, 0, 0, true);
+      // The rows drawn when the viewer went in showed the top of the object.
       Window->Redraw();
+      Viewer->Redraw();
       RunEventLoop();
       FreeObjectRef(Viewer->Ref);
       Code = 0;
