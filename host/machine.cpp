@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "host/bios/disk_services.h"
 #include "host/bios/input.h"
 #include "host/bios/video.h"
 #include "host/console/headless.h"
@@ -114,6 +115,7 @@ void BuildMachine(const TMachine& machine) {
   OpenDisks(machine.Storage, MachineDisks(), DiskError);
   // The devices and services of later modules are installed here, each over this machine.
   InstallDos(machine.Dos, machine.Storage.Writable);
+  InstallBiosDisks();
   InstallDriveSwapStub();
   InstallVideo(machine.Screen);
   InstallInputDevices(machine.Mouse, machine.Screen, machine.Runner.Headless);
