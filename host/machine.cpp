@@ -115,7 +115,7 @@ void BuildMachine(const TMachine& machine) {
   OpenDisks(machine.Storage, MachineDisks(), DiskError);
   // The devices and services of later modules are installed here, each over this machine.
   InstallDos(machine.Dos, machine.Storage.Writable);
-  InstallBiosDisks();
+  InstallBiosDisks(machine.Storage.Writable);
   InstallDriveSwapStub();
   InstallVideo(machine.Screen);
   InstallInputDevices(machine.Mouse, machine.Screen, machine.Runner.Headless);

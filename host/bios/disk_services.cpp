@@ -24,6 +24,7 @@ constexpr uint16_t kEddRecordSize = 26;
 constexpr uint32_t kPacketSize = 16;
 
 bool Tracing = false;
+bool Writable = false;  // --writable: the disks may be written through the BIOS
 std::vector<TBiosDiskCall> Trace;
 uint8_t Function = 0, Drive = 0;  // of the call being served, for the trace
 
@@ -48,7 +49,7 @@ uint8_t TransferSectors(TStore& store, bool write, uint64_t lba, uint32_t count,
   if (address > kConventionalSize || bytes > kConventionalSize - address) return bsBadCommand;
   if (count == 0) return 0;
   uint8_t* memory = ConventionalMemory() + address;
-  if (write && store.ReadOnly()) return bsWriteProtected;
+  if (write && (store.ReadOnly() || !Writable)) return bsWriteProtected;
   const TStoreResult result = write ? store.Write(lba, count, memory) : store.Read(lba, count, memory);
   if (result.Ok()) {
     transferred = result.Transferred;
@@ -174,7 +175,8 @@ uint8_t BiosStatusOf(TSectorOutcome outcome) {
   return 0xBB;
 }
 
-void InstallBiosDisks() {
+void InstallBiosDisks(bool writable) {
+  Writable = writable;
   Tracing = false;
   Trace.clear();
   SetRealModeService(0x13, ServeDisk);

@@ -16,7 +16,9 @@ namespace host {
 // The CHS geometry is chosen from the size (63 sectors per track, 16 heads up to 504 MiB and
 // 255 above, at most 1024 cylinders); 08h reports it and 02h/03h translate through exactly it.
 // The extended parameters give the full 64-bit total and a C x H x S not above it.
-void InstallBiosDisks();
+// Without Writable (--writable) every write is refused with write protect, as it is for a
+// read-only store.
+void InstallBiosDisks(bool writable);
 
 // The CHS geometry the BIOS gives a disk of Sectors sectors; cylinders 0 when it has none.
 struct TBiosGeometry {

@@ -20,8 +20,10 @@ constexpr uint16_t kBufferSegment = 0x2000;  // inside the DOS arena, free in a 
 constexpr uint16_t kPacketSegment = 0x3000;
 
 // A fresh machine whose BIOS hard disks are Stores, 80h first.
-TRecordingStore* Machine(std::vector<std::unique_ptr<TStore>> stores) {
-  BuildMachine(TMachine{});
+TRecordingStore* Machine(std::vector<std::unique_ptr<TStore>> stores, bool writable = true) {
+  TMachine machine;
+  machine.Storage.Writable = writable;
+  BuildMachine(machine);
   TRecordingStore* first = dynamic_cast<TRecordingStore*>(stores.empty() ? nullptr : stores[0].get());
   for (auto& store : stores) MachineDisks().Add("disk", std::move(store));
   return first;
@@ -164,15 +166,24 @@ TEST(BiosDiskServices, ExtendedTransfersReachPastTheCylinderLimit) {
   EXPECT_EQ(r.AH(), 0x04);
 }
 
-TEST(BiosDiskServices, ReadOnlyDisksRefuseWritesWithWriteProtect) {
-  TRecordingStore* disk = OneDisk(2880, true);
-  const std::vector<uint8_t> before = disk->Bytes;
-  for (const bool extended : {false, true}) {
-    const TRmRegs r = extended ? ExtTransfer(0x43, 0x80, 5, 1) : Call(0x0301, 0x80, 0x0001);
-    EXPECT_TRUE(r.Carry());
-    EXPECT_EQ(r.AH(), 0x03);
+TEST(BiosDiskServices, WritesNeedAWritableStoreAndMachine) {
+  for (const auto& [readOnly, writable] : {std::pair{true, true}, {false, false}}) {
+    std::vector<std::unique_ptr<TStore>> stores;
+    stores.push_back(std::make_unique<TRecordingStore>(2880, readOnly));
+    TRecordingStore* disk = Machine(std::move(stores), writable);
+    const std::vector<uint8_t> before = disk->Bytes;
+    for (const bool extended : {false, true}) {
+      const TRmRegs r = extended ? ExtTransfer(0x43, 0x80, 5, 1) : Call(0x0301, 0x80, 0x0001);
+      EXPECT_TRUE(r.Carry());
+      EXPECT_EQ(r.AH(), 0x03);
+    }
+    EXPECT_EQ(disk->Bytes, before);
   }
-  EXPECT_EQ(disk->Bytes, before);
+  // Both allow it: the sector is written.
+  TRecordingStore* disk = OneDisk(2880);
+  std::memset(ConventionalMemory() + Physical(kBufferSegment, 0), 0x33, 512);
+  ASSERT_FALSE(Call(0x0301, 0x80, 0x0002).Carry());
+  EXPECT_EQ(disk->Sector(1), std::vector<uint8_t>(512, 0x33));
 }
 
 TEST(BiosDiskServices, FaultsReachTheCallerAsBiosStatuses) {
