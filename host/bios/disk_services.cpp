@@ -182,7 +182,10 @@ void InstallBiosDisks(bool writable) {
   SetRealModeService(0x13, ServeDisk);
 }
 
-void TraceBiosDisks(bool on) { Tracing = on; }
+void TraceBiosDisks(bool on) {
+  if (on) Trace.clear();
+  Tracing = on;
+}
 const std::vector<TBiosDiskCall>& BiosDiskTrace() { return Trace; }
 
 }  // namespace host

@@ -41,7 +41,7 @@ struct TBiosDiskCall {
   uint32_t Count = 0;
   uint8_t Status = 0;  // AH as returned; 0 with CF clear
 };
-// Calls are kept only while the trace is on (InstallBiosDisks turns it off and empties it).
+// Calls are kept only while the trace is on; turning it on, and InstallBiosDisks, empty it.
 void TraceBiosDisks(bool on);
 const std::vector<TBiosDiskCall>& BiosDiskTrace();
 
