@@ -27,6 +27,7 @@
 #include "host/cpu/selectors.h"
 #include "host/cpu/services.h"
 #include "host/dos/dos.h"
+#include "host/dos/dos_disks.h"
 #include "host/dos/dos_names.h"
 #include "host/dos/dos_paths.h"
 #include "host/dos/drive_swap_stub.h"
@@ -116,6 +117,7 @@ void BuildMachine(const TMachine& machine) {
   // The devices and services of later modules are installed here, each over this machine.
   InstallDos(machine.Dos, machine.Storage.Writable);
   InstallBiosDisks(machine.Storage.Writable);
+  InstallDosDisks(machine.Dos, machine.Storage.Writable);
   InstallDriveSwapStub();
   InstallVideo(machine.Screen);
   InstallInputDevices(machine.Mouse, machine.Screen, machine.Runner.Headless);
