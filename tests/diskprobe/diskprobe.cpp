@@ -116,6 +116,9 @@ bool ParseDevice(const char* Text, int32_t& Kind, int32_t& Access, int32_t& Numb
 bool DescribeArgument(const char* Text, TDeviceSpec& Spec, int& Code) {
   int32_t Kind = -1, Access = -1, Number = -1;
   if (ParseDevice(Text, Kind, Access, Number)) {
+    // The configuration's DOS form names the FAT32 calls; the probe takes whichever method the
+    // drive answers, as the Select drive dialog offers first.
+    if (Kind == diDos) Access = -1;
     if (DescribeDevice(Spec, Kind, Access, Number, -1, TDiskSettings{})) return true;
     const std::string Line = std::string(Text) + ": no such device";
     Code = Fail(Line.c_str());
