@@ -32,6 +32,7 @@
 #include "host/dos/dos_paths.h"
 #include "host/dos/drive_swap_stub.h"
 #include "host/options.h"
+#include "host/stores/host_disks.h"
 #include "host/stores/machine_disks.h"
 #include "host/text_file.h"
 
@@ -142,6 +143,10 @@ bool StartMachineFromOptions(int argc, char** argv, std::vector<char*>& programA
   TMachine machine;
   machine.Screen.Columns = machine.Screen.Rows = 0;  // still 0 after the options: the terminal's size
   if (!ParseHostOptions(argc, argv, machine, programArgs, error)) return false;
+  // Without disks of its own the machine has the host's, as a PC has its drives. Headless runs
+  // are scripted and repeatable: they see only the disks they are given.
+  if (!machine.Runner.Headless && machine.Storage.Disks.empty() && machine.Storage.CdRoms.empty())
+    machine.Storage.Disks = HostBlockDevices();
   if (!machine.Runner.Dump.empty() && !CheckDumpPath(machine.Runner.Dump, error)) return false;
   ChooseScreenSize(machine.Screen, machine.Runner.Headless);
   BuildMachine(machine);

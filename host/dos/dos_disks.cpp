@@ -9,6 +9,7 @@
 #include "host/cpu/services.h"
 #include "host/dos/dos_errors.h"
 #include "host/dos/dos_paths.h"
+#include "host/stores/fault_store.h"
 #include "host/stores/machine_disks.h"
 
 namespace host {
@@ -88,7 +89,9 @@ bool ReadLayout(const uint8_t* s, TVolumeLayout& out) {
 void AddDrivesOf(size_t disk, TStore& store, char& letter) {
   if (store.SectorSize() != 512 || store.SectorCount() == 0) return;
   uint8_t sector[512] = {};
-  if (!store.Read(0, 1, sector).Ok()) return;
+  // DOS takes in its volumes before the program runs: no command of a fault plan.
+  const auto* faulty = dynamic_cast<const TFaultStore*>(&store);
+  if (!(faulty ? faulty->Unfaulted() : store).Read(0, 1, sector).Ok()) return;
   auto add = [&](uint64_t start, uint64_t count) {
     while (letter <= 'Z' && DosDrivePresent(letter - 'A')) ++letter;
     if (letter > 'Z' || count == 0 || start >= store.SectorCount()) return;
@@ -301,7 +304,11 @@ void InstallDosDisks(const TDosDescription& dos, bool writable) {
   for (size_t i = 0; i < MachineDisks().Count(); ++i)
     if (TStore* store = MachineDisks().Disk(i)) AddDrivesOf(i, *store, letter);
   for (TDriveState& d : Drives) {
-    CurrentLayout(d);
+    TStore* store = MachineDisks().Disk(d.Drive.Disk);
+    const auto* faulty = dynamic_cast<const TFaultStore*>(store);
+    uint8_t sector[512] = {};
+    if ((faulty ? faulty->Unfaulted() : *store).Read(d.Drive.Start, 1, sector).Ok())
+      d.HasLayout = ReadLayout(sector, d.Layout);
     DriveList.push_back(d.Drive);
   }
   // Installed again over the same DOS (tests do so), it keeps the DOS it passes calls to.
