@@ -366,8 +366,13 @@ class TSelectDriveDialog : public TDialog {
 
 bool DriveDialogAvailable() { return true; }
 
+TDialog* NewSelectDriveDialog() { return NewObject<TSelectDriveDialog>(); }
+void LoadSelectDriveDialog(TDialog& Dialog) { Dialog.SetDataRecord(nullptr); }
+int32_t FocusedDriveRow(TDialog& Dialog) { return static_cast<TSelectDriveDialog&>(Dialog).Focused(); }
+const TDeviceSpec& FocusedDriveSpec(TDialog& Dialog) { return static_cast<TSelectDriveDialog&>(Dialog).Spec; }
+
 bool SelectDrive(TDeviceSpec& Result) {
-  TSelectDriveDialog* Dialog = NewObject<TSelectDriveDialog>();
+  auto* Dialog = static_cast<TSelectDriveDialog*>(NewSelectDriveDialog());
   if (Dialog == nullptr) return false;
   for (;;) {
     const uint32_t Command = RunDialog(Dialog, nullptr);

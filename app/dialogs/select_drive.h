@@ -17,3 +17,11 @@ bool ValidateGeometry(TDeviceSpec& Spec);
 // command (-1 none), and whether the parameter area was shown.
 extern int32_t LastDriveRow;
 extern uint8_t ShowDriveParameters;
+
+// For tests: the dialog SelectDrive runs (nullptr when it cannot be made), loaded as each run
+// loads it, its focused device row and the description of that device.
+class TDialog;
+TDialog* NewSelectDriveDialog();
+void LoadSelectDriveDialog(TDialog& Dialog);
+int32_t FocusedDriveRow(TDialog& Dialog);
+const TDeviceSpec& FocusedDriveSpec(TDialog& Dialog);
