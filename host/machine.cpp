@@ -146,7 +146,7 @@ bool StartMachineFromOptions(int argc, char** argv, std::vector<char*>& programA
   // Without disks of its own the machine has the host's, as a PC has its drives. Headless runs
   // are scripted and repeatable: they see only the disks they are given.
   if (!machine.Runner.Headless && machine.Storage.Disks.empty() && machine.Storage.CdRoms.empty())
-    machine.Storage.Disks = HostBlockDevices();
+    AddHostDisks(machine.Storage);
   if (!machine.Runner.Dump.empty() && !CheckDumpPath(machine.Runner.Dump, error)) return false;
   ChooseScreenSize(machine.Screen, machine.Runner.Headless);
   BuildMachine(machine);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "host/stores/block_device.h"
+
 namespace host {
 namespace {
 
@@ -48,6 +50,16 @@ std::vector<std::string> HostBlockDevices(const std::string& sysBlock, const std
     devices.push_back(path);
   }
   return devices;
+}
+
+void AddHostDisks(TStorageDescription& storage) {
+  storage.Disks = HostBlockDevices();
+  if (!storage.Writable) return;
+  storage.DiskOptions.resize(storage.Disks.size());
+  for (size_t i = 0; i < storage.Disks.size(); ++i) {
+    std::string error;
+    if (!OpenBlockDeviceStore(storage.Disks[i], true, error)) storage.DiskOptions[i].ReadOnly = true;
+  }
 }
 
 }  // namespace host
