@@ -115,6 +115,11 @@ void BuildMachine(const TMachine& machine) {
   // The disk stores first: the services below serve from them.
   DiskError.clear();
   OpenDisks(machine.Storage, MachineDisks(), DiskError);
+  TStorageDescription diskettes;
+  diskettes.Disks = machine.Storage.Diskettes;
+  diskettes.Writable = machine.Storage.Writable;
+  MachineDiskettes().Clear();
+  if (DiskError.empty()) OpenDisks(diskettes, MachineDiskettes(), DiskError);
   // The devices and services of later modules are installed here, each over this machine.
   InstallDos(machine.Dos, machine.Storage.Writable);
   InstallBiosDisks(machine.Storage.Writable);

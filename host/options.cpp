@@ -129,7 +129,10 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
   }
   if (fromCommandLine) return TApply::UnknownKey;
 
-  if (key == "lfn") {
+  if (key == "diskette") {
+    if (value.empty()) return detail = "a path is needed", TApply::BadValue;
+    m.Storage.Diskettes.push_back(JoinPath(base, value));
+  } else if (key == "lfn") {
     if (!ParseBool(value, m.Dos.LongNames)) return detail = "expected on or off", TApply::BadValue;
   } else if (key == "windows") {
     if (LowerAscii(value) == "none") m.Dos.WindowsVersion = 0;

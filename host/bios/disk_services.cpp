@@ -29,8 +29,17 @@ std::vector<TBiosDiskCall> Trace;
 uint8_t Function = 0, Drive = 0;  // of the call being served, for the trace
 
 TStore* DriveStore(uint8_t drive) {
-  if (drive < kFirstHardDisk) return nullptr;
+  if (drive < kFirstHardDisk) return MachineDiskettes().Disk(drive);
   return MachineDisks().Disk(drive - kFirstHardDisk);
+}
+
+// The geometry of a drive: a diskette of a standard size has its format's, anything else the
+// one chosen from its size.
+TBiosGeometry DriveGeometry(uint8_t drive, const TStore* store) {
+  if (store == nullptr) return {};
+  if (drive < kFirstHardDisk)
+    if (const TBiosGeometry* g = DisketteGeometry(store->SectorCount())) return *g;
+  return ChooseBiosGeometry(store->SectorCount());
 }
 
 void Answer(TRmRegs& regs, uint8_t status, uint64_t lba = 0, uint32_t count = 0) {
@@ -61,20 +70,22 @@ uint8_t TransferSectors(TStore& store, bool write, uint64_t lba, uint32_t count,
 }
 
 void ServeParameters(TRmRegs& regs, TStore* store) {
-  const TBiosGeometry g = store ? ChooseBiosGeometry(store->SectorCount()) : TBiosGeometry{};
+  const bool diskette = Drive < kFirstHardDisk;
+  const TBiosGeometry g = DriveGeometry(Drive, store);
   if (g.Cylinders == 0) return Answer(regs, bsBadCommand);
   const uint32_t highest = g.Cylinders - 1;
   regs.SetCH(uint8_t(highest));
   regs.SetCL(uint8_t((highest >> 2 & 0xC0) | g.SectorsPerTrack));
   regs.SetDH(uint8_t(g.Heads - 1));
-  regs.SetDL(uint8_t(std::min<size_t>(MachineDisks().Count(), 0xFF)));
-  regs.SetBX(0);
+  regs.SetDL(uint8_t(std::min<size_t>((diskette ? MachineDiskettes() : MachineDisks()).Count(), 0xFF)));
+  // The drive type of a diskette: 1.44 MB (4) or 2.88 MB (5) by its sectors a track.
+  regs.SetBX(diskette ? (g.SectorsPerTrack > 18 ? 5 : 4) : 0);
   Answer(regs, 0);
 }
 
 void ServeChsTransfer(TRmRegs& regs, TStore* store, bool write) {
   const uint32_t count = regs.AL();
-  const TBiosGeometry g = store ? ChooseBiosGeometry(store->SectorCount()) : TBiosGeometry{};
+  const TBiosGeometry g = DriveGeometry(Drive, store);
   if (g.Cylinders == 0 || count == 0) return Answer(regs, bsBadCommand);
   const uint32_t cylinder = uint32_t(regs.CH()) | uint32_t(regs.CL() & 0xC0) << 2;
   const uint32_t sector = regs.CL() & 0x3F, head = regs.DH();
@@ -104,7 +115,7 @@ void ServeExtParameters(TRmRegs& regs, TStore* store) {
   const uint32_t area = Physical(regs.DS, regs.SI());
   if (store == nullptr || ReadWord(area) < kEddRecordSize) return Answer(regs, bsBadCommand);
   const uint64_t total = store->SectorCount();
-  const TBiosGeometry g = ChooseBiosGeometry(total);
+  const TBiosGeometry g = DriveGeometry(Drive, store);
   WriteWord(area, kEddRecordSize);
   WriteWord(area + 2, kEddGeometryValid);
   WriteDword(area + 4, g.Cylinders);
@@ -158,6 +169,14 @@ TBiosGeometry ChooseBiosGeometry(uint64_t sectors) {
   g.Cylinders = uint32_t(std::min<uint64_t>(cylinders, 1024));
   if (g.Cylinders == 0) g = {};
   return g;
+}
+
+const TBiosGeometry* DisketteGeometry(uint64_t sectors) {
+  static const TBiosGeometry kFormats[] = {{40, 1, 8}, {40, 1, 9},  {40, 2, 8},  {40, 2, 9},
+                                           {80, 2, 9}, {80, 2, 15}, {80, 2, 18}, {80, 2, 36}};
+  for (const TBiosGeometry& g : kFormats)
+    if (uint64_t(g.Cylinders) * g.Heads * g.SectorsPerTrack == sectors) return &g;
+  return nullptr;
 }
 
 uint8_t BiosStatusOf(TSectorOutcome outcome) {

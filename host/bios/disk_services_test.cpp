@@ -233,3 +233,45 @@ TEST(BiosDiskServices, TheTraceShowsEachCall) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+class BiosDiskettes : public TStoreFolder {};
+
+// A diskette image of a standard format keeps its format's geometry, and CHS addresses map
+// through it.
+TEST_F(BiosDiskettes, FollowTheirFormat) {
+  const std::vector<uint8_t> bytes = PatternBytes(2880 * 512, 3);
+  TMachine machine;
+  machine.Storage.Diskettes.push_back(MakeImage("fd.img", bytes));
+  BuildMachine(machine);
+  TRmRegs r = {};
+  r.EAX = 0x0800;
+  ASSERT_TRUE(DispatchRealModeInt(0x13, r).Ok);
+  ASSERT_FALSE(r.Carry());
+  EXPECT_EQ(r.CX(), 0x4F12) << "79 the highest cylinder, 18 sectors";
+  EXPECT_EQ(r.DH(), 1);
+  EXPECT_EQ(r.DL(), 1) << "one diskette drive";
+  EXPECT_EQ(r.BL(), 4) << "a 1.44 MB drive";
+  r = {};
+  r.EAX = 0x0800;
+  r.EDX = 0x01;
+  ASSERT_TRUE(DispatchRealModeInt(0x13, r).Ok);
+  EXPECT_TRUE(r.Carry()) << "no second drive";
+  // Cylinder 79, head 1, sector 18: the last sector.
+  r = {};
+  r.EAX = 0x0201;
+  r.ECX = 0x4F12;
+  r.EDX = 0x0100;
+  r.ES = 0x2000;
+  ASSERT_TRUE(DispatchRealModeInt(0x13, r).Ok);
+  ASSERT_FALSE(r.Carry());
+  const uint8_t* got = ConventionalMemory() + Physical(0x2000, 0);
+  EXPECT_TRUE(std::equal(got, got + 512, bytes.end() - 512));
+  EXPECT_EQ(DisketteGeometry(1440)->SectorsPerTrack, 9u);
+  EXPECT_EQ(DisketteGeometry(2881), nullptr);
+}
+
+}  // namespace
+}  // namespace host

@@ -138,6 +138,21 @@ grep '^B' "$work/out" | cmp -s - "$work/want" || fail "enum: $(cat "$work/out" "
 run --disk="$work/fd.img" read B81 0 1
 [ "$status" -eq 2 ] && grep -qF "B81: no such device" "$work/err" || fail "an absent drive: exit $status: $(cat "$work/err")"
 
+# The 1.44 MB image as a diskette drive (B0): its format's geometry, read through CHS.
+printf 'diskette=%s\n' "$work/fd.img" >"$work/diskette"
+run --machine="$work/diskette" describe B0
+grep -qx "sectors 2880" "$work/out" && grep -qx "geometry 80/2/18" "$work/out" ||
+  fail "B0: described as $(cat "$work/out" "$work/err")"
+for range in "0 2880" "17 2" "35 37" "2879 1"; do
+  read -r first count <<<"$range"
+  run --machine="$work/diskette" read B0 "$first" "$count"
+  [ "$status" -eq 0 ] || fail "B0: read $first $count: exit $status: $(cat "$work/err")"
+  dd if="$work/fd.img" bs=512 skip="$first" count="$count" status=none | cmp -s - "$work/out" ||
+    fail "B0: read $first $count differs from dd"
+done
+run --machine="$work/diskette" enum
+grep -q "^B0	2880	512	Floppy disk 0x00\$" "$work/out" || fail "enum with a diskette: $(cat "$work/out")"
+
 # A loop device over the 64 MiB image: the same reads, read-only unless --writable.
 if [ "$(id -u)" -eq 0 ] && loop=$(losetup --find --show "$work/hd.img" 2>/dev/null); then
   loops+=("$loop")
