@@ -2,6 +2,7 @@
 // access method, the device options, the geometry and the partition search.
 #include "app/dialogs/select_drive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -60,8 +61,9 @@ class TDriveListBox : public TListView {
   void GetText(char* Text, int32_t Index, int32_t MaxLength, uint32_t&) override {
     char Name[kDeviceNameSize];
     DiskDeviceName(Interface, Devices[Index], Name);
-    std::strncpy(Text, Name, size_t(MaxLength));
-    Text[MaxLength] = 0;
+    const size_t Length = std::min(std::strlen(Name), size_t(std::max(MaxLength, 0)));
+    std::memcpy(Text, Name, Length);
+    Text[Length] = 0;
   }
 };
 
