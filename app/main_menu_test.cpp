@@ -135,12 +135,15 @@ TEST_F(MainMenuTest, KeysAndChoicesRunTheirCommandsAndDisabledItemsNothing) {
        [this] {
          return std::vector<TStep>{Press(Alt(scC)), ExpectShown("Goto Cluster"), Press(kcEsc), ExpectNothingOpen()};
        }},
-      // Without the Select drive dialog Open > Drive is disabled.
+      // Open > Drive dimmed: its key runs nothing.
       {"Alt+D, disabled, runs nothing",
        {},
        [this] {
-         return std::vector<TStep>{Then([this] { ASSERT_FALSE(Enabled(cmdOpenDrive)); }), Press(Alt(scD)),
-                                   ExpectNothingOpen()};
+         return std::vector<TStep>{Then([this] {
+                                     EnableMenuCommandRange(Main->Menu, cmdOpenDrive, cmdOpenDrive, false);
+                                     ASSERT_FALSE(Enabled(cmdOpenDrive));
+                                   }),
+                                   Press(Alt(scD)), ExpectNothingOpen()};
        }},
       // A dimmed item whose command would open a dialog: neither its key nor its choice does.
       {"Alt+P, dimmed, runs nothing",

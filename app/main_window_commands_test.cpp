@@ -50,7 +50,7 @@ const uint32_t MenuCommands[] = {
 };
 
 // What is usable whatever is open.
-const std::set<uint32_t> Always = {cmdOpenImage, cmdExit, cmdToggleSplit, cmdHelp, cmdAbout};
+const std::set<uint32_t> Always = {cmdOpenDrive, cmdOpenImage, cmdExit, cmdToggleSplit, cmdHelp, cmdAbout};
 // The partition-table and boot-record viewers are not in this build: what would show them
 // stays disabled.
 const std::set<uint32_t> NoViewerYet = {cmdPartitionTable, cmdBootSector};
@@ -101,6 +101,7 @@ TEST_F(MainWindowTest, EnabledAndCheckedItemsFollowWhatIsOpen) {
 // Hot keys reach dimmed items as well; the window must not run them. Alt+D would run the Select
 // drive dialog if its disabled item were obeyed.
 TEST_F(MainWindowTest, DisabledCommandsDoNothing) {
+  EnableMenuCommandRange(Main->Menu, cmdOpenDrive, cmdOpenDrive, false);
   ASSERT_FALSE(Enabled(cmdOpenDrive));
   for (uint32_t Command : {cmdOpenDrive, cmdEditorWindow, cmdPartitionTable, cmdRecover}) {
     TEventRecord Event = view_testing::CommandEvent(Command);

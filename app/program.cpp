@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include "app/drive_letters.h"
+
 #include "app/config.h"
 #include "app/main_window.h"
 #include "app/open_device.h"
@@ -30,6 +32,7 @@ class TProgramServices : public TStartupServices {
   void InitUnits() override {
     InitRealModeUnit();
     BuildEncodingMenu();
+    SetPartitionLinks(&DriveLetterLinks());
   }
   void ReadConfiguration() override {
     SetProgramArgs(ProgramArgCount, ProgramArgValues);

@@ -23,8 +23,9 @@ bool AtapiReadToc(int32_t Position, TCdToc& Toc);
 // BIOS disk services (int 13h).
 bool BiosGetDriveParams(uint8_t Drive, TBiosChsParams& Params);
 bool BiosGetExtDriveParams(uint8_t Drive, TDriveIdentity& Identity);
+// Sectors past cylinder 1023 of Chs give deInvalidSector with no BIOS call.
 TDiskError BiosChsTransfer(uint8_t Operation, uint8_t Drive, const TBiosChsParams& Chs, uint32_t Sector, uint16_t Count,
-                           void* Buffer);
+                           void* Buffer, uint32_t Bytes);
 TDiskError BiosExtTransfer(uint8_t Operation, uint8_t Drive, uint32_t Sector, uint16_t Count, void* Buffer,
                            uint32_t Bytes);
 

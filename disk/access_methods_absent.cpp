@@ -11,20 +11,6 @@ TDiskError AtaTransfer(uint8_t, int32_t, uint32_t, const uint32_t*, uint16_t, vo
 TDiskError AtapiRead(uint8_t, int32_t, bool, uint32_t, uint16_t, void*, uint32_t) { return deDriveNotReady; }
 bool AtapiReadToc(int32_t, TCdToc&) { return false; }
 
-bool BiosGetDriveParams(uint8_t, TBiosChsParams&) { return false; }
-bool BiosGetExtDriveParams(uint8_t, TDriveIdentity&) { return false; }
-TDiskError BiosChsTransfer(uint8_t, uint8_t, const TBiosChsParams&, uint32_t, uint16_t, void*) {
-  return deDriveNotReady;
-}
-TDiskError BiosExtTransfer(uint8_t, uint8_t, uint32_t, uint16_t, void*, uint32_t) { return deDriveNotReady; }
-
-bool DosGetDriveParams(uint8_t, TDosDriveParams&) { return false; }
-bool Win9xGetDriveParams(uint8_t, TDriveIdentity&) { return false; }
-TDiskError DosAbsoluteIo(uint8_t, uint8_t, uint16_t, uint32_t, uint16_t, void*) { return deDriveNotReady; }
-TDiskError Win9xAbsoluteIo(uint8_t, uint8_t, uint16_t, uint32_t, uint16_t, void*) { return deDriveNotReady; }
-bool LockLogicalDrive(uint8_t) { return false; }
-bool UnlockLogicalDrive(uint8_t) { return false; }
-
 bool CdromGetDriveParams(uint8_t, TDriveIdentity&) { return false; }
 bool CdromReadToc(uint8_t, TCdToc&) { return false; }
 TDiskError CdromTransfer(uint8_t, uint8_t, uint16_t, uint32_t, uint16_t, void*) { return deDriveNotReady; }

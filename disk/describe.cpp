@@ -20,13 +20,18 @@ void ReportedFromIdentity(TDeviceSpec& Spec, uint64_t Total) {
   Spec.ReportedCylinders = G.Cylinders;
   Spec.ReportedHeads = G.Heads;
   Spec.ReportedSectorsPerTrack = G.SectorsPerTrack;
-  Spec.ReportedTotalSectors = uint32_t(Total);
+  Spec.ReportedTotalSectors = Total;
   Spec.ReportedBytesPerSector = G.BytesPerSector;
 }
 
+// Sector numbers are 32-bit and signed in places: a larger device is cut to the sectors they
+// reach, never wrapped onto its low sectors. The reported size keeps the whole device.
+constexpr uint64_t kMaxDiskSectors = 0x7FFFFFFF;
+
 void GeometryFromReported(TDeviceSpec& Spec, bool KeepHeads) {
-  SetDiskGeometry(uint32_t(Spec.ReportedTotalSectors), uint32_t(Spec.ReportedCylinders), Spec.ReportedHeads,
-                  Spec.ReportedSectorsPerTrack, uint16_t(Spec.ReportedBytesPerSector), Spec.Geometry, KeepHeads);
+  SetDiskGeometry(uint32_t(std::min(Spec.ReportedTotalSectors, kMaxDiskSectors)), uint32_t(Spec.ReportedCylinders),
+                  Spec.ReportedHeads, Spec.ReportedSectorsPerTrack, uint16_t(Spec.ReportedBytesPerSector),
+                  Spec.Geometry, KeepHeads);
 }
 
 bool DescribeAta(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t FindOption) {

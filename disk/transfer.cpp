@@ -14,8 +14,14 @@ constexpr int kInvalidDiskExitCode = 204;
 
 constexpr TDiskError kDosNotReady = DosDiskError(21);
 
-// Failures that another attempt cannot mend.
-bool NotRetried(TDiskError Error) { return Error == deTimeout || Error == deDriveNotReady || Error == kDosNotReady; }
+constexpr TDiskError kDosWriteProtected = DosDiskError(19);
+
+// Failures that another attempt cannot mend. A write-protected disk stays so: retrying each
+// sector would only repeat the refusal, with a drive reset each time.
+bool NotRetried(TDiskError Error) {
+  return Error == deTimeout || Error == deDriveNotReady || Error == kDosNotReady || Error == deWriteProtected ||
+         Error == kDosWriteProtected;
+}
 
 void ReportError(TDisk& Disk, TDiskError Error) { Disk.Reports->Status(DiskErrorText(Error), nullptr); }
 

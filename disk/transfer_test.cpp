@@ -83,16 +83,32 @@ TEST_F(Transfers, AReadGoesOnPastBadSectorsAndGivesTheLastError) {
 
 TEST_F(Transfers, AWriteStopsAtItsFirstBadSectorAfterItsRetries) {
   Disk->Settings.Retries = 3;
-  Device.Faults[4] = {deWriteProtected, -1, TFakeData::Zeros, true};
+  Device.Faults[4] = {deSeekFailed, -1, TFakeData::Zeros, true};
   std::vector<uint8_t> Data = disktest::RandomBytes(8 * 512, 2);
-  EXPECT_EQ(TransferSectors(xoWrite, *Disk, 0, 8, Data.data()), deWriteProtected);
-  const char* Text = "write protect: attempted to write on write-protected diskette";
+  EXPECT_EQ(TransferSectors(xoWrite, *Disk, 0, 8, Data.data()), deSeekFailed);
+  const char* Text = "bad seek. requested track not found";
   EXPECT_EQ(Reports.StatusTexts, Retried(4, 2, Text));
   // The whole range, sectors 0..3 alone, and sector 4 three times; nothing after it.
   std::vector<TFakeCall> Want = {{xoWrite, 0, 8}};
   for (uint32_t S = 0; S < 4; ++S) Want.push_back({xoWrite, S, 1});
   for (int I = 0; I < 3; ++I) Want.push_back({xoWrite, 4, 1});
   EXPECT_EQ(Device.Calls, Want);
+}
+
+// A write-protected disk refuses the first sector alone once, and no more is tried.
+TEST_F(Transfers, WriteProtectionIsNotRetried) {
+  Disk->Settings.Retries = 16;
+  for (const TDiskError Error : {deWriteProtected, DosDiskError(19)}) {
+    Device.Calls.clear();
+    Reports.StatusTexts.clear();
+    Device.Faults[4] = {Error, -1, TFakeData::Zeros, true};
+    std::vector<uint8_t> Data = disktest::RandomBytes(8 * 512, 2);
+    EXPECT_EQ(TransferSectors(xoWrite, *Disk, 0, 8, Data.data()), Error);
+    EXPECT_EQ(Reports.StatusTexts, Retried(4, 0, DiskErrorText(Error)));
+    std::vector<TFakeCall> Want = {{xoWrite, 0, 8}};
+    for (uint32_t S = 0; S < 5; ++S) Want.push_back({xoWrite, S, 1});
+    EXPECT_EQ(Device.Calls, Want);
+  }
 }
 
 TEST_F(Transfers, RangesAreCheckedAndCutIntoChunks) {
@@ -128,11 +144,12 @@ TEST_F(Transfers, ARecordThatIsNoOpenDiskEndsTheProgram) {
 // The methods this build does not have answer as absent devices; each class has its own
 // largest transfer and media class.
 TEST(MethodDevices, AbsentMethodsTheirLargestTransfersAndMediaClasses) {
+  constexpr uint32_t kNotChecked = 0xFFFFFFFFu;
   DiskDosBuffer.DataSize = 0x8000;
   TBiosChsParams Chs{};
   TAtaDevice Ata28(0, false, 512), Ata48(1, true, 512);
   TAtapiDevice Atapi(2, false, 2048);
-  TBiosDevice Floppy(0x00, false, Chs, 512), Hard(0x80, true, Chs, 512);
+  TBiosDevice Floppy(0x00, false, Chs, 512), Hard(0x80, false, Chs, 512);
   TDosDevice DriveA(0, false, 512), DriveC(2, true, 512);
   TCdDriverDevice Cd(4, 2048);
   const struct {
@@ -145,18 +162,23 @@ TEST(MethodDevices, AbsentMethodsTheirLargestTransfersAndMediaClasses) {
       {"ATA 28-bit", Ata28, deDriveNotReady, deDriveNotReady, 255 * 512, mcHardDisk, false},
       {"ATA 48-bit", Ata48, deDriveNotReady, deDriveNotReady, 0x40000000, mcHardDisk, false},
       {"ATAPI", Atapi, deDriveNotReady, deBadCommand, 255 * 2048, mcOptical, false},
-      {"BIOS floppy, CHS", Floppy, deDriveNotReady, deDriveNotReady, 0x8000, mcFloppy, false},
-      {"BIOS hard disk, extensions", Hard, deDriveNotReady, deDriveNotReady, 0x8000, mcHardDisk, false},
-      {"DOS A:", DriveA, deDriveNotReady, deDriveNotReady, 0x8000, mcFloppy, false},
-      {"DOS C:, FAT32 calls", DriveC, deDriveNotReady, deDriveNotReady, 0x8000, mcHardDisk, false},
+      // Without a geometry no sector has a CHS address: refused before any BIOS call.
+      {"BIOS floppy, CHS", Floppy, deInvalidSector, deInvalidSector, 0x8000, mcFloppy, false},
+      {"BIOS hard disk, CHS", Hard, deInvalidSector, deInvalidSector, 0x8000, mcHardDisk, false},
+      // The DOS methods move data through DOS, which this test has not: their transfers are
+      // dos_calls_test.cpp's (kNotChecked).
+      {"DOS A:", DriveA, kNotChecked, kNotChecked, 0x8000, mcFloppy, false},
+      {"DOS C:, FAT32 calls", DriveC, kNotChecked, kNotChecked, 0x8000, mcHardDisk, false},
       {"CD-ROM driver", Cd, deDriveNotReady, deDriveNotReady, 0x8000, mcOptical, false},
   };
   uint8_t Sector[2048];
   TCdToc Toc;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(c.Device.Transfer(xoRead, 0, 1, Sector), c.ReadResult);
-    EXPECT_EQ(c.Device.Transfer(xoWrite, 0, 1, Sector), c.WriteResult);
+    if (c.ReadResult != kNotChecked) {
+      EXPECT_EQ(c.Device.Transfer(xoRead, 0, 1, Sector), c.ReadResult);
+      EXPECT_EQ(c.Device.Transfer(xoWrite, 0, 1, Sector), c.WriteResult);
+    }
     EXPECT_EQ(c.Device.MaxTransferBytes(), c.Largest);
     EXPECT_EQ(c.Device.MediaClass(), c.Media);
     EXPECT_EQ(c.Device.ReadToc(Toc), c.HasToc);

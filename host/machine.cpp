@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "host/bios/disk_services.h"
 #include "host/bios/input.h"
 #include "host/bios/video.h"
 #include "host/console/headless.h"
@@ -26,10 +27,12 @@
 #include "host/cpu/selectors.h"
 #include "host/cpu/services.h"
 #include "host/dos/dos.h"
+#include "host/dos/dos_disks.h"
 #include "host/dos/dos_names.h"
 #include "host/dos/dos_paths.h"
 #include "host/dos/drive_swap_stub.h"
 #include "host/options.h"
+#include "host/stores/host_disks.h"
 #include "host/stores/machine_disks.h"
 #include "host/text_file.h"
 
@@ -112,8 +115,15 @@ void BuildMachine(const TMachine& machine) {
   // The disk stores first: the services below serve from them.
   DiskError.clear();
   OpenDisks(machine.Storage, MachineDisks(), DiskError);
+  TStorageDescription diskettes;
+  diskettes.Disks = machine.Storage.Diskettes;
+  diskettes.Writable = machine.Storage.Writable;
+  MachineDiskettes().Clear();
+  if (DiskError.empty()) OpenDisks(diskettes, MachineDiskettes(), DiskError);
   // The devices and services of later modules are installed here, each over this machine.
   InstallDos(machine.Dos, machine.Storage.Writable);
+  InstallBiosDisks(machine.Storage.Writable);
+  InstallDosDisks(machine.Dos, machine.Storage.Writable);
   InstallDriveSwapStub();
   InstallVideo(machine.Screen);
   InstallInputDevices(machine.Mouse, machine.Screen, machine.Runner.Headless);
@@ -138,6 +148,10 @@ bool StartMachineFromOptions(int argc, char** argv, std::vector<char*>& programA
   TMachine machine;
   machine.Screen.Columns = machine.Screen.Rows = 0;  // still 0 after the options: the terminal's size
   if (!ParseHostOptions(argc, argv, machine, programArgs, error)) return false;
+  // Without disks of its own the machine has the host's, as a PC has its drives. Headless runs
+  // are scripted and repeatable: they see only the disks they are given.
+  if (!machine.Runner.Headless && machine.Storage.Disks.empty() && machine.Storage.CdRoms.empty())
+    AddHostDisks(machine.Storage);
   if (!machine.Runner.Dump.empty() && !CheckDumpPath(machine.Runner.Dump, error)) return false;
   ChooseScreenSize(machine.Screen, machine.Runner.Headless);
   BuildMachine(machine);

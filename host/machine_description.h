@@ -97,7 +97,8 @@ struct TStorageDescription {
   std::vector<std::string> Disks;         // images or block devices, by what the path is
   std::vector<TDiskOptions> DiskOptions;  // by disk number; may be shorter than Disks
   std::vector<std::string> CdRoms;
-  bool Writable = false;  // block devices may be written
+  std::vector<std::string> Diskettes;  // diskette=: floppy images, BIOS drives 00h, 01h, ...
+  bool Writable = false;               // block devices may be written
 };
 
 // How the run is driven: by a terminal, or headless by a script.

@@ -129,7 +129,10 @@ TApply ApplySetting(const std::string& key, const std::string& value, bool hasVa
   }
   if (fromCommandLine) return TApply::UnknownKey;
 
-  if (key == "lfn") {
+  if (key == "diskette") {
+    if (value.empty()) return detail = "a path is needed", TApply::BadValue;
+    m.Storage.Diskettes.push_back(JoinPath(base, value));
+  } else if (key == "lfn") {
     if (!ParseBool(value, m.Dos.LongNames)) return detail = "expected on or off", TApply::BadValue;
   } else if (key == "windows") {
     if (LowerAscii(value) == "none") m.Dos.WindowsVersion = 0;
@@ -308,7 +311,8 @@ std::string HostOptionsHelp() {
              "  --disk=PATH       a hard disk: an image file or a block device (repeatable)\n"
              "  --cdrom=PATH      a CD drive with an ISO image or a CD device (repeatable)\n"
              "  --drive=L:DIR     DOS drive L: is the folder DIR (C: is / unless given)\n"
-             "  --writable        block devices may be written (opened exclusively)\n"
+             "  --writable        disks may be written through the BIOS and the DOS drives (block\n"
+             "                    devices: opened exclusively)\n"
              "  --machine=FILE    a machine description: key=value lines, read first\n"
              "  --headless        no terminal: the run follows --script\n"
              "  --script=FILE     the steps of a headless run\n"

@@ -4,8 +4,9 @@
 #include "disk/methods/method_devices.h"
 
 TDiskError TBiosDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
-  if (!Extended) return BiosChsTransfer(Operation, Drive, Chs, Sector, uint16_t(Count), Buffer);
-  return BiosExtTransfer(Operation, Drive, Sector, uint16_t(Count), Buffer, Count * BytesPerSector);
+  const uint32_t Bytes = Count * BytesPerSector;
+  if (!Extended) return BiosChsTransfer(Operation, Drive, Chs, Sector, uint16_t(Count), Buffer, Bytes);
+  return BiosExtTransfer(Operation, Drive, Sector, uint16_t(Count), Buffer, Bytes);
 }
 
 uint32_t TBiosDevice::MaxTransferBytes() const { return DiskDosBuffer.DataSize; }

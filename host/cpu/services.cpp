@@ -37,6 +37,7 @@ TStatus Refuse(uint32_t address) {
 }  // namespace
 
 void SetRealModeService(uint8_t intNo, TRealModeService service) { Services[intNo] = std::move(service); }
+TRealModeService RealModeService(uint8_t intNo) { return Services[intNo]; }
 
 int RegisterRealModeStub(TStubPattern pattern, TStubHandler handler) {
   if (!pattern.Mask.empty() && pattern.Mask.size() != pattern.Bytes.size()) return 0;

@@ -18,6 +18,8 @@ namespace host {
 // A service starts from the caller's flags image and changes only the bits it means to.
 using TRealModeService = std::function<void(TRmRegs& regs, uint8_t* memory)>;
 void SetRealModeService(uint8_t intNo, TRealModeService service);  // an empty one removes it
+// The service of IntNo, so that a later module can serve some calls and pass on the rest.
+TRealModeService RealModeService(uint8_t intNo);
 
 // Real-mode code the host can stand in for. Mask, when not empty, is as long as Bytes: a 00h
 // mask byte leaves its byte free (a far-call operand, say), FFh requires it.

@@ -36,6 +36,9 @@ class TFaultStore : public TStore {
 
   // The commands served so far.
   uint64_t Commands() const { return Served; }
+  // The store behind the faults: what the machine reads as it starts (DOS taking in its
+  // volumes) is no command of the plan.
+  TStore& Unfaulted() const { return *Inner; }
 
  private:
   struct TRuleState {

@@ -62,4 +62,9 @@ TDiskSet& MachineDisks() {
   return disks;
 }
 
+TDiskSet& MachineDiskettes() {
+  static TDiskSet diskettes;
+  return diskettes;
+}
+
 }  // namespace host

@@ -54,5 +54,7 @@ bool OpenDisks(const TStorageDescription& storage, TDiskSet& disks, std::string&
 // The disks of the machine built last, which the BIOS, ATA and DOS-drive services serve
 // from; BuildMachine fills them (OpenDisks).
 TDiskSet& MachineDisks();
+// Its diskette drives (diskette=), image files only, in the same way.
+TDiskSet& MachineDiskettes();
 
 }  // namespace host

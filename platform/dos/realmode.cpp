@@ -117,6 +117,12 @@ bool FarMove(uint16_t SrcSelector, uintptr_t SrcOffset, uint16_t DstSelector, ui
   uint8_t* dst = host::ResolveFar(DstSelector, DstOffset, Count);
   if (src == nullptr || dst == nullptr) return false;
   const uint32_t bytes = Count % 4, dwords = Count / 4;
+  // Apart, the moves one by one leave what one copy leaves; only overlapping ranges need them.
+  if (dst + Count <= src || src + Count <= dst) {
+    std::memcpy(dst, src, Count);
+    host::TraceFarMove(bytes, dwords);
+    return true;
+  }
   for (uint32_t i = 0; i < bytes; ++i) dst[i] = src[i];
   for (uint32_t i = 0; i < dwords; ++i) {
     // One dword at a time, read whole before it is written, as MOVSD does.

@@ -1,14 +1,18 @@
-// diskprobe: describes an image, or reads or writes a range of its sectors, through the disk
-// object and the sector cache, so that scripts can compare the disk layer with dd and cmp.
+// diskprobe: describes a device or an image, reads or writes a range of its sectors, through
+// the disk object and the sector cache, so that scripts can compare the disk layer with dd and
+// cmp; and lists the devices the machine has.
 //
-//   diskprobe [HOST OPTIONS] describe IMAGE            sectors, sector-size, geometry, size
-//   diskprobe [HOST OPTIONS] read IMAGE FIRST COUNT    the sectors' bytes to standard output
-//   diskprobe [HOST OPTIONS] write IMAGE FIRST < DATA  whole sectors from standard input
+//   diskprobe [HOST OPTIONS] describe DEVICE            sectors, sector-size, geometry, size
+//   diskprobe [HOST OPTIONS] read DEVICE FIRST COUNT    the sectors' bytes to standard output
+//   diskprobe [HOST OPTIONS] write DEVICE FIRST < DATA  whole sectors from standard input
+//   diskprobe [HOST OPTIONS] enum                       SPEC, SECTORS, SECTOR_BYTES, NAME a line
 //
-// The virtual PC starts as the program's does (the same host options; headless, so that no
-// terminal is touched). IMAGE is a host path, reached through the virtual PC's drive C:, which
-// is the host's root. Errors go to standard error as one line, with the exit status 1 for a
-// disk error and 2 for anything else.
+// DEVICE is a device as the configuration file names one ("B80" the first BIOS hard disk,
+// "B0" the first floppy, "DC" the DOS drive C:), "I" and a host path for an image, or else a
+// host path of an image. An image is reached through the virtual PC's drive C:, the host's
+// root. The virtual PC starts as the program's does (the same host options; headless, so that
+// no terminal is touched). Errors go to standard error as one line, with the exit status 1 for
+// a disk error and 2 for anything else.
 #include <unistd.h>
 
 #include <charconv>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/device_spec.h"
 #include "app/screen_reports.h"
 #include "disk/disk.h"
 #include "disk/disk_errors.h"
@@ -99,13 +104,66 @@ int Write(TDisk& Disk, uint32_t First) {
   return 0;
 }
 
+// DEVICE as a configuration-file device: the whole text must parse, with one number.
+bool ParseDevice(const char* Text, int32_t& Kind, int32_t& Access, int32_t& Number) {
+  const char* Cursor = Text;
+  int32_t Last = -1;
+  ParseDeviceSpec(Cursor, Kind, Access, Number, Last);
+  return *Cursor == 0 && Kind != -1 && Number != -1 && Last == -1;
+}
+
+// Describes DEVICE; false after the error line.
+bool DescribeArgument(const char* Text, TDeviceSpec& Spec, int& Code) {
+  int32_t Kind = -1, Access = -1, Number = -1;
+  if (ParseDevice(Text, Kind, Access, Number)) {
+    // The configuration's DOS form names the FAT32 calls; the probe takes whichever method the
+    // drive answers, as the Select drive dialog offers first.
+    if (Kind == diDos) Access = -1;
+    if (DescribeDevice(Spec, Kind, Access, Number, -1, TDiskSettings{})) return true;
+    const std::string Line = std::string(Text) + ": no such device";
+    Code = Fail(Line.c_str());
+    return false;
+  }
+  // "I" and a path, unless the text itself names a file.
+  const char* Image = (Text[0] == 'I' || Text[0] == 'i') && Text[1] != 0 && access(Text, F_OK) != 0 ? Text + 1 : Text;
+  const std::string Path = DosPath(Image);
+  if (DescribeImageFile(Spec, Path.c_str())) return true;
+  const std::string Line = std::string(Image) + ": " + DosErrorText(LastDosError);
+  Code = Fail(Line.c_str());
+  return false;
+}
+
+// The devices of each interface, as the Select drive dialog finds them.
+int Enumerate() {
+  const TExcludeSets None = {};
+  for (const int32_t Interface : {diAta, diBios, diDos}) {
+    int32_t Numbers[256];
+    int32_t Default = -1;
+    const int32_t Found = EnumDevices(Interface, None, TDiskSettings{}, ScreenReports(), Numbers, Default);
+    for (int32_t I = 0; I < Found; ++I) {
+      TDeviceSpec Spec;
+      if (!DescribeDevice(Spec, Interface, -1, Numbers[I], -1, TDiskSettings{})) continue;
+      char Name[kDeviceNameSize];
+      DiskDeviceName(Interface, Numbers[I], Name);
+      char Label[32];
+      if (Interface == diAta) std::snprintf(Label, sizeof Label, "A%d%d", Numbers[I] / 2, Numbers[I] % 2);
+      else if (Interface == diBios) std::snprintf(Label, sizeof Label, "B%X", unsigned(Numbers[I]));
+      else std::snprintf(Label, sizeof Label, "D%c", char('A' + Numbers[I]));
+      std::printf("%s\t%lu\t%u\t%s\n", Label, (unsigned long)Spec.Geometry.TotalSectors,
+                  unsigned(Spec.Geometry.BytesPerSector), Name);
+    }
+  }
+  return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the devices");
+}
+
 int Run(const std::vector<char*>& Args) {
   const size_t N = Args.size();
   const std::string Command = N > 1 ? Args[1] : "";
-  const bool Known =
-      (Command == "describe" && N == 3) || (Command == "read" && N == 5) || (Command == "write" && N == 4);
+  const bool Known = (Command == "describe" && N == 3) || (Command == "read" && N == 5) ||
+                     (Command == "write" && N == 4) || (Command == "enum" && N == 2);
   if (!Known)
-    return Fail("usage: diskprobe [HOST OPTIONS] describe IMAGE | read IMAGE FIRST COUNT | write IMAGE FIRST < DATA");
+    return Fail(
+        "usage: diskprobe [HOST OPTIONS] describe DEVICE | read DEVICE FIRST COUNT | write DEVICE FIRST < DATA | enum");
   uint32_t First = 0, Count = 0;
   if (N >= 4 && !ParseNumber(Args[3], First)) return Fail("FIRST is not a sector number");
   if (N == 5 && !ParseNumber(Args[4], Count)) return Fail("COUNT is not a number of sectors");
@@ -113,15 +171,12 @@ int Run(const std::vector<char*>& Args) {
   InitRealModeUnit();
   // The screen takes the status-line reports of failed sectors (a --dump= file shows them).
   StartVideo();
+  if (Command == "enum") return Enumerate();
   TDeviceSpec Spec;
-  const std::string Path = DosPath(Args[2]);
-  if (!DescribeImageFile(Spec, Path.c_str())) {
-    const std::string Text = std::string(Args[2]) + ": " + DosErrorText(LastDosError);
-    return Fail(Text.c_str());
-  }
+  int Code = 0;
+  if (!DescribeArgument(Args[2], Spec, Code)) return Code;
   TDisk* Disk = OpenDisk(Spec, TDiskSettings{}, ScreenReports());
   if (Disk == nullptr) return Fail("not enough memory for the disk");
-  int Code;
   if (Command == "describe") Code = Describe(*Disk);
   else if (Command == "read") Code = Read(*Disk, First, Count);
   else Code = Write(*Disk, First);
