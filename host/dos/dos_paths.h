@@ -58,6 +58,14 @@ void SetKernelBeneathResolution(bool use);
 // drive has no folder).
 uint16_t ResolveDosPath(const std::string& dos, TDosPath& path);
 
+// The quick way to an existing file: the DOS path's names taken as they stand (each through
+// DosNameToHost), opened in one call with Flags, beneath the drive's folder by the kernel. Where
+// that open succeeds, ResolveDosPath would have found the same names and the same file: the
+// descriptor, with Path filled as ResolveDosPath fills it (Info from the descriptor). -1 for
+// anything else (a name in another case, "..", a link leading out, no openat2, a file that is
+// not there): the caller then takes ResolveDosPath, which gives every answer.
+int OpenExactDosPath(const std::string& dos, int flags, TDosPath& path);
+
 // A path holding '*' or '?' names nothing that can be made: a DOS refuses it, or later
 // searches would take the name for a mask. 0, or 3 (path not found), for every call that
 // would make a file or folder or rename onto that path.
