@@ -44,7 +44,6 @@ bool StatEntry(const std::string& host, struct stat& info) {
   return stat(host.c_str(), &info) == 0 || lstat(host.c_str(), &info) == 0;
 }
 
-// The host name a DOS name stands for in Folder; false when it names nothing there.
 // The host name a DOS name stands for in Folder; false when it names nothing there. Last: the
 // name ends the path, and may well be missing (a name about to be made).
 bool LookUpName(const std::string& folder, const std::string& dosName, bool last, std::string& hostName) {
