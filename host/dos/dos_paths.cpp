@@ -257,6 +257,16 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
       continue;
     }
     const std::string folder = HostPathOf(drive, path.Names);
+    if (!last) {
+      // A folder on the way that is there by its exact name (links followed) is that name: the
+      // look-up would take it, and the check below would pass.
+      const std::string direct = DosNameToHost(parts[i]);
+      struct stat info;
+      if (stat((folder == "/" ? "/" + direct : folder + "/" + direct).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        path.Names.push_back(direct);
+        continue;
+      }
+    }
     std::string hostName;
     if (!LookUpName(folder, parts[i], last, hostName)) {
       if (!last) return 3;
