@@ -119,9 +119,10 @@ uint16_t OpenHostFile(const TDosPath& path, uint8_t access, bool create, bool tr
   // A new file is a plain one: its open has nothing to wait for.
   if (create) flags = (flags & ~O_NONBLOCK) | O_CREAT | O_EXCL;
   if (truncate) flags |= O_TRUNC;
-  const int fd = open(path.Host.c_str(), flags, 0666);
+  const int fd = create ? MakeDosFile(path, flags) : open(path.Host.c_str(), flags, 0666);
   if (fd < 0) {
     if (create && errno == EEXIST) return deFileExists;
+    if (create && errno == EXDEV) return dePathNotFound;
     return DosErrorFromErrno(errno, TDosOp::Other);
   }
   if (create) NotePathChange(path);
@@ -340,7 +341,7 @@ void ServeExtendedOpen(TRmRegs& regs) {
     regs.SetCX(1);
     return DosSucceed(regs);
   }
-  if ((error = ResolveDosPath(dos, path)) != 0) return DosFail(regs, error);
+  if ((error = ResolveDosPath(dos, path, ifMissing == 1)) != 0) return DosFail(regs, error);
   uint16_t taken;
   if (path.Exists) {
     if (path.IsFolder) return DosFail(regs, deAccessDenied);

@@ -85,7 +85,7 @@ bool KernelBeneath = true;
 
 // Opens Relative beneath the drive's folder in the kernel (openat2 with RESOLVE_BENEATH), links
 // and all: the descriptor, or -1 with errno (ENOSYS where the kernel cannot say).
-int OpenBeneath(TDrive& drive, const std::string& relative, int flags) {
+int OpenBeneath(TDrive& drive, const std::string& relative, int flags, mode_t mode = 0) {
 #ifdef SYS_openat2
   if (!KernelBeneath) return errno = ENOSYS, -1;
   // The folder is opened once for the drive's whole life, not once a name.
@@ -93,10 +93,11 @@ int OpenBeneath(TDrive& drive, const std::string& relative, int flags) {
   if (drive.RootFd < 0) return errno = ENOSYS, -1;
   struct open_how how = {};
   how.flags = uint64_t(flags);
+  how.mode = (flags & O_CREAT) != 0 ? uint64_t(mode) : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
   return int(syscall(SYS_openat2, drive.RootFd, relative.c_str(), &how, sizeof how));
 #else
-  (void)drive, (void)relative, (void)flags;
+  (void)drive, (void)relative, (void)flags, (void)mode;
   return errno = ENOSYS, -1;
 #endif
 }
@@ -246,7 +247,7 @@ std::string HostPathOf(int drive, const std::vector<std::string>& names) {
   return path;
 }
 
-uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
+uint16_t ResolveDosPath(const std::string& dos, TDosPath& path, bool makesMissing) {
   std::vector<std::string> parts;
   if (const uint16_t error = SplitDosPath(dos, path, parts)) return error;
   const int drive = path.Drive;
@@ -270,7 +271,10 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
     std::string hostName;
     if (!LookUpName(folder, parts[i], last, hostName)) {
       if (!last) return 3;
-      if (!StaysBeneath(drive, path.Names)) return 3;
+      // A name the caller makes is made beneath the drive's folder by one open, which checks
+      // the folders on the way as it goes.
+      if (makesMissing && !path.Names.empty()) path.BeneathLeft = true;
+      else if (!StaysBeneath(drive, path.Names)) return 3;
       path.Names.push_back(DosNameToHost(parts[i]));
       path.Host = HostPathOf(drive, path.Names);
       return 0;
@@ -314,6 +318,22 @@ int OpenExactDosPath(const std::string& dos, int flags, TDosPath& path) {
   path.Exists = true;
   path.IsFolder = S_ISDIR(path.Info.st_mode);
   return fd;
+}
+
+int MakeDosFile(const TDosPath& path, int flags) {
+  if (!path.BeneathLeft) return open(path.Host.c_str(), flags, 0666);
+  TDrive& d = Drives[path.Drive];
+  const std::vector<std::string> above(path.Names.begin(), path.Names.end() - 1);
+  if (d.RealRoot != "/") {
+    const int fd = OpenBeneath(d, RelativePath(path.Names), flags, 0666);
+    const int error = errno;
+    if (fd >= 0) return fd;
+    if (error == EXDEV || error == ELOOP) return errno = EXDEV, -1;
+    // Only where the kernel cannot say does the real path decide.
+    if (error != ENOSYS && error != EPERM && error != EINVAL && error != E2BIG) return errno = error, -1;
+  }
+  if (!StaysBeneath(path.Drive, above)) return errno = EXDEV, -1;
+  return open(path.Host.c_str(), flags, 0666);
 }
 
 uint16_t CheckNewPath(const std::string& dos) { return dos.find_first_of("*?") == std::string::npos ? 0 : 3; }
