@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sequential reads of a 1 GiB image through the disk object and the sector cache (diskprobe),
 # against cat of the same file in the same run. Prints both times (the best of five runs,
-# from the page cache), the ratio cat / diskprobe (1.0 is cat's speed) and, with strace, the
-# system calls of a run with the largest transfer buffer the host offers.
+# from the page cache), the ratio cat / diskprobe (1.0 is cat's speed), the same with a 16 KiB
+# transfer buffer and, with strace, the system calls of a run on the default machine (whose
+# transfer buffer is the largest the host offers).
 #
 #   bench/disk_read.sh [DISKPROBE]
 #
@@ -35,16 +36,16 @@ runs=5
 
 cat_time=$(best cat "$work/disk.img")
 probe_time=$(best "$probe" read "$work/disk.img" 0 "$sectors")
-printf 'tb=32768\n' >"$work/machine"
-probe32_time=$(best "$probe" --machine="$work/machine" read "$work/disk.img" 0 "$sectors")
+printf 'tb=16384\n' >"$work/machine"
+probe16_time=$(best "$probe" --machine="$work/machine" read "$work/disk.img" 0 "$sectors")
 
 echo "image: $mib MiB"
 echo "cat:                                      ${cat_time} s"
-echo "diskprobe (default machine, 16 KiB tb):   ${probe_time} s   ratio $(ratio "$cat_time" "$probe_time")"
-echo "diskprobe (32 KiB transfer buffer):       ${probe32_time} s   ratio $(ratio "$cat_time" "$probe32_time")"
+echo "diskprobe (default machine, 32 KiB tb):   ${probe_time} s   ratio $(ratio "$cat_time" "$probe_time")"
+echo "diskprobe (16 KiB transfer buffer):       ${probe16_time} s   ratio $(ratio "$cat_time" "$probe16_time")"
 echo "goal: ratio 0.65 or better"
 if command -v strace >/dev/null; then
-  calls=$(strace -c -f -o "$work/strace" "$probe" --machine="$work/machine" read "$work/disk.img" 0 "$sectors" >/dev/null 2>&1 &&
+  calls=$(strace -c -f -o "$work/strace" "$probe" read "$work/disk.img" 0 "$sectors" >/dev/null 2>&1 &&
     awk '$NF == "total" { print $(NF - 2) }' "$work/strace")
-  echo "system calls (32 KiB transfer buffer): $calls, $((calls * 1024 / mib)) per GiB (goal: at most 40000)"
+  echo "system calls (default machine): $calls, $((calls * 1024 / mib)) per GiB (goal: at most 40000)"
 fi

@@ -142,6 +142,8 @@ class TFakeDevice : public TDiskDevice {
 
   uint32_t MaxBytes = 0x40000000;  // the largest transfer, as a 48-bit ATA disk has it
   uint32_t MaxTransferBytes() const override { return MaxBytes; }
+  bool FreeReadAhead = false;  // reads beyond a request cost nothing, as on an image file
+  bool ReadsAheadFreely() const override { return FreeReadAhead; }
   TMediaClass MediaClass() const override { return mcHardDisk; }
   TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override {
     Calls.push_back({Operation, Sector, Count});

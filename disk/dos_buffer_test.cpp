@@ -23,8 +23,10 @@ TEST(SplitAt64K, TheLargestPieceTheUpperOnATie) {
 
 bool CrossesNoBoundary(uint32_t Flat, uint32_t Size) { return Flat >> 16 == (Flat + Size - 1) >> 16; }
 
+// An extender that offers 16 KiB: less than twice the buffer setting, more than twice the least.
 class DosBuffer : public TDiskMachine {
  protected:
+  void Adjust(host::TMachine& Machine) override { Machine.Extender.TransferBufferSize = 16384; }
   uint32_t Allocations() const { return host::DpmiCallCount(0x0100); }
 };
 
@@ -71,7 +73,10 @@ TEST_F(DosBuffer, TheTransferBufferHoldsTheDataAndOnlyAControlAreaIsAllocated) {
 
 class ShortDosMemory : public DosBuffer {
   // The 16 KiB held back and about 40 KiB more: 64 KiB cannot be had, 32 KiB can.
-  void Adjust(host::TMachine& Machine) override { Machine.Extender.DosFreeBytes = 56 * 1024; }
+  void Adjust(host::TMachine& Machine) override {
+    DosBuffer::Adjust(Machine);
+    Machine.Extender.DosFreeBytes = 56 * 1024;
+  }
 };
 
 TEST_F(ShortDosMemory, TheBlockIsHalvedUntilOneComes) {

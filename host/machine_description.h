@@ -121,11 +121,16 @@ struct TScreenDescription {
   TVideoProfile Video = TVideoProfile::Vga;
 };
 
+// The largest transfer buffer: it lies in the low memory below the DOS arena.
+constexpr uint32_t kMaxTransferBuffer = 32768;
+
 // What the DOS extender and its DPMI host offer.
 struct TExtenderDescription {
-  uint32_t TransferBufferSize = 16384;  // tb: the extender's buffer, 0 = none
-  uint32_t DosFreeBytes = 560 * 1024;   // dosfree: the free DOS arena, rounded to paragraphs
-  std::vector<TDpmiFault> Faults;       // fail
+  // tb: the extender's buffer, 0 = none. As large as the low memory below the arena allows, so
+  // that a DOS read moves as much as the buffer setting's default does at once.
+  uint32_t TransferBufferSize = kMaxTransferBuffer;
+  uint32_t DosFreeBytes = 560 * 1024;  // dosfree: the free DOS arena, rounded to paragraphs
+  std::vector<TDpmiFault> Faults;      // fail
 };
 
 // What the DOS serves.
@@ -152,7 +157,6 @@ struct TMachine {
 };
 
 // Limits of the values above.
-constexpr uint32_t kMaxTransferBuffer = 32768;
 constexpr uint32_t kMaxDosFreeBytes = 0x8FFF * 16;
 
 }  // namespace host

@@ -107,14 +107,31 @@ using FirstReadFails = WithDosFault<host::TDosFaultKind::ReadError, false>;
 using EveryReadFails = WithDosFault<host::TDosFaultKind::ReadError, true>;
 using DiskFull = WithDosFault<host::TDosFaultKind::DiskFull, true>;
 
-// A range of whole sectors of an image goes straight into the caller's buffer; when that read
-// fails, the cache fills its whole read-ahead buffer instead, without a word about the failure.
-TEST_F(FirstReadFails, AFailedDirectReadGoesThroughTheReadAhead) {
+// Short reads of an image share the read-ahead buffer, which one transfer fills whole: 32
+// records of two sectors cost one file read, not 32.
+TEST_F(ImageFiles, ShortReadsShareOneReadAheadFill) {
   Open(65536);
-  std::vector<uint8_t> Got(4 * 512);
+  std::vector<uint8_t> Got(2 * 512);
+  for (uint32_t Sector = 0; Sector < 64; Sector += 2) {
+    EXPECT_EQ(ReadSectors(*Disk, Sector, 0, Got.data(), uint32_t(Got.size())), 0u);
+    EXPECT_EQ(Got, FileSectors(Sector, 2)) << Sector;
+  }
+  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 64}}));
+}
+
+// A read-ahead buffer of 8 sectors, so that a run of 8 goes straight to the caller.
+constexpr uint32_t kSmallBuffer = 4096, kSmallRun = kSmallBuffer / 512;
+
+// A range of whole sectors of an image, a read-ahead buffer's worth or more, goes straight into
+// the caller's buffer; when that read fails, the cache fills its whole read-ahead buffer
+// instead, without a word about the failure.
+TEST_F(FirstReadFails, AFailedDirectReadGoesThroughTheReadAhead) {
+  Settings.Buffer = kSmallBuffer;
+  Open(65536);
+  std::vector<uint8_t> Got(kSmallRun * 512);
   EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), 0u);
-  EXPECT_EQ(Got, FileSectors(0, 4));
-  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 4}, {xoRead, 0, 64}}));
+  EXPECT_EQ(Got, FileSectors(0, kSmallRun));
+  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, kSmallRun}, {xoRead, 0, kSmallRun}}));
   EXPECT_TRUE(Reports.StatusTexts.empty());
 }
 
@@ -128,17 +145,14 @@ class FirstThreeReadsFail : public ImageFiles {
 // When the direct read and the read-ahead fail, the sectors asked for are read as on any
 // device: the run, and after its failure each sector alone, each of which then serves.
 TEST_F(FirstThreeReadsFail, AFailedRunIsReadAgainSectorBySector) {
+  Settings.Buffer = kSmallBuffer;
   Open(65536);
-  std::vector<uint8_t> Got(4 * 512);
+  std::vector<uint8_t> Got(kSmallRun * 512);
   EXPECT_EQ(ReadSectors(*Disk, 0, 0, Got.data(), uint32_t(Got.size())), 0u);
-  EXPECT_EQ(Got, FileSectors(0, 4));
-  EXPECT_EQ(Trace.Calls, (std::vector<TFakeCall>{{xoRead, 0, 4},
-                                                 {xoRead, 0, 64},
-                                                 {xoRead, 0, 4},
-                                                 {xoRead, 0, 1},
-                                                 {xoRead, 1, 1},
-                                                 {xoRead, 2, 1},
-                                                 {xoRead, 3, 1}}));
+  EXPECT_EQ(Got, FileSectors(0, kSmallRun));
+  std::vector<TFakeCall> Want = {{xoRead, 0, kSmallRun}, {xoRead, 0, kSmallRun}, {xoRead, 0, kSmallRun}};
+  for (uint32_t Sector = 0; Sector < kSmallRun; ++Sector) Want.push_back({xoRead, Sector, 1});
+  EXPECT_EQ(Trace.Calls, Want);
   EXPECT_TRUE(Reports.StatusTexts.empty());
 }
 

@@ -71,53 +71,89 @@ TOpenFile* FileOf(uint16_t handle) {
 
 bool ReadOnlyAttribute(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
-// Opens Path for Access into Handle; Create makes a new file (its read-only attribute from
-// Attributes), Truncate empties an existing one.
-uint16_t OpenHostFile(const TDosPath& path, uint8_t access, bool create, bool truncate, uint16_t attributes,
-                      uint16_t handle) {
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// Whether the existing file Info describes may be opened for Access (Truncate: emptied): 0 with
+// the open's Flags and the disk Store that serves the file, or the DOS error.
+uint16_t CheckExistingFile(const struct stat& info, uint8_t access, bool truncate, int& flags, TStore*& store) {
   const bool writing = access != 0 || truncate;
-  int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  TStore* store = nullptr;
-  if (path.Exists) {
-    if (path.IsFolder || S_ISFIFO(path.Info.st_mode) || S_ISSOCK(path.Info.st_mode)) return deAccessDenied;
-    // DOS refuses to write a read-only file even to the administrator.
-    if (writing && ReadOnlyAttribute(path.Info)) return deAccessDenied;
-    store = MachineDisks().StoreOfFile(path.Info);
-    if (store) {
-      // A disk keeps its size, and a read-only one is not written by any way in.
-      if (truncate || (writing && store->ReadOnly())) return deAccessDenied;
-      flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    } else if (S_ISBLK(path.Info.st_mode) || S_ISCHR(path.Info.st_mode)) {
-      // A device is a disk reached by its name: written only on a writable machine, and a block
-      // device then only when nobody holds it (mounted, or opened exclusively), as a disk is.
-      if (writing && !DevicesWritable) return deAccessDenied;
-      if (writing && S_ISBLK(path.Info.st_mode)) flags |= O_EXCL;
-    }
+  if (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return deAccessDenied;
+  // DOS refuses to write a read-only file even to the administrator.
+  if (writing && ReadOnlyAttribute(info)) return deAccessDenied;
+  store = MachineDisks().StoreOfFile(info);
+  if (store) {
+    // A disk keeps its size, and a read-only one is not written by any way in.
+    if (truncate || (writing && store->ReadOnly())) return deAccessDenied;
+    flags = O_RDONLY | kOpenFlags;
+  } else if (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)) {
+    // A device is a disk reached by its name: written only on a writable machine, and a block
+    // device then only when nobody holds it (mounted, or opened exclusively), as a disk is.
+    if (writing && !DevicesWritable) return deAccessDenied;
+    if (writing && S_ISBLK(info.st_mode)) flags |= O_EXCL;
   }
-  if (create) flags |= O_CREAT | O_EXCL;
-  if (truncate) flags |= O_TRUNC;
-  const int fd = open(path.Host.c_str(), flags, 0666);
-  if (fd < 0) {
-    if (create && errno == EEXIST) return deFileExists;
-    return DosErrorFromErrno(errno, TDosOp::Other);
-  }
-  if (create) NotePathChange(path);
+  return 0;
+}
+
+// The new descriptor Fd as Handle; Plain: Fd is known to be a plain file.
+void AdoptHostFile(int fd, bool plain, uint8_t access, TStore* store, uint16_t handle) {
   // The open did not wait for a device; the transfers may. O_NONBLOCK was the only status flag
-  // the open asked for, so none is left: no need to ask the descriptor for its flags first.
-  fcntl(fd, F_SETFL, 0);
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    const int error = errno;
-    close(fd);
-    return DosErrorFromErrno(error, TDosOp::Other);
-  }
-  if (create && (attributes & 1)) fchmod(fd, info.st_mode & ~mode_t(0222));
+  // the open asked for, so none is left: no need to ask the descriptor for its flags first. A
+  // plain file's transfers never wait on the flag, and keep it.
+  if (!plain) fcntl(fd, F_SETFL, 0);
   TOpenFile& f = Table[handle];
   f = {};
   f.Fd = fd;
   f.Access = access;
   f.Store = store;
+}
+
+// Opens Path for Access into Handle; Create makes a new file (its read-only attribute from
+// Attributes), Truncate empties an existing one.
+uint16_t OpenHostFile(const TDosPath& path, uint8_t access, bool create, bool truncate, uint16_t attributes,
+                      uint16_t handle) {
+  int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | kOpenFlags;
+  TStore* store = nullptr;
+  if (path.Exists) {
+    if (const uint16_t error = CheckExistingFile(path.Info, access, truncate, flags, store)) return error;
+  }
+  // A new file is a plain one: its open has nothing to wait for.
+  if (create) flags = (flags & ~O_NONBLOCK) | O_CREAT | O_EXCL;
+  if (truncate) flags |= O_TRUNC;
+  const int fd = create ? MakeDosFile(path, flags) : open(path.Host.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (create && errno == EEXIST) return deFileExists;
+    if (create && errno == EXDEV) return dePathNotFound;
+    return DosErrorFromErrno(errno, TDosOp::Other);
+  }
+  if (create) NotePathChange(path);
+  if (create && (attributes & 1)) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+      const int error = errno;
+      close(fd);
+      return DosErrorFromErrno(error, TDosOp::Other);
+    }
+    fchmod(fd, info.st_mode & ~mode_t(0222));
+  }
+  // What Path's status said may have changed before the open; a file just made has not.
+  AdoptHostFile(fd, create, access, store, handle);
   return 0;
+}
+
+// Opens an existing file for reading by its exact names in one host call: true with the result
+// in Error (0, or the DOS error the open would have given), false when the exact names do not
+// open, and the name-by-name way must answer.
+bool OpenExactFile(const std::string& dos, uint16_t handle, TDosPath& path, uint16_t& error) {
+  const int fd = OpenExactDosPath(dos, O_RDONLY | kOpenFlags, path);
+  if (fd < 0) return false;
+  int flags = O_RDONLY | kOpenFlags;
+  TStore* store = nullptr;
+  if ((error = CheckExistingFile(path.Info, 0, false, flags, store)) != 0) {
+    close(fd);
+    return true;
+  }
+  AdoptHostFile(fd, S_ISREG(path.Info.st_mode), 0, store, handle);
+  return true;
 }
 
 // The file's position: the one kept, else lseek's (then kept).
@@ -272,6 +308,11 @@ void ServeOpenFile(TRmRegs& regs) {
   const uint16_t handle = FreeHandle(error);
   if (handle == 0) return DosFail(regs, error);
   TDosPath path;
+  if (access == 0 && OpenExactFile(dos, handle, path, error)) {
+    if (error != 0) return DosFail(regs, error);
+    regs.SetAX(handle);
+    return DosSucceed(regs);
+  }
   if ((error = ResolveDosPath(dos, path)) != 0) return DosFail(regs, error);
   if (!path.Exists) return DosFail(regs, deFileNotFound);
   if ((error = OpenHostFile(path, access, false, false, 0, handle)) != 0) return DosFail(regs, error);
@@ -293,7 +334,14 @@ void ServeExtendedOpen(TRmRegs& regs) {
   const uint16_t handle = FreeHandle(error);
   if (handle == 0) return DosFail(regs, error);
   TDosPath path;
-  if ((error = ResolveDosPath(dos, path)) != 0) return DosFail(regs, error);
+  // Reading a file that is there (the common open) goes the quick way.
+  if (access == 0 && ifExists == 1 && OpenExactFile(dos, handle, path, error)) {
+    if (error != 0) return DosFail(regs, error);
+    regs.SetAX(handle);
+    regs.SetCX(1);
+    return DosSucceed(regs);
+  }
+  if ((error = ResolveDosPath(dos, path, ifMissing == 1)) != 0) return DosFail(regs, error);
   uint16_t taken;
   if (path.Exists) {
     if (path.IsFolder) return DosFail(regs, deAccessDenied);

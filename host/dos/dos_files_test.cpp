@@ -43,6 +43,54 @@ TEST_F(DosFilesTest, ExtendedOpenActions) {
   }
 }
 
+// Opens for reading take the names as they stand where those lead to the file, and the
+// name-by-name way otherwise: both give the same answers, by 3Dh and 6Ch alike.
+TEST_F(DosFilesTest, ReadOpensAnswerAlikeForEveryKindOfName) {
+  ASSERT_EQ(mkdir(HostPath("Sub").c_str(), 0777), 0);
+  WriteHostFile("Sub/Inner File.txt", "inner");
+  WriteHostFile("plain", "plain");
+  ASSERT_EQ(mkfifo(HostPath("pipe").c_str(), 0666), 0);
+  const struct {
+    std::string Path, Contents;
+  } cases[] = {
+      {"D:\\Sub\\Inner File.txt", "inner"},               // exact names
+      {"D:\\SUB\\INNER FILE.TXT", "inner"},               // another case
+      {"D:\\Sub\\INNERF~1.TXT", "inner"},                 // the 8.3 name
+      {"D:\\plain\\..\\Sub\\Inner File.txt", "error 3"},  // ".." after a file
+      {"D:\\Gone\\..\\plain", "error 3"},                 // ".." after a missing folder
+      {"D:\\Sub\\..\\plain", "plain"},
+      {"D:\\plain\\x", "error 3"},  // a file on the way
+      {"D:\\Sub", "error 5"},       // a folder
+      {"D:\\pipe", "error 5"},      // nothing DOS can open
+      {"D:\\Sub\\missing", "error 2"},
+  };
+  for (const bool longCall : {true, false}) {
+    for (const auto& c : cases) EXPECT_EQ(Contents(c.Path, longCall), c.Contents) << c.Path << " " << longCall;
+  }
+  PutText(0, "D:\\plain");
+  TRmRegs r = Regs(0x3D00);
+  r.EDX = Tb.RmOffset;
+  r = Call(r);
+  ASSERT_FALSE(r.Carry());
+  EXPECT_EQ(Transfer(0x3F, r.AX(), 100), 5);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(TbBytes(0)), 5), "plain");
+  EXPECT_TRUE(Close(r.AX()));
+  EXPECT_EQ(ReadHostFile("plain"), "plain");
+}
+
+// A file made with the read-only attribute is read-only on the host at once.
+TEST_F(DosFilesTest, AFileMadeReadOnlyIsReadOnly) {
+  const uint16_t h = Open("D:\\made.txt", 0x2002, 0x10, true, 1);
+  ASSERT_EQ(Error, 0);
+  EXPECT_EQ(Transfer(0x40, h, 0), 0);
+  EXPECT_TRUE(Close(h));
+  struct stat info;
+  ASSERT_EQ(stat(HostPath("made.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0222, 0u);
+  Open("D:\\made.txt", 0x2002, 0x01);
+  EXPECT_EQ(Error, 5);
+}
+
 TEST_F(DosFilesTest, AccessModesAreKept) {
   WriteHostFile("f.txt", "0123456789");
   const uint16_t reader = Open("D:\\f.txt", 0x2000, 0x01);

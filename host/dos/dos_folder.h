@@ -37,6 +37,8 @@ class TFolderView {
   // The host name a DOS name stands for, or nullptr: the long name exactly, then ignoring
   // case, then the 8.3 name ignoring case; among equals the first in host-name order.
   const std::string* Find(const std::string& dosName);
+  // Whether the folder holds the host name.
+  bool Has(const std::string& host) const { return ByHost.count(host) != 0; }
   // The entry of a host name, or nullptr.
   const TDosEntry* EntryOf(const std::string& host);
   // Every entry, named, in host-name order.

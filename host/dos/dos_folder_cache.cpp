@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -84,6 +85,9 @@ void ApplyEvent(const struct inotify_event& e) {
 void DrainEvents() {
   if (Notify < 0) return;
   alignas(struct inotify_event) char buffer[16384];
+  // A read gives every event queued that fits: one that left room for the largest event took
+  // them all, and needs no second read to find the queue empty.
+  constexpr ssize_t kRoomForAll = ssize_t(sizeof buffer - sizeof(struct inotify_event) - NAME_MAX - 1);
   for (;;) {
     const ssize_t n = read(Notify, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -93,6 +97,7 @@ void DrainEvents() {
       ApplyEvent(*e);
       at += ssize_t(sizeof(struct inotify_event) + e->len);
     }
+    if (n <= kRoomForAll) return;
   }
 }
 
@@ -166,29 +171,53 @@ TFolderView* List(const std::string& hostFolder, int& error) {
 
 }  // namespace
 
+namespace {
+
+// The kept view of HostFolder (S its status) while it still holds, or nullptr.
+TKept* StillKept(const struct stat& s) {
+  const auto it = Kept.find(KeyOf(s));
+  if (it == Kept.end()) return nullptr;
+  TKept& k = it->second;
+  // Times that moved with no change reported mean one the watch cannot see (a network
+  // file system's other clients); a view without a watch has only its times to go by.
+  const bool valid = SameTimes(k, s) ? k.Watch >= 0 || k.Settled : k.Watch >= 0 && k.Followed;
+  if (!valid) return nullptr;
+  k.Mtime = s.st_mtim;
+  k.Ctime = s.st_ctim;
+  k.Followed = false;
+  k.LastUse = Uses;
+  return &k;
+}
+
+}  // namespace
+
 TFolderView* FolderView(const std::string& hostFolder, int& error) {
   DrainEvents();
   ++Uses;
   struct stat s;
   if (stat(hostFolder.c_str(), &s) != 0) return error = errno, nullptr;
   if (!S_ISDIR(s.st_mode)) return error = ENOTDIR, nullptr;
-  if (const auto it = Kept.find(KeyOf(s)); it != Kept.end()) {
-    TKept& k = it->second;
-    // Times that moved with no change reported mean one the watch cannot see (a network
-    // file system's other clients); a view without a watch has only its times to go by.
-    const bool valid = SameTimes(k, s) ? k.Watch >= 0 || k.Settled : k.Watch >= 0 && k.Followed;
-    if (valid) {
-      k.Mtime = s.st_mtim;
-      k.Ctime = s.st_ctim;
-      k.Followed = false;
-      k.LastUse = Uses;
-      return &k.View;
-    }
-  }
+  if (TKept* k = StillKept(s)) return &k->View;
   return List(hostFolder, error);
 }
 
+TFolderView* FollowedFolderView(const std::string& hostFolder) {
+  if (Notify < 0) return nullptr;  // no folder is watched
+  struct stat s;
+  if (stat(hostFolder.c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) return nullptr;
+  // The events can only drop a view or follow it: a folder not kept now is not kept after them.
+  if (const auto it = Kept.find(KeyOf(s)); it == Kept.end() || it->second.Watch < 0) return nullptr;
+  DrainEvents();
+  ++Uses;
+  TKept* k = StillKept(s);
+  return k && k->Watch >= 0 ? &k->View : nullptr;
+}
+
 void NoteFolderChange(const std::string& hostFolder) {
+  // A watched view hears of the change from its watch; only unwatched ones need dropping.
+  bool unwatched = false;
+  for (const auto& [key, kept] : Kept) unwatched = unwatched || kept.Watch < 0;
+  if (!unwatched) return;
   DrainEvents();
   struct stat s;
   if (stat(hostFolder.c_str(), &s) != 0) return;

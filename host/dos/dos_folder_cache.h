@@ -20,6 +20,10 @@ namespace host {
 // next call of these routines.
 TFolderView* FolderView(const std::string& hostFolder, int& error);
 
+// The view of HostFolder when it is kept with a watch, so that it holds every name the folder
+// holds; nullptr otherwise. It never lists the folder.
+TFolderView* FollowedFolderView(const std::string& hostFolder);
+
 // This DOS made, removed or renamed an entry of HostFolder.
 void NoteFolderChange(const std::string& hostFolder);
 

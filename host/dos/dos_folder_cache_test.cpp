@@ -76,6 +76,28 @@ TEST_P(DosFolderOutsideTest, ChangesFromOutsideAreSeen) {
 INSTANTIATE_TEST_SUITE_P(Guards, DosFolderOutsideTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Watch" : "Times"; });
 
+// More changes from outside than one read of the watch's events holds: every one of them is
+// followed, and a create in another case of a name made outside finds that name taken.
+TEST_F(DosFolderCacheTest, ABurstOfOutsideChangesIsFollowedWhole) {
+  EXPECT_EQ(Contents("D:\\many\\FIRST.TXT"), "error 2");  // the folder is listed and watched
+  const uint64_t before = FolderListings();
+  for (int i = 1; i <= 1500; ++i) {
+    char name[96];
+    std::snprintf(name, sizeof name, "many/A rather long name made outside, number %04d.txt", i);
+    WriteHostFile(name, std::to_string(i));
+  }
+  ASSERT_EQ(unlink(HostPath("many/A rather long name made outside, number 0750.txt").c_str()), 0);
+  EXPECT_EQ(Contents("D:\\many\\A RATHER LONG NAME MADE OUTSIDE, NUMBER 1500.TXT"), "1500");
+  EXPECT_EQ(Contents("D:\\many\\a rather long name made outside, number 0001.TXT"), "1");
+  EXPECT_EQ(Contents("D:\\many\\A RATHER LONG NAME MADE OUTSIDE, NUMBER 0750.TXT"), "error 2");
+  EXPECT_EQ(FolderListings() - before, 0u) << "followed, not listed again";
+  Open("D:\\many\\A RATHER LONG NAME MADE OUTSIDE, NUMBER 1499.TXT", 0x2002, 0x10);
+  EXPECT_EQ(Error, 0x50);
+  EXPECT_EQ(ReadHostFile("many/A rather long name made outside, number 1499.txt"), "1499");
+  EXPECT_EQ(CreateWith("D:\\many\\A RATHER LONG NAME MADE OUTSIDE, NUMBER 0750.TXT", "again"), 0);
+  EXPECT_EQ(Contents("D:\\many\\a rather long name made outside, number 0750.txt"), "again");
+}
+
 // Without a watch a view is kept only while the folder's times say that nothing changed, and
 // only once those times lie further back than their granularity before the listing.
 TEST_F(DosFolderCacheTest, WithoutAWatchTheTimesDecide) {

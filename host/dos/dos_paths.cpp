@@ -44,9 +44,18 @@ bool StatEntry(const std::string& host, struct stat& info) {
   return stat(host.c_str(), &info) == 0 || lstat(host.c_str(), &info) == 0;
 }
 
-// The host name a DOS name stands for in Folder; false when it names nothing there.
-bool LookUpName(const std::string& folder, const std::string& dosName, std::string& hostName) {
+// The host name a DOS name stands for in Folder; false when it names nothing there. Last: the
+// name ends the path, and may well be missing (a name about to be made).
+bool LookUpName(const std::string& folder, const std::string& dosName, bool last, std::string& hostName) {
   const std::string direct = DosNameToHost(dosName);
+  // A followed view holds every name there, so it answers a missing name without asking the
+  // host; a folder on the way is best found by the host's own look-up.
+  if (TFolderView* followed = last ? FollowedFolderView(folder) : nullptr) {
+    const std::string* found = followed->Has(direct) ? &direct : followed->Find(dosName);
+    if (!found) return false;
+    hostName = *found;
+    return true;
+  }
   struct stat info;
   if (lstat((folder == "/" ? "/" + direct : folder + "/" + direct).c_str(), &info) == 0) {
     hostName = direct;  // the exact name is preferred to any other that differs in case only
@@ -72,34 +81,74 @@ std::vector<std::string> SplitHostPath(const std::string& path) {
   return names;
 }
 
-// Resolves Relative beneath the folder Root in the kernel (openat2 with RESOLVE_BENEATH), links
-// and all: 1 when it stays inside or leads nowhere, 0 when it leaves, -1 when the kernel cannot
-// say (no openat2, or a filter refuses it).
 bool KernelBeneath = true;
 
-int ResolvesBeneath(TDrive& drive, const std::string& relative) {
+// Opens Relative beneath the drive's folder in the kernel (openat2 with RESOLVE_BENEATH), links
+// and all: the descriptor, or -1 with errno (ENOSYS where the kernel cannot say).
+int OpenBeneath(TDrive& drive, const std::string& relative, int flags, mode_t mode = 0) {
 #ifdef SYS_openat2
-  if (!KernelBeneath) return -1;
+  if (!KernelBeneath) return errno = ENOSYS, -1;
   // The folder is opened once for the drive's whole life, not once a name.
   if (drive.RootFd < 0) drive.RootFd = open(drive.Root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  const int folder = drive.RootFd;
-  if (folder < 0) return -1;
+  if (drive.RootFd < 0) return errno = ENOSYS, -1;
   struct open_how how = {};
-  how.flags = O_PATH | O_CLOEXEC;
+  how.flags = uint64_t(flags);
+  how.mode = (flags & O_CREAT) != 0 ? uint64_t(mode) : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  const long fd = syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+  return int(syscall(SYS_openat2, drive.RootFd, relative.c_str(), &how, sizeof how));
+#else
+  (void)drive, (void)relative, (void)flags, (void)mode;
+  return errno = ENOSYS, -1;
+#endif
+}
+
+// Whether Relative resolves beneath the drive's folder: 1 when it stays inside or leads
+// nowhere, 0 when it leaves, -1 when the kernel cannot say (no openat2, or a filter refuses it).
+int ResolvesBeneath(TDrive& drive, const std::string& relative) {
+  const int fd = OpenBeneath(drive, relative, O_PATH | O_CLOEXEC);
   const int error = errno;
   if (fd >= 0) {
-    close(int(fd));
+    close(fd);
     return 1;
   }
   if (error == EXDEV || error == ELOOP) return 0;
   if (error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG) return -1;
   return 1;  // a name missing or unreachable on the way: the call that follows fails on its own
-#else
-  (void)drive, (void)relative;
-  return -1;
-#endif
+}
+
+std::string RelativePath(const std::vector<std::string>& names) {
+  std::string relative;
+  for (const std::string& n : names) relative += (relative.empty() ? "" : "/") + n;
+  return relative;
+}
+
+// The drive of a DOS path, the folder it starts from (in Path.Names) and its parts: 0, or the
+// DOS error.
+uint16_t SplitDosPath(const std::string& dos, TDosPath& path, std::vector<std::string>& parts) {
+  path = {};
+  std::string rest = dos;
+  int drive = DosCurrentDrive();
+  if (rest.size() >= 2 && rest[1] == ':') {
+    const char letter = char(FoldDosChar(uint8_t(rest[0])));
+    if (letter < 'A' || letter > 'Z') return 3;
+    drive = letter - 'A';
+    rest = rest.substr(2);
+  }
+  if (!DosDrivePresent(drive)) return 3;
+  if (!DosDriveReady(drive)) return 21;
+  // DOS takes '/' between the parts of a path as it takes '\\'.
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (dos.empty() || (rest.size() >= 2 && separator(rest[0]) && separator(rest[1]))) return 3;  // a network path
+  path.Drive = drive;
+  if (rest.empty() || !separator(rest[0])) path.Names = DosCurrentFolder(drive);
+  for (size_t start = 0; start <= rest.size();) {
+    size_t end = rest.find_first_of(kDosSeparators, start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -109,9 +158,7 @@ void SetKernelBeneathResolution(bool use) { KernelBeneath = use; }
 bool StaysBeneath(int drive, const std::vector<std::string>& names) {
   TDrive& d = Drives[drive];
   if (names.empty() || d.Root.empty() || d.RealRoot == "/") return true;
-  std::string relative;
-  for (const std::string& n : names) relative += (relative.empty() ? "" : "/") + n;
-  const int kernel = ResolvesBeneath(d, relative);
+  const int kernel = ResolvesBeneath(d, RelativePath(names));
   if (kernel >= 0) return kernel == 1;
   // The real path, compared with the folder's: a link that leads nowhere cannot be placed, and
   // is taken as leading out.
@@ -200,32 +247,10 @@ std::string HostPathOf(int drive, const std::vector<std::string>& names) {
   return path;
 }
 
-uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
-  path = {};
-  std::string rest = dos;
-  int drive = DosCurrentDrive();
-  if (rest.size() >= 2 && rest[1] == ':') {
-    const char letter = char(FoldDosChar(uint8_t(rest[0])));
-    if (letter < 'A' || letter > 'Z') return 3;
-    drive = letter - 'A';
-    rest = rest.substr(2);
-  }
-  if (!DosDrivePresent(drive)) return 3;
-  if (!DosDriveReady(drive)) return 21;
-  // DOS takes '/' between the parts of a path as it takes '\\'.
-  const auto separator = [](char c) { return c == '\\' || c == '/'; };
-  if (dos.empty() || (rest.size() >= 2 && separator(rest[0]) && separator(rest[1]))) return 3;  // a network path
-  path.Drive = drive;
-  if (rest.empty() || !separator(rest[0])) path.Names = DosCurrentFolder(drive);
-
+uint16_t ResolveDosPath(const std::string& dos, TDosPath& path, bool makesMissing) {
   std::vector<std::string> parts;
-  for (size_t start = 0; start <= rest.size();) {
-    size_t end = rest.find_first_of(kDosSeparators, start);
-    if (end == std::string::npos) end = rest.size();
-    const std::string part = rest.substr(start, end - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = end + 1;
-  }
+  if (const uint16_t error = SplitDosPath(dos, path, parts)) return error;
+  const int drive = path.Drive;
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     if (parts[i] == "..") {
@@ -233,10 +258,23 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
       continue;
     }
     const std::string folder = HostPathOf(drive, path.Names);
+    if (!last) {
+      // A folder on the way that is there by its exact name (links followed) is that name: the
+      // look-up would take it, and the check below would pass.
+      const std::string direct = DosNameToHost(parts[i]);
+      struct stat info;
+      if (stat((folder == "/" ? "/" + direct : folder + "/" + direct).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        path.Names.push_back(direct);
+        continue;
+      }
+    }
     std::string hostName;
-    if (!LookUpName(folder, parts[i], hostName)) {
+    if (!LookUpName(folder, parts[i], last, hostName)) {
       if (!last) return 3;
-      if (!StaysBeneath(drive, path.Names)) return 3;
+      // A name the caller makes is made beneath the drive's folder by one open, which checks
+      // the folders on the way as it goes.
+      if (makesMissing && !path.Names.empty()) path.BeneathLeft = true;
+      else if (!StaysBeneath(drive, path.Names)) return 3;
       path.Names.push_back(DosNameToHost(parts[i]));
       path.Host = HostPathOf(drive, path.Names);
       return 0;
@@ -258,6 +296,44 @@ uint16_t ResolveDosPath(const std::string& dos, TDosPath& path) {
   path.Exists = StatEntry(path.Host, path.Info);
   path.IsFolder = path.Exists && S_ISDIR(path.Info.st_mode);
   return 0;
+}
+
+int OpenExactDosPath(const std::string& dos, int flags, TDosPath& path) {
+  std::vector<std::string> parts;
+  if (SplitDosPath(dos, path, parts) != 0) return path = {}, -1;
+  for (const std::string& part : parts) {
+    // ".." after a name needs that name to exist as a folder: the name-by-name way checks it.
+    if (part == "..") return path = {}, -1;
+    path.Names.push_back(DosNameToHost(part));
+  }
+  if (path.Names.empty()) return path = {}, -1;
+  TDrive& d = Drives[path.Drive];
+  path.Host = HostPathOf(path.Drive, path.Names);
+  const int fd = d.RealRoot == "/" ? open(path.Host.c_str(), flags) : OpenBeneath(d, RelativePath(path.Names), flags);
+  if (fd < 0) return path = {}, -1;
+  if (fstat(fd, &path.Info) != 0) {
+    close(fd);
+    return path = {}, -1;
+  }
+  path.Exists = true;
+  path.IsFolder = S_ISDIR(path.Info.st_mode);
+  return fd;
+}
+
+int MakeDosFile(const TDosPath& path, int flags) {
+  if (!path.BeneathLeft) return open(path.Host.c_str(), flags, 0666);
+  TDrive& d = Drives[path.Drive];
+  const std::vector<std::string> above(path.Names.begin(), path.Names.end() - 1);
+  if (d.RealRoot != "/") {
+    const int fd = OpenBeneath(d, RelativePath(path.Names), flags, 0666);
+    const int error = errno;
+    if (fd >= 0) return fd;
+    if (error == EXDEV || error == ELOOP) return errno = EXDEV, -1;
+    // Only where the kernel cannot say does the real path decide.
+    if (error != ENOSYS && error != EPERM && error != EINVAL && error != E2BIG) return errno = error, -1;
+  }
+  if (!StaysBeneath(path.Drive, above)) return errno = EXDEV, -1;
+  return open(path.Host.c_str(), flags, 0666);
 }
 
 uint16_t CheckNewPath(const std::string& dos) { return dos.find_first_of("*?") == std::string::npos ? 0 : 3; }

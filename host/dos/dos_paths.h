@@ -40,7 +40,8 @@ struct TDosPath {
   std::string Host;                // the host path
   bool Exists = false;             // the last name exists (a dangling link counts)
   bool IsFolder = false;
-  struct stat Info = {};  // when Exists: stat, or lstat for a dangling link
+  struct stat Info = {};     // when Exists: stat, or lstat for a dangling link
+  bool BeneathLeft = false;  // missing, and its folders on the way are for MakeDosFile to check
 };
 
 // Whether Names below the drive's root, its links followed, stays inside the drive's folder
@@ -55,8 +56,22 @@ void SetKernelBeneathResolution(bool use);
 // as it stands, through DosNameToHost. ".." stops at the drive's root. 0, or a DOS error: 3 (a
 // missing or non-folder step, a step whose links lead out of the drive's folder, a bad drive, an
 // empty or network path), 5 (the last name's links lead out of the drive's folder), 21 (the
-// drive has no folder).
-uint16_t ResolveDosPath(const std::string& dos, TDosPath& path);
+// drive has no folder). MakesMissing: the caller makes the last name when it is missing, by
+// MakeDosFile, which then checks that the folders on the way stay beneath the drive's folder.
+uint16_t ResolveDosPath(const std::string& dos, TDosPath& path, bool makesMissing = false);
+
+// Makes the missing file of Path, as resolved for a call that makes it (MakesMissing), by an
+// open with Flags (O_CREAT among them): the descriptor, or -1 with errno, EXDEV when the folders
+// on the way lead out of the drive's folder (then the path is not found, 3).
+int MakeDosFile(const TDosPath& path, int flags);
+
+// The quick way to an existing file: the DOS path's names taken as they stand (each through
+// DosNameToHost), opened in one call with Flags, beneath the drive's folder by the kernel. Where
+// that open succeeds, ResolveDosPath would have found the same names and the same file: the
+// descriptor, with Path filled as ResolveDosPath fills it (Info from the descriptor). -1 for
+// anything else (a name in another case, "..", a link leading out, no openat2, a file that is
+// not there): the caller then takes ResolveDosPath, which gives every answer.
+int OpenExactDosPath(const std::string& dos, int flags, TDosPath& path);
 
 // A path holding '*' or '?' names nothing that can be made: a DOS refuses it, or later
 // searches would take the name for a mask. 0, or 3 (path not found), for every call that

@@ -222,6 +222,32 @@ TEST_F(DosBeneathTest, LinksNeverLeadOutOfAMappedFolder) {
   EXPECT_EQ(ReadHostFile("drive/sub/file"), "inside");
 }
 
+// Files made below a folder on the way: inside the drive by any link that stays inside, never
+// through one that leads out, whether the open itself or the real path checks it.
+TEST_F(DosBeneathTest, FilesAreMadeOnlyInsideTheDrive) {
+  for (const bool kernel : {true, false}) {
+    SetKernelBeneathResolution(kernel);
+    const std::string how = kernel ? "openat2" : "real path";
+    const struct {
+      std::string Path;
+      uint16_t Action, Error;
+    } cases[] = {
+        {"E:\\sub\\made", 0x10, 0},      {"E:\\in\\through a link", 0x12, 0},
+        {"E:\\up\\new", 0x10, 3},        {"E:\\up\\new", 0x12, 3},
+        {"E:\\up\\new", 0x01, 3},        {"E:\\loop\\new", 0x10, 3},
+        {"E:\\sub\\none\\new", 0x10, 3}, {"E:\\SUB\\Other Case", 0x11, 0},
+    };
+    for (const auto& c : cases) {
+      const std::string path = c.Path + (kernel ? "" : " 2");
+      const uint16_t h = Open(path, 0x2002, c.Action);
+      EXPECT_EQ(Error, c.Error) << how << " " << path << " " << c.Action;
+      if (h != 0) Close(h);
+    }
+  }
+  EXPECT_EQ(FolderEntries("drive/sub"), "Other Case Other Case 2 file made made 2 through a link through a link 2");
+  EXPECT_EQ(FolderEntries("out"), "dir secret");
+}
+
 TEST_F(DosBeneathTest, DriveCStillFollowsEveryLink) {
   std::string dosRoot = Root;
   for (char& c : dosRoot) c = c == '/' ? '\\' : c;

@@ -117,10 +117,10 @@ bool FarMove(uint16_t SrcSelector, uintptr_t SrcOffset, uint16_t DstSelector, ui
   uint8_t* dst = host::ResolveFar(DstSelector, DstOffset, Count);
   if (src == nullptr || dst == nullptr) return false;
   const uint32_t bytes = Count % 4, dwords = Count / 4;
-  // Apart, the moves one by one leave what one copy leaves; only overlapping ranges need them.
+  host::TraceFarMove(bytes, dwords);
+  // Apart, the moves below give what one block copy gives, and that is far quicker.
   if (dst + Count <= src || src + Count <= dst) {
     std::memcpy(dst, src, Count);
-    host::TraceFarMove(bytes, dwords);
     return true;
   }
   for (uint32_t i = 0; i < bytes; ++i) dst[i] = src[i];
@@ -130,7 +130,6 @@ bool FarMove(uint16_t SrcSelector, uintptr_t SrcOffset, uint16_t DstSelector, ui
     std::memcpy(&d, src + bytes + i * 4, 4);
     std::memcpy(dst + bytes + i * 4, &d, 4);
   }
-  host::TraceFarMove(bytes, dwords);
   return true;
 }
 

@@ -150,6 +150,30 @@ TEST_F(RealModeCalls, FarMoveMovesOddBytesFirstThenDwordsUpwards) {
   EXPECT_EQ(after.DwordMoves - before.DwordMoves, 1u);
 }
 
+// Moves between blocks that touch or lie apart, or overlap downwards, are exact copies and
+// count the same byte and dword moves.
+TEST_F(RealModeCalls, FarMovesApartAreExactCopies) {
+  const struct {
+    size_t From, To, Count;
+    const char* After;
+  } cases[] = {
+      {0, 7, 7, "ABCDEFGABCDEFGOP"},  // touching
+      {0, 9, 7, "ABCDEFGHIABCDEFG"},  // apart
+      {9, 0, 7, "JKLMNOPHIJKLMNOP"},  // apart, downwards
+      {1, 0, 9, "BCDEFGHIJJKLMNOP"},  // overlapping downwards
+  };
+  for (const auto& c : cases) {
+    char buffer[] = "ABCDEFGHIJKLMNOP";
+    const host::TCopyTrace before = host::CopyTrace();
+    ASSERT_TRUE(FarMove(DataSelector, reinterpret_cast<uintptr_t>(buffer + c.From), DataSelector,
+                        reinterpret_cast<uintptr_t>(buffer + c.To), uint32_t(c.Count)));
+    EXPECT_STREQ(buffer, c.After) << c.From << " to " << c.To;
+    const host::TCopyTrace after = host::CopyTrace();
+    EXPECT_EQ(after.ByteMoves - before.ByteMoves, c.Count % 4);
+    EXPECT_EQ(after.DwordMoves - before.DwordMoves, c.Count / 4);
+  }
+}
+
 TEST_F(RealModeCalls, CopiesReachAnyRealModeAddressAndNoFurther) {
   const uint8_t pattern[5] = {1, 2, 3, 4, 5};
   ASSERT_TRUE(CopyToRealMode(pattern, 0xB800'0010, sizeof pattern));
