@@ -27,7 +27,9 @@ class OpenListedVolumeTest : public main_window_testing::MainWindowTest {
 
   // A formatted NTFS volume after Skip sectors of zeros, as the main window's disk.
   void InsertNtfs() {
-    const std::string Image = testing::TempDir() + "listed-ntfs.img";
+    // One file a test: the tests of this file run side by side.
+    const std::string Image =
+        testing::TempDir() + "listed-ntfs-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".img";
     const std::string Make =
         "truncate -s 2M " + Image + " && mkntfs -F -q -Q -s 512 -c 4096 " + Image + " >/dev/null 2>&1";
     if (std::system("command -v mkntfs >/dev/null") != 0) GTEST_SKIP() << "no mkntfs";

@@ -33,6 +33,10 @@ t send-keys -t main M-b
 expect_screen main "Hard disk 0x80" "the BIOS disks again"
 t send-keys -t main Up
 t send-keys -t main Enter
+expect_screen main "Detect volumes letters?" "the drive-letter question of a BIOS disk"
+t send-keys -t main n
+expect_screen main "Partitions Configuration" "the disk's partitions"
+t send-keys -t main Escape
 expect_screen main " Sectors 0-131071 " "the editor on the whole disk"
 expect_screen main " phys.sec:0         [CHS:0:0:1]" "the editor on sector 0"
 
