@@ -89,6 +89,7 @@ void ShowObject(TMainWindow& Main, TShowMode Mode) {
     return;
   }
   Fresh->EditorPartitions = Main.Partitions;
+  Viewer->Partitions = Main.Partitions;
   Main.Menu = Main.MainMenu;
   Main.SetEditorPane(Fresh);
   delete Old;

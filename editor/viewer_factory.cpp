@@ -1,16 +1,26 @@
 #include "editor/viewer_factory.h"
 
 #include "editor/sector_view.h"
+#include "editor/views/boot_sector_view.h"
+#include "editor/views/part_table_view.h"
 #include "platform/base_object.h"
 
-bool ViewKindBuilt(uint8_t Kind) { return Kind == vkHex || Kind == vkText; }
+bool ViewKindBuilt(uint8_t Kind) {
+  return Kind == vkHex || Kind == vkText || (Kind >= vkPartTable && Kind <= vkNtfsBootCopy);
+}
 
 TObjectEditor* NewObjectViewer(const TCellRect& Bounds, TObjectRef& Ref, TVolume* Volume) {
   TObjectEditor* Viewer = nullptr;
   switch (Ref.ViewKind) {
     case vkHex:
     case vkText: Viewer = NewObject<TSectorView>(Bounds, &Ref); break;
-    // The partition table, boot record, folder, FAT, MFT record, index, attribute list and
+    case vkPartTable: Viewer = NewObject<TPartTableView>(Bounds, &Ref); break;
+    case vkFatBoot:
+    case vkFat32Boot:
+    case vkFat32BootCopy:
+    case vkNtfsBoot:
+    case vkNtfsBootCopy: Viewer = NewObject<TBootSectorView>(Bounds, &Ref); break;
+    // The folder, FAT, MFT record, index, attribute list and
     // clusters-map viewers are not in this build: their kinds give no viewer.
     default: break;
   }
