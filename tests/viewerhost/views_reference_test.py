@@ -262,7 +262,7 @@ def check_fat(host, image, offset, fat32, work):
         ("Sectors before file system", by_label.get("Hidden Sectors"), s.get("Sectors before file system")),
     ]
     for name, shown, want in checks:
-        if shown != want:
+        if "File System Type" in s and shown != want:
             fail("%s: fsstat's %s is %r, the view shows %r" % (where, name, want, shown))
 
 
@@ -343,6 +343,11 @@ def main():
         check_tables(host, image, work)
         for offset in volumes(image, fixtures):
             kind = fsstat_fields(image, offset).get("File System Type", "")
+            if not kind:
+                # fsstat refuses some FAT32 volumes that minfo reads (a 16-bit total, as
+                # mkfs.fat writes for small ones); minfo is then the reference alone.
+                kind = minfo_fields(image, offset).get("disk type", "").strip()
+                kind = kind if kind in ("FAT12", "FAT16", "FAT32") else ""
             if kind.startswith("FAT"):
                 check_fat(host, image, offset, kind == "FAT32", work)
             elif kind == "NTFS":
