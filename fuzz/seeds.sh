@@ -6,7 +6,7 @@
 # fat_volume: the part of each FAT volume that holds its boot sector, FATs, root and first
 # clusters. ntfs_*: records, runlists, attribute lists, index blocks, compressed units or the
 # volume start of each NTFS volume of FIXTURES, and of a small volume made here with mkntfs
-# (exits 77 without it). partition: the tables and boot sectors of every image. With REPLAY
+# (exits 77 without it). partition and structure_views: the tables and boot sectors of every image. With REPLAY
 # (the replay program of the target), the seeds are run through it as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -83,6 +83,7 @@ PY
 case $target in
   fat_volume) fat_seeds ;;
   partition) partition_seeds ;;
+  structure_views) partition_seeds ;;
   ntfs_*)
     command -v mkntfs >/dev/null && command -v ntfscp >/dev/null || { echo "seeds.sh: no ntfs-3g tools" >&2; exit 77; }
     work=$(mktemp -d)
