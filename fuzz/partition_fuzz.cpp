@@ -13,11 +13,8 @@
 #include <vector>
 
 #include "disk/disk.h"
-#include "disk/disk_errors.h"
-#include "disk/sector_io.h"
 #include "fuzz/fuzz_disk.h"
 #include "fuzz/sparse_disk.h"
-#include "disk/engine_reports.h"
 #include "partitions/mbr_geometry.h"
 #include "partitions/partition_info.h"
 #include "partitions/partition_rows.h"
@@ -66,16 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   uint8_t Options = 0;
   if (!fuzzdisk::ReadSparseInput(Bytes, Size, Padded, Device, Total, Options)) return 0;
 
-  TDeviceSpec Spec = {};
-  Spec.Interface = diAta;
-  Spec.Method = amAta48;
-  SetDiskGeometry(Total, 0, (Options & foKeepHeads) != 0 ? 255 : 0, 63, fuzzdisk::kSectorSize, Spec.Geometry,
-                  (Options & foKeepHeads) != 0);
-  Spec.CheckBoxValues = doMultiSector;
-  Spec.PartitionState = (Options & foPresent) != 0 ? psPresent : psUnknown;
-  TDisk* Disk = OpenDisk(Spec, fuzzdisk::FuzzSettings(), QuietReports(), &Device);
+  const int32_t State = (Options & foPresent) != 0 ? psPresent : psUnknown;
+  TDisk* Disk = fuzzdisk::OpenSparseDisk(Device, Total, (Options & foKeepHeads) != 0, State);
   if (Disk == nullptr) return 0;
-  TPartitionInfo* Info = AllocPartitionInfo(*Disk, Spec.PartitionState);
+  TPartitionInfo* Info = AllocPartitionInfo(*Disk, State);
   if (Info != nullptr) {
     DetectMbrGeometry(*Info);
     ScanPartitions(*Info);

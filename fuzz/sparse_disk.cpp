@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "disk/disk_errors.h"
+#include "disk/engine_reports.h"
 #include "disk/sector_io.h"
 
 namespace fuzzdisk {
@@ -31,6 +32,16 @@ bool ReadSparseInput(const uint8_t* Bytes, size_t Size, std::vector<uint8_t>& Pa
     if (Sector < Total) Device.Sectors[Sector] = Padded.data() + At + 4;
   }
   return true;
+}
+
+TDisk* OpenSparseDisk(TSparseDevice& Device, uint32_t Total, bool KeepHeads, int32_t State) {
+  TDeviceSpec Spec = {};
+  Spec.Interface = diAta;
+  Spec.Method = amAta48;
+  SetDiskGeometry(Total, 0, KeepHeads ? 255 : 0, 63, kSectorSize, Spec.Geometry, KeepHeads);
+  Spec.CheckBoxValues = doMultiSector;
+  Spec.PartitionState = State;
+  return OpenDisk(Spec, FuzzSettings(), QuietReports(), &Device);
 }
 
 }  // namespace fuzzdisk

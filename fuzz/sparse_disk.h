@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "disk/disk_device.h"
+#include "disk/disk.h"
 #include "fuzz/fuzz_disk.h"
 
 namespace fuzzdisk {
@@ -32,5 +32,9 @@ class TSparseDevice : public TDiskDevice {
 // Padded, which keeps the records). False for an input too short, too long or of no sectors.
 bool ReadSparseInput(const uint8_t* Bytes, size_t Size, std::vector<uint8_t>& Padded, TSparseDevice& Device,
                      uint32_t& Total, uint8_t& Options);
+
+// A disk over Device of Total sectors, of 63 sectors a track (255 heads with KeepHeads, else
+// what the size gives), opened as a disk of partition state State; nil when refused.
+TDisk* OpenSparseDisk(TSparseDevice& Device, uint32_t Total, bool KeepHeads, int32_t State);
 
 }  // namespace fuzzdisk

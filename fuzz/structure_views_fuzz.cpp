@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "disk/disk.h"
-#include "disk/engine_reports.h"
 #include "editor/object_editor.h"
 #include "editor/viewer_factory.h"
 #include "editor/views/part_table_view.h"
@@ -82,15 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   uint8_t Options = 0;
   if (!fuzzdisk::ReadSparseInput(Bytes, Size, Padded, Device, Total, Options)) return 0;
   Messages = MessagesEnglish;
-  TDeviceSpec Spec = {};
-  Spec.Interface = diAta;
-  Spec.Method = amAta48;
-  SetDiskGeometry(Total, 0, 0, 63, fuzzdisk::kSectorSize, Spec.Geometry, false);
-  Spec.CheckBoxValues = doMultiSector;
-  Spec.PartitionState = psUnknown;
-  TDisk* Disk = OpenDisk(Spec, fuzzdisk::FuzzSettings(), QuietReports(), &Device);
+  TDisk* Disk = fuzzdisk::OpenSparseDisk(Device, Total, false, psUnknown);
   if (Disk == nullptr) return 0;
-  TPartitionInfo* Info = AllocPartitionInfo(*Disk, Spec.PartitionState);
+  TPartitionInfo* Info = AllocPartitionInfo(*Disk, psUnknown);
   if (Info != nullptr) {
     DetectMbrGeometry(*Info);
     ScanPartitions(*Info);

@@ -16,7 +16,6 @@ with the reference tools, on one fixture image:
 
 Exits 1 naming every difference; 77 when a reference tool is missing.
 """
-import hashlib
 import os
 import re
 import shutil
@@ -24,6 +23,10 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True  # nothing is written beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fsprobe"))
+from reference_lib import md5  # noqa: E402
 
 FAILURES = []
 TIMEOUT = 60
@@ -40,14 +43,6 @@ def run(args, check=True, cwd=None):
         raise RuntimeError("%s failed (%d): %s" % (" ".join(args), result.returncode,
                                                    result.stderr.decode("utf-8", "replace")))
     return result.stdout.decode("utf-8", "replace")
-
-
-def md5(path):
-    h = hashlib.md5()
-    with open(path, "rb") as f:
-        for piece in iter(lambda: f.read(1 << 20), b""):
-            h.update(piece)
-    return h.hexdigest()
 
 
 def view(host, image, sector, kind, work):
@@ -165,25 +160,23 @@ def template(shown):
     return fields
 
 
-def minfo_fields(image, offset):
-    out = run(["minfo", "-i", "%s@@%d" % (image, offset * 512), "::"], check=False)
-    out = out.split("bootsector information", 1)[-1]
+def named_values(out, pattern):
+    """The first value of each name in a tool's "name: value" lines."""
     info = {}
     for line in out.splitlines():
-        m = re.match(r'\s*([^:=]+?)\s*[:=]\s*"?(.*?)"?\s*$', line)
+        m = re.match(pattern, line)
         if m:
             info.setdefault(m.group(1), m.group(2))
     return info
+
+
+def minfo_fields(image, offset):
+    out = run(["minfo", "-i", "%s@@%d" % (image, offset * 512), "::"], check=False)
+    return named_values(out.split("bootsector information", 1)[-1], r'\s*([^:=]+?)\s*[:=]\s*"?(.*?)"?\s*$')
 
 
 def fsstat_fields(image, offset):
-    out = run(["fsstat", "-o", str(offset), image], check=False)
-    info = {}
-    for line in out.splitlines():
-        m = re.match(r"\s*([^:]+):\s*(.*?)\s*$", line)
-        if m:
-            info.setdefault(m.group(1), m.group(2))
-    return info
+    return named_values(run(["fsstat", "-o", str(offset), image], check=False), r"\s*([^:]+):\s*(.*?)\s*$")
 
 
 def number(text):
