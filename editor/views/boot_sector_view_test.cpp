@@ -6,7 +6,7 @@
 #include <string>
 
 #include "editor/editor_draw.h"
-#include "editor/sector_view_testing.h"
+#include "editor/views/structure_view_testing.h"
 #include "partitions/partition_testing.h"
 
 namespace {
@@ -15,63 +15,20 @@ using TSectorBytes = parttest::Sector;
 
 constexpr uint32_t DiskSectors = 4096;
 
-class BootView : public sectortest::TSectorViewTest<DiskSectors> {
+class BootView : public viewtest::TStructureViewTest<TBootSectorView, DiskSectors> {
  protected:
-  TBootSectorView* Boot = nullptr;
-  TPartitionInfo* Info = nullptr;
-
-  void TearDown() override {
-    if (Boot != nullptr) FreeObjectRef(Boot->Ref);
-    Boot = nullptr;
-    FreePartitionInfo(Info);
-    Info = nullptr;
-    TSectorViewTest::TearDown();
-  }
   void Put(uint32_t s, const TSectorBytes& Bytes) { std::memcpy(Device.At(s), Bytes.data(), 512); }
-  // The partition engine's view of the disk as the main window keeps it: sector 0 decides.
-  void ScanTables(int32_t State) {
-    Info = AllocPartitionInfo(*Disk, State);
-    ASSERT_NE(Info, nullptr);
-    ScanPartitions(*Info);
-  }
-  // A focused template of Kind on Record of Source (the whole disk when none is given).
-  void Open(uint32_t Record, uint8_t Kind, int32_t UnitSize = 0) {
-    TObjectRef Source;
-    InitDiskRangeRef(Source, Disk);
-    if (UnitSize != 0) Source.Range.UnitSize = UnitSize;
-    Source.ViewKind = Kind;
-    Boot = MakeIn<TBootSectorView>(Source, 80, 25);
-    ASSERT_NE(Boot, nullptr);
-    Boot->Partitions = Info;
-    Boot->Select();
-    ASSERT_TRUE(Boot->SetPosition(Record, 0, 0, true));
-  }
+  void Open(uint32_t Record, uint8_t Kind, int32_t UnitSize = 0) { Show(Record, Kind, UnitSize); }
   // Whether the line showing table row Row is in the mark colour.
   bool Marked(int32_t Row) {
-    for (int32_t Line = 0; Line < BootLineCount(Boot->Ref.ViewKind); ++Line) {
-      if (BootFieldRow(Boot->Ref.ViewKind, Line) != Row) continue;
+    for (int32_t Line = 0; Line < BootLineCount(Viewer->Ref.ViewKind); ++Line) {
+      if (BootFieldRow(Viewer->Ref.ViewKind, Line) != Row) continue;
       uint8_t Colors[64] = {};
-      EXPECT_NE(Boot->GetLineData(Boot->RecordBuffer, Boot->CurrentRecord(), Line, Colors), nullptr);
+      EXPECT_NE(Viewer->GetLineData(Viewer->RecordBuffer, Viewer->CurrentRecord(), Line, Colors), nullptr);
       return Colors[0] == ecMark;
     }
     ADD_FAILURE() << "row " << Row << " is not shown";
     return false;
-  }
-  void Press(uint8_t Scan, uint8_t Char = 0) {
-    TEventRecord Event = view_testing::KeyEvent(Scan, Char);
-    Boot->HandleEvent(Event);
-  }
-  void Send(uint32_t Command) {
-    TEventRecord Event = view_testing::CommandEvent(Command);
-    Boot->HandleEvent(Event);
-  }
-  void TypeText(const char* Text) {
-    for (; *Text != 0; ++Text) Press(0x02, uint8_t(*Text));
-  }
-  void Edit(int32_t Line) {
-    ASSERT_TRUE(Boot->SetPosition(Boot->CurrentRecord(), Line, 0, true));
-    Boot->SetEditMode(true);
-    ASSERT_TRUE(Boot->FieldEditActive);
   }
   std::string Row(int32_t Y) const { return ScreenRow(Y); }
 };
@@ -99,7 +56,7 @@ TEST_F(BootView, EachKindShowsItsRowsWithLabelsAndValuesAtColumn25) {
   EXPECT_EQ(BootFieldRow(vkHex, 0), -1);
   Put(0, parttest::Fat32Boot(80000));
   Open(0, vkFat32Boot);
-  Boot->Redraw();
+  Viewer->Redraw();
   // Row 0 is the record's header; the lines follow.
   EXPECT_EQ(Row(1), " OEM identifier          MSWIN4.1");
   EXPECT_EQ(Row(2), " Bytes per Sector        512");
@@ -232,24 +189,24 @@ TEST_F(BootView, AnNtfsBackupAtThePartitionsLastSectorIsComparedWithThatPartitio
 TEST_F(BootView, F7StepsThroughTheTemplatesKeepingTheFieldUnderTheCursor) {
   Put(0, parttest::NtfsBoot());
   Open(0, vkFat32Boot);
-  ASSERT_TRUE(Boot->SetPosition(0, 2, 0, true));  // Sectors per Cluster, at 0Dh
+  ASSERT_TRUE(Viewer->SetPosition(0, 2, 0, true));  // Sectors per Cluster, at 0Dh
   const uint8_t Expected[] = {vkFat32BootCopy, vkNtfsBoot, vkNtfsBootCopy, vkFatBoot, vkFat32Boot};
   const char* Titles[] = {"FAT32 Boot (Copy)", "NTFS Boot", "NTFS Boot (Copy)", "FAT Boot", "FAT32 Boot"};
   for (size_t i = 0; i < sizeof Expected; ++i) {
     Send(cmdViewBoot);
-    EXPECT_EQ(Boot->Ref.ViewKind, Expected[i]);
+    EXPECT_EQ(Viewer->Ref.ViewKind, Expected[i]);
     char Title[64] = {};
-    Boot->GetTitle(Title, sizeof Title);
+    Viewer->GetTitle(Title, sizeof Title);
     EXPECT_STREQ(Title, Titles[i]);
-    EXPECT_EQ(Boot->CursorLine, 2);
-    EXPECT_EQ(Boot->Ref.ByteOffset, 0x0Du);
+    EXPECT_EQ(Viewer->CursorLine, 2);
+    EXPECT_EQ(Viewer->Ref.ByteOffset, 0x0Du);
   }
   // A field the next template lacks: the cursor goes to the line whose field holds its byte.
-  ASSERT_TRUE(Boot->SetPosition(0, 18, 0, true));  // FAT32 "Backup Boot Sector" at 32h
+  ASSERT_TRUE(Viewer->SetPosition(0, 18, 0, true));  // FAT32 "Backup Boot Sector" at 32h
   Send(cmdViewBoot);
   Send(cmdViewBoot);
-  EXPECT_EQ(Boot->Ref.ViewKind, vkNtfsBoot);
-  EXPECT_EQ(Boot->CursorLine, 15) << "32h lies in NTFS \"MFT Start Cluster\"";
+  EXPECT_EQ(Viewer->Ref.ViewKind, vkNtfsBoot);
+  EXPECT_EQ(Viewer->CursorLine, 15) << "32h lies in NTFS \"MFT Start Cluster\"";
 }
 
 TEST_F(BootView, EnterAsksTheMainWindowToOpenTheVolumeOfTheSector) {
@@ -280,14 +237,14 @@ TEST_F(BootView, EditsStoreExactlyTheFieldsBytes) {
   Open(5, vkNtfsBoot);
   // Serial Number, line 19: both halves as one text.
   Edit(19);
-  EXPECT_STREQ(Boot->FieldEdit.Text, "00000000-00000000");
+  EXPECT_STREQ(Viewer->FieldEdit.Text, "00000000-00000000");
   for (int i = 0; i < 17; ++i) Press(scDel);
   TypeText("89abcdef-01234567");
   const uint8_t Serial[] = {0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01};
-  EXPECT_EQ(std::memcmp(Boot->RecordBuffer + 0x48, Serial, 8), 0);
+  EXPECT_EQ(std::memcmp(Viewer->RecordBuffer + 0x48, Serial, 8), 0);
   std::memcpy(b.data() + 0x48, Serial, 8);
-  EXPECT_EQ(std::memcmp(Boot->RecordBuffer, b.data(), 512), 0);
-  EXPECT_TRUE(Boot->Modified);
+  EXPECT_EQ(std::memcmp(Viewer->RecordBuffer, b.data(), 512), 0);
+  EXPECT_TRUE(Viewer->Modified);
 }
 
 TEST_F(BootView, ValuesThatDoNotFitTheFieldAreRefused) {
@@ -296,24 +253,24 @@ TEST_F(BootView, ValuesThatDoNotFitTheFieldAreRefused) {
   Edit(2);  // Sectors per Cluster, one byte
   Press(scDel);
   TypeText("300");
-  EXPECT_EQ(Boot->RecordBuffer[0x0D], 30) << "the last text that fitted";
-  EXPECT_EQ(Boot->RecordBuffer[0x0E], 1) << "the next field is untouched";
-  ASSERT_TRUE(Boot->SetPosition(5, 3, 0, true));
-  EXPECT_EQ(Boot->RecordBuffer[0x0D], 30);
-  ASSERT_TRUE(Boot->SetPosition(5, 2, 0, true));
-  EXPECT_STREQ(Boot->FieldEdit.Text, "30");
+  EXPECT_EQ(Viewer->RecordBuffer[0x0D], 30) << "the last text that fitted";
+  EXPECT_EQ(Viewer->RecordBuffer[0x0E], 1) << "the next field is untouched";
+  ASSERT_TRUE(Viewer->SetPosition(5, 3, 0, true));
+  EXPECT_EQ(Viewer->RecordBuffer[0x0D], 30);
+  ASSERT_TRUE(Viewer->SetPosition(5, 2, 0, true));
+  EXPECT_STREQ(Viewer->FieldEdit.Text, "30");
 }
 
 TEST_F(BootView, RecordsSmallerThanATemplateShowNoFields) {
   Open(0, vkFatBoot, 256);
-  ASSERT_EQ(Boot->LoadedSize, 256);
+  ASSERT_EQ(Viewer->LoadedSize, 256);
   for (int32_t Line = 0; Line < 20; ++Line) {
     uint8_t Colors[64] = {};
-    EXPECT_EQ(Boot->GetLineData(Boot->RecordBuffer, 0, Line, Colors), nullptr) << Line;
-    EXPECT_EQ(Boot->GetFieldDesc(0, Line, 0), nullptr) << Line;
+    EXPECT_EQ(Viewer->GetLineData(Viewer->RecordBuffer, 0, Line, Colors), nullptr) << Line;
+    EXPECT_EQ(Viewer->GetFieldDesc(0, Line, 0), nullptr) << Line;
   }
-  Boot->SetEditMode(true);
-  EXPECT_FALSE(Boot->FieldEditActive);
+  Viewer->SetEditMode(true);
+  EXPECT_FALSE(Viewer->FieldEditActive);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "editor/editor_draw.h"
-#include "editor/sector_view_testing.h"
+#include "editor/views/structure_view_testing.h"
 #include "partitions/partition_testing.h"
 
 namespace {
@@ -43,59 +43,26 @@ TEST(PartEntry, DecodingAndEncodingGiveTheSameBytes) {
   EXPECT_EQ(Line.EndCylinder, 0x13C);
 }
 
-class PartTableView : public sectortest::TSectorViewTest<DiskSectors> {
+class PartTableView : public viewtest::TStructureViewTest<TPartTableView, DiskSectors> {
  protected:
-  TPartTableView* Table = nullptr;
-  TPartitionInfo* Info = nullptr;
-
-  void TearDown() override {
-    if (Table != nullptr) FreeObjectRef(Table->Ref);
-    Table = nullptr;
-    FreePartitionInfo(Info);
-    Info = nullptr;
-    TSectorViewTest::TearDown();
-  }
   uint8_t* At(uint32_t s) { return Device.At(s); }
   void ClearTable(uint32_t s) { std::memset(At(s) + 446, 0, 66); }
   void Entry(uint32_t s, int Slot, uint8_t Type, uint32_t Start, uint32_t Count, uint8_t Boot = 0) {
     parttest::PutEntry(At(s), Slot, Type, Start, Count, s, Boot, 16);
   }
   void Open(uint32_t Record, bool Scanned = true) {
-    if (Scanned) {
-      Info = AllocPartitionInfo(*Disk, psPresent);
-      ASSERT_NE(Info, nullptr);
-      ScanPartitions(*Info);
-    }
-    TObjectRef Source;
-    InitDiskRangeRef(Source, Disk);
-    Source.ViewKind = vkPartTable;
-    Table = MakeIn<TPartTableView>(Source, 80, 25);
-    ASSERT_NE(Table, nullptr);
-    Table->Partitions = Info;
-    Table->Select();
-    ASSERT_TRUE(Table->SetPosition(Record, 0, 0, true));
+    if (Scanned) ScanTables(psPresent);
+    Show(Record, vkPartTable);
   }
   // The fields of Line in the mark colour, as a set of columns.
   std::string Marks(int32_t Line) {
     uint8_t Colors[64] = {};
-    EXPECT_NE(Table->GetLineData(Table->RecordBuffer, Table->CurrentRecord(), Line, Colors), nullptr);
+    EXPECT_NE(Viewer->GetLineData(Viewer->RecordBuffer, Viewer->CurrentRecord(), Line, Colors), nullptr);
     std::string Out;
     for (int32_t i = 0; i < 10; ++i) {
       if (Colors[i] == ecMark) Out += std::to_string(i);
     }
     return Out;
-  }
-  void Press(uint8_t Scan, uint8_t Char = 0) {
-    TEventRecord Event = view_testing::KeyEvent(Scan, Char);
-    Table->HandleEvent(Event);
-  }
-  void TypeText(const char* Text) {
-    for (; *Text != 0; ++Text) Press(0x02, uint8_t(*Text));
-  }
-  void Edit(int32_t Line, int32_t Column) {
-    Table->SetEditMode(true);
-    ASSERT_TRUE(Table->SetPosition(Table->CurrentRecord(), Line, Column, true));
-    ASSERT_TRUE(Table->FieldEditActive);
   }
 };
 
@@ -103,7 +70,7 @@ TEST_F(PartTableView, EntriesShowTypeNameFlagChsAndSizeInTheirColumns) {
   ClearTable(0);
   Entry(0, 0, 0x0C, 63, 2000, 0x80);
   Open(0);
-  Table->Redraw();
+  Viewer->Redraw();
   // Two header rows, the record's header, then the entries.
   EXPECT_EQ(ScreenRow(0), " System ID  Boot   Starting      Ending     Relative   Number of");
   EXPECT_EQ(ScreenRow(1), "            Flag Cyl/Head/Sec Cyl/Head/Sec   Sector     Sectors");
@@ -159,7 +126,7 @@ TEST_F(PartTableView, EntriesThePartitionEngineFoundInconsistentAreMarked) {
   // The same table not yet scanned marks nothing of it.
   FreePartitionInfo(Info);
   Info = nullptr;
-  Table->Partitions = nullptr;
+  Viewer->Partitions = nullptr;
   EXPECT_EQ(Marks(1), "");
 }
 
@@ -197,15 +164,10 @@ TEST_F(PartTableView, EnterOpensTheEntrysBootSectorOrTheNextTable) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Name);
-    if (Table != nullptr) FreeObjectRef(Table->Ref);
-    DisposeView(Owner);
-    Owner = nullptr;
-    Table = nullptr;
-    FreePartitionInfo(Info);
-    Info = nullptr;
+    Close();
     Open(c.Table, false);
     TObjectRef Target;
-    ASSERT_EQ(Table->EntryTarget(c.Line, Target), c.Opens);
+    ASSERT_EQ(Viewer->EntryTarget(c.Line, Target), c.Opens);
     if (!c.Opens) continue;
     EXPECT_EQ(Target.Kind, okSectors);
     EXPECT_EQ(Target.ViewKind, c.Kind);
@@ -221,7 +183,7 @@ TEST_F(PartTableView, EnterQueuesTheTargetForTheMainWindow) {
   Entry(0, 0, 0x07, 3000, 5000);  // reaches past the disk: cut to it
   Open(0);
   TObjectRef Pending;
-  Table->SourceRef = &Pending;
+  Viewer->SourceRef = &Pending;
   EventQueueCount = 0;
   Press(scEnter, '\r');
   ASSERT_EQ(EventQueueCount, 1);
@@ -231,7 +193,7 @@ TEST_F(PartTableView, EnterQueuesTheTargetForTheMainWindow) {
   EXPECT_EQ(Pending.Range.FirstUnit, 3000u);
   EXPECT_EQ(Pending.Range.UnitCount, DiskSectors - 3000);
   FreeObjectRef(Pending);
-  Table->SourceRef = nullptr;
+  Viewer->SourceRef = nullptr;
 }
 
 TEST_F(PartTableView, TypedFieldsAreStoredAsTheEntrysBytes) {
@@ -243,7 +205,7 @@ TEST_F(PartTableView, TypedFieldsAreStoredAsTheEntrysBytes) {
   Edit(0, 0);
   Press(scDel);
   TypeText("b");
-  EXPECT_EQ(Table->RecordBuffer[446 + 4], 0x0B);
+  EXPECT_EQ(Viewer->RecordBuffer[446 + 4], 0x0B);
   // Starting cylinder 1023 and sector 63: bytes 2 and 3 are FFh FFh.
   Edit(0, 2);
   for (int i = 0; i < 4; ++i) Press(scDel);
@@ -251,13 +213,13 @@ TEST_F(PartTableView, TypedFieldsAreStoredAsTheEntrysBytes) {
   Edit(0, 4);
   for (int i = 0; i < 2; ++i) Press(scDel);
   TypeText("63");
-  EXPECT_EQ(Table->RecordBuffer[446 + 2], 0xFF);
-  EXPECT_EQ(Table->RecordBuffer[446 + 3], 0xFF);
+  EXPECT_EQ(Viewer->RecordBuffer[446 + 2], 0xFF);
+  EXPECT_EQ(Viewer->RecordBuffer[446 + 3], 0xFF);
   Before[446 + 4] = 0x0B;
   Before[446 + 2] = 0xFF;
   Before[446 + 3] = 0xFF;
-  EXPECT_EQ(std::memcmp(Table->RecordBuffer, Before.data(), 512), 0) << "no other byte changed";
-  EXPECT_TRUE(Table->Modified);
+  EXPECT_EQ(std::memcmp(Viewer->RecordBuffer, Before.data(), 512), 0) << "no other byte changed";
+  EXPECT_TRUE(Viewer->Modified);
 }
 
 TEST_F(PartTableView, ChsValuesThePackedFormCannotHoldAreRefused) {
@@ -275,17 +237,17 @@ TEST_F(PartTableView, ChsValuesThePackedFormCannotHoldAreRefused) {
     Edit(0, c.Column);
     for (int i = 0; i < 4; ++i) Press(scDel);
     TypeText(c.Text);
-    ASSERT_TRUE(Table->SetPosition(0, 1, 0, true));
+    ASSERT_TRUE(Viewer->SetPosition(0, 1, 0, true));
     // What was stored on the way is a shorter text that fitted, never the value cut to its bits.
     TPartLineData Line;
-    DecodePartEntry(Table->RecordBuffer + 446, Line);
+    DecodePartEntry(Viewer->RecordBuffer + 446, Line);
     uint16_t Values[10] = {Line.Type,        Line.BootFlag,    Line.StartCylinder, Line.StartHead,
                            Line.StartSector, Line.EndCylinder, Line.EndHead,       Line.EndSector};
     EXPECT_EQ(std::to_string(Values[c.Column]), std::string(c.Text).substr(0, std::strlen(c.Text) - 1));
     EXPECT_LE(Values[c.Column], c.Limit);
     for (int32_t i = 0; i < 512; ++i) {
       if (i >= 446 && i < 446 + 16) continue;
-      ASSERT_EQ(Table->RecordBuffer[i], Before[size_t(i)]) << i;
+      ASSERT_EQ(Viewer->RecordBuffer[i], Before[size_t(i)]) << i;
     }
   }
 }
@@ -295,7 +257,7 @@ TEST_F(PartTableView, OffsetsOfTheSectorLeadToTheirLines) {
   const struct {
     int32_t Offset, Line;
   } kCases[] = {{0, 0}, {445, 0}, {446, 0}, {461, 0}, {462, 1}, {509, 3}, {510, 4}, {511, 4}, {512, 0}};
-  for (const auto& c : kCases) EXPECT_EQ(Table->ItemAtOffset(0, c.Offset), c.Line) << c.Offset;
+  for (const auto& c : kCases) EXPECT_EQ(Viewer->ItemAtOffset(0, c.Offset), c.Line) << c.Offset;
 }
 
 TEST_F(PartTableView, RecordsSmallerThanASectorShowNoTable) {
@@ -303,15 +265,15 @@ TEST_F(PartTableView, RecordsSmallerThanASectorShowNoTable) {
   InitDiskRangeRef(Source, Disk);
   Source.Range.UnitSize = 256;
   Source.ViewKind = vkPartTable;
-  Table = MakeIn<TPartTableView>(Source, 80, 25);
-  ASSERT_NE(Table, nullptr);
-  ASSERT_EQ(Table->LoadedSize, 256);
+  Viewer = MakeIn<TPartTableView>(Source, 80, 25);
+  ASSERT_NE(Viewer, nullptr);
+  ASSERT_EQ(Viewer->LoadedSize, 256);
   for (int32_t Line = 0; Line < 5; ++Line) {
-    EXPECT_EQ(Table->GetLineData(Table->RecordBuffer, 0, Line, nullptr), nullptr);
-    EXPECT_EQ(Table->GetFieldDesc(0, Line, 0), nullptr);
+    EXPECT_EQ(Viewer->GetLineData(Viewer->RecordBuffer, 0, Line, nullptr), nullptr);
+    EXPECT_EQ(Viewer->GetFieldDesc(0, Line, 0), nullptr);
   }
   TObjectRef Target;
-  EXPECT_FALSE(Table->EntryTarget(0, Target));
+  EXPECT_FALSE(Viewer->EntryTarget(0, Target));
 }
 
 }  // namespace
