@@ -8,6 +8,7 @@
 #include "disk/disk.h"
 #include "editor/editor_commands.h"
 #include "editor/editor_draw.h"
+#include "editor/views/view_partitions.h"
 #include "partitions/partition_info.h"
 #include "partitions/partition_scan.h"
 #include "platform/input/events.h"
@@ -120,6 +121,11 @@ int32_t TBootSectorView::TemplateBytes(uint32_t Record) {
   return Bytes >= TemplateSize ? TemplateSize : 0;
 }
 
+void TBootSectorView::RecordLoaded(uint8_t* Buffer) {
+  TObjectEditor::RecordLoaded(Buffer);
+  RefreshPartitions(Partitions, Ref.Disk);
+}
+
 int32_t TBootSectorView::ItemCount(uint32_t) { return BootLineCount(Ref.ViewKind); }
 
 int32_t TBootSectorView::ItemsInLine(uint32_t, int32_t) { return 1; }
@@ -182,8 +188,8 @@ bool TBootSectorView::BeginFieldEdit() {
 uint32_t TBootSectorView::DiskSectors() const { return Ref.Disk != nullptr ? Ref.Disk->Geometry.TotalSectors : 0; }
 
 bool TBootSectorView::ItemAt(uint32_t Sector, uint32_t& Count, uint32_t& TableSector) {
-  TPartitionInfo* Info = Partitions;
-  if (Info == nullptr || Info->Disk != Ref.Disk || !Info->Scanned) return false;
+  TPartitionInfo* Info = CurrentPartitions(Partitions, Ref.Disk);
+  if (Info == nullptr) return false;
   const int32_t Index = FindItemAtSector(*Info, Sector);
   if (Index < 0 || Index >= Info->ItemCount) return false;
   const TPartitionItem& Item = Info->Items[Index];
@@ -197,10 +203,8 @@ bool TBootSectorView::ItemAt(uint32_t Sector, uint32_t& Count, uint32_t& TableSe
 
 bool TBootSectorView::HiddenSectorsMarked(uint32_t Value, uint32_t p) {
   // Without a valid partition table nothing says where the volume should start.
-  if (p == NoPosition || Partitions == nullptr || Partitions->Disk != Ref.Disk ||
-      Partitions->PartitionState != psPresent) {
-    return false;
-  }
+  TPartitionInfo* Info = CurrentPartitions(Partitions, Ref.Disk);
+  if (p == NoPosition || Info == nullptr || Info->PartitionState != psPresent) return false;
   if (Value > p) return true;
   uint32_t Count = 0, TableSector = 0;
   return ItemAt(p, Count, TableSector) && p - Value != TableSector;

@@ -11,6 +11,7 @@
 #include "disk/size_text.h"
 #include "editor/editor_commands.h"
 #include "editor/editor_draw.h"
+#include "editor/views/view_partitions.h"
 #include "editor/sector_view.h"
 #include "partitions/mbr_geometry.h"
 #include "partitions/partition_info.h"
@@ -115,6 +116,11 @@ bool TPartTableView::HasTable(uint32_t Record) {
   return Bytes >= TableSize;
 }
 
+void TPartTableView::RecordLoaded(uint8_t* Buffer) {
+  TObjectEditor::RecordLoaded(Buffer);
+  RefreshPartitions(Partitions, Ref.Disk);
+}
+
 int32_t TPartTableView::ItemCount(uint32_t) { return EntryLines + 1; }
 
 int32_t TPartTableView::ItemsInLine(uint32_t, int32_t Line) {
@@ -135,8 +141,8 @@ const TFieldDesc* TPartTableView::GetFieldDesc(uint32_t Record, int32_t Line, in
 }
 
 void TPartTableView::MarkEngineErrors(uint32_t Record, int32_t Line, uint8_t* Colors) {
-  TPartitionInfo* Info = Partitions;
-  if (Info == nullptr || Info->Disk != Ref.Disk || !Info->Scanned) return;
+  TPartitionInfo* Info = CurrentPartitions(Partitions, Ref.Disk);
+  if (Info == nullptr) return;
   const TObjectPos At = PhysSectorOf(Record, 0);
   if (At.Number == NoPosition || At.Offset != 0) return;
   const int32_t Index = FindItemAtSector(*Info, At.Number);

@@ -44,6 +44,8 @@ class TPartTableView : public TObjectEditor {
   int32_t ItemOffset(uint32_t Record, int32_t Item) override;
   int32_t ItemAtOffset(uint32_t Record, int32_t Offset) override;
   void OpenItem(TEventRecord& Event) override;
+  // The partition items the marks consult are brought up to date with each record read.
+  void RecordLoaded(uint8_t* Buffer) override;
   int32_t ItemCount(uint32_t Record) override;
   int32_t ItemsInLine(uint32_t Record, int32_t Line) override;
   bool ParseField() override;

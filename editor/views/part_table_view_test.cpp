@@ -123,11 +123,16 @@ TEST_F(PartTableView, EntriesThePartitionEngineFoundInconsistentAreMarked) {
   Open(0);
   EXPECT_EQ(Marks(0), "9") << "it reaches into the next one";
   EXPECT_EQ(Marks(1), "89");
-  // The same table not yet scanned marks nothing of it.
-  FreePartitionInfo(Info);
-  Info = nullptr;
+  // Without the partition record nothing is marked; a record not scanned yet is scanned when
+  // the view reads its sector.
   Viewer->Partitions = nullptr;
   EXPECT_EQ(Marks(1), "");
+  Close();
+  Info = AllocPartitionInfo(*Disk, psPresent);
+  ASSERT_NE(Info, nullptr);
+  Show(0, vkPartTable);
+  EXPECT_TRUE(Info->Scanned);
+  EXPECT_EQ(Marks(1), "89");
 }
 
 TEST_F(PartTableView, EnterOpensTheEntrysBootSectorOrTheNextTable) {

@@ -49,7 +49,9 @@ class TStructureViewTest : public sectortest::TSectorViewTest<Total> {
     Source.ViewKind = Kind;
     Viewer = this->template MakeIn<TViewer>(Source, 80, 25);
     ASSERT_NE(Viewer, nullptr);
+    // Read again with the partition record, as the main window has it from the start.
     Viewer->Partitions = Info;
+    Viewer->RecordValid = 0;
     Viewer->Select();
     ASSERT_TRUE(Viewer->SetPosition(Record, 0, 0, true));
   }
