@@ -121,6 +121,11 @@ int32_t TBootSectorView::TemplateBytes(uint32_t Record) {
   return Bytes >= TemplateSize ? TemplateSize : 0;
 }
 
+void TBootSectorView::Refresh() {
+  RefreshPartitions(Partitions, Ref.Disk);
+  TObjectEditor::Refresh();
+}
+
 void TBootSectorView::RecordLoaded(uint8_t* Buffer) {
   TObjectEditor::RecordLoaded(Buffer);
   RefreshPartitions(Partitions, Ref.Disk);

@@ -116,6 +116,11 @@ bool TPartTableView::HasTable(uint32_t Record) {
   return Bytes >= TableSize;
 }
 
+void TPartTableView::Refresh() {
+  RefreshPartitions(Partitions, Ref.Disk);
+  TObjectEditor::Refresh();
+}
+
 void TPartTableView::RecordLoaded(uint8_t* Buffer) {
   TObjectEditor::RecordLoaded(Buffer);
   RefreshPartitions(Partitions, Ref.Disk);

@@ -45,6 +45,7 @@ class TPartTableView : public TObjectEditor {
   int32_t ItemAtOffset(uint32_t Record, int32_t Offset) override;
   void OpenItem(TEventRecord& Event) override;
   // The partition items the marks consult are brought up to date with each record read.
+  void Refresh() override;
   void RecordLoaded(uint8_t* Buffer) override;
   int32_t ItemCount(uint32_t Record) override;
   int32_t ItemsInLine(uint32_t Record, int32_t Line) override;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "disk/sector_io.h"
 #include "editor/editor_draw.h"
 #include "editor/views/structure_view_testing.h"
 #include "partitions/partition_testing.h"
@@ -133,6 +134,18 @@ TEST_F(PartTableView, EntriesThePartitionEngineFoundInconsistentAreMarked) {
   Show(0, vkPartTable);
   EXPECT_TRUE(Info->Scanned);
   EXPECT_EQ(Marks(1), "89");
+  // The entry mended on the disk: the items found before say nothing until it is read again.
+  std::vector<uint8_t> Mended = Sector(0);
+  fattest::Store32(Mended.data() + 446 + 16 + 8, 1063);
+  fattest::Store32(Mended.data() + 446 + 16 + 12, 1000);
+  ASSERT_TRUE(WriteSector(*Disk, 0, Mended.data()));
+  EXPECT_EQ(Marks(0), "");
+  EXPECT_EQ(Marks(1), "");
+  // Read again (as after a save), the table is scanned anew: the mended entries are sound.
+  Viewer->Refresh();
+  EXPECT_FALSE(WrittenSinceScan(*Info));
+  EXPECT_EQ(Marks(0), "");
+  EXPECT_EQ(Marks(1), "");
 }
 
 TEST_F(PartTableView, EnterOpensTheEntrysBootSectorOrTheNextTable) {
