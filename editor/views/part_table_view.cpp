@@ -251,7 +251,7 @@ uint16_t TPartTableView::GetHintContext() {
 }
 
 bool TPartTableView::EntryTarget(int32_t Line, TObjectRef& Target) {
-  if (Line < 0 || Line >= EntryLines || Ref.Disk == nullptr) return false;
+  if (Line < 0 || Line >= EntryLines || Ref.Disk == nullptr || !HasTable(CurrentRecord())) return false;
   uint8_t Entry[16] = {};
   if (CopyBytes(CurrentRecord(), kTableOffset + 16 * uint32_t(Line), 16, true, Entry) != oeOk) return false;
   const uint8_t Type = Entry[4];

@@ -279,19 +279,17 @@ TEST_F(PartTableView, OffsetsOfTheSectorLeadToTheirLines) {
 }
 
 TEST_F(PartTableView, RecordsSmallerThanASectorShowNoTable) {
-  TObjectRef Source;
-  InitDiskRangeRef(Source, Disk);
-  Source.Range.UnitSize = 256;
-  Source.ViewKind = vkPartTable;
-  Viewer = MakeIn<TPartTableView>(Source, 80, 25);
-  ASSERT_NE(Viewer, nullptr);
+  // Bytes 446-461 of the 512 hold an entry, which lies in the second 256-byte record.
+  ClearTable(0);
+  Entry(0, 0, 0x0C, 63, 2000);
+  Show(0, vkPartTable, 256);
   ASSERT_EQ(Viewer->LoadedSize, 256);
   for (int32_t Line = 0; Line < 5; ++Line) {
     EXPECT_EQ(Viewer->GetLineData(Viewer->RecordBuffer, 0, Line, nullptr), nullptr);
     EXPECT_EQ(Viewer->GetFieldDesc(0, Line, 0), nullptr);
   }
   TObjectRef Target;
-  EXPECT_FALSE(Viewer->EntryTarget(0, Target));
+  EXPECT_FALSE(Viewer->EntryTarget(0, Target)) << "the next record's bytes are no entry of this one";
 }
 
 }  // namespace
