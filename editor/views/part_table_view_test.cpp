@@ -233,9 +233,15 @@ TEST_F(PartTableView, TypedFieldsAreStoredAsTheEntrysBytes) {
   TypeText("63");
   EXPECT_EQ(Viewer->RecordBuffer[446 + 2], 0xFF);
   EXPECT_EQ(Viewer->RecordBuffer[446 + 3], 0xFF);
+  // The signature line: its two bytes at 510.
+  Edit(4, 0);
+  for (int i = 0; i < 4; ++i) Press(scDel);
+  TypeText("1234");
   Before[446 + 4] = 0x0B;
   Before[446 + 2] = 0xFF;
   Before[446 + 3] = 0xFF;
+  Before[510] = 0x34;
+  Before[511] = 0x12;
   EXPECT_EQ(std::memcmp(Viewer->RecordBuffer, Before.data(), 512), 0) << "no other byte changed";
   EXPECT_TRUE(Viewer->Modified);
 }
