@@ -9,10 +9,6 @@
 #include "editor/editor_commands.h"
 
 // Reports to the main window.
-constexpr uint32_t cmdOpenFatVolumeAt = 0x2032;  // Info: the boot sector; 2033h its copy
-constexpr uint32_t cmdOpenFatCopyAt = 0x2033;
-constexpr uint32_t cmdOpenNtfsVolumeAt = 0x2034;  // 2035h its copy
-constexpr uint32_t cmdOpenNtfsCopyAt = 0x2035;
 constexpr uint32_t cmdOpenListedVolume = 0x2036;
 constexpr uint32_t cmdOpenMftNumber = 0x2051;
 constexpr uint32_t cmdRecoverSelection = 0x3008;

@@ -51,9 +51,8 @@ const uint32_t MenuCommands[] = {
 
 // What is usable whatever is open.
 const std::set<uint32_t> Always = {cmdOpenDrive, cmdOpenImage, cmdExit, cmdToggleSplit, cmdHelp, cmdAbout};
-// The partition-table and boot-record viewers are not in this build: what would show them
-// stays disabled.
-const std::set<uint32_t> NoViewerYet = {cmdPartitionTable, cmdBootSector};
+// Items whose viewer is not in this build stay disabled (none today).
+const std::set<uint32_t> NoViewerYet = {};
 
 struct TMatrixCase {
   const char* Name;

@@ -65,6 +65,7 @@ void ShowObject(TMainWindow& Main, TShowMode Mode) {
   TObjectEditor* Viewer = NewObjectViewer(Area, Pending, Commands != nullptr ? Commands->Volume : nullptr);
   FreeObjectRef(Pending);
   if (Viewer == nullptr) return;
+  Viewer->Partitions = Main.Partitions;
   Main.DropHistory();
   if (OldEditor != nullptr && OldEditor->Viewer != nullptr) {
     // The old window's reference moves into the history; the window must not release it.

@@ -117,3 +117,8 @@ constexpr uint32_t cmdViewerMoved = 0x4024;
 constexpr uint32_t cmdDiskDataChanged = 0x4031;
 // The clusters map is to show the Info cluster.
 constexpr uint32_t cmdShowClusterInMap = 0x1100;
+// The main window opens the volume whose boot sector is the Info disk sector (the boot views' Enter).
+constexpr uint32_t cmdOpenFatVolumeAt = 0x2032;
+constexpr uint32_t cmdOpenFatCopyAt = 0x2033;  // from the backup boot sector
+constexpr uint32_t cmdOpenNtfsVolumeAt = 0x2034;
+constexpr uint32_t cmdOpenNtfsCopyAt = 0x2035;

@@ -220,6 +220,7 @@ void TEditorWindow::SetViewKind(uint8_t Kind) {
   Fresh->Align = laFill;
   Fresh->InWindow = 1;
   Fresh->LinkedView = PhysicalPane;
+  Fresh->Partitions = EditorPartitions;
   Fresh->RecordValid = 0;
   Fresh->SetPosition(Unit, Fresh->ItemAtOffset(Unit, int32_t(Offset)), 0, true);
   TObjectEditor* Old = Viewer;

@@ -190,7 +190,7 @@ class EditorWindowTest : public sectortest::TSectorViewTest<64> {
 TEST_F(EditorWindowTest, AKindWithoutViewerKeepsTheViewerAndItsReference) {
   Open(5);
   TObjectEditor* Before = Window->Viewer;
-  for (uint8_t Kind : {vkPartTable, vkFatBoot, vkClustersMap, uint8_t(21), uint8_t(0)}) {
+  for (uint8_t Kind : {vkClustersMap, uint8_t(21), uint8_t(0)}) {
     Window->SetViewKind(Kind);
     EXPECT_EQ(Window->Viewer, Before) << int(Kind);
     // The copy handed to the factory is gone without being released twice.
@@ -218,11 +218,11 @@ TEST_F(EditorWindowTest, CommandsOfViewersNotBuiltAreDisabledAndTheKindHasItsRad
   Open();
   Window->UpdateCommands();
   for (uint32_t Command :
-       {cmdViewHex, cmdViewText, cmdViewFatDir, cmdViewMftRecord, cmdEditMode, cmdSelectBlock, cmdTogglePane}) {
+       {cmdViewHex, cmdViewText, cmdViewFatDir, cmdViewMftRecord, cmdViewPartTable, cmdViewBoot, cmdEditMode,
+        cmdSelectBlock, cmdTogglePane}) {
     EXPECT_TRUE(Enabled(Command)) << std::hex << Command;
   }
-  for (uint32_t Command : {cmdViewPartTable, cmdViewBoot, cmdSearchAgain, cmdGotoOffset, cmdWriteObject, cmdRawSectors,
-                           cmdCopyBlock, cmdPasteBlock}) {
+  for (uint32_t Command : {cmdSearchAgain, cmdGotoOffset, cmdWriteObject, cmdRawSectors, cmdCopyBlock, cmdPasteBlock}) {
     EXPECT_FALSE(Enabled(Command)) << std::hex << Command;
   }
   EXPECT_TRUE(Checked(cmdViewHex));

@@ -8,6 +8,8 @@
 #include "editor/object_editor.h"
 #include "platform/input/keys.h"
 #include "platform/text/format.h"
+#include "platform/text/messages.h"
+#include "ui/status_line.h"
 
 void ReduceFieldFormat(const char* Format, char* Reduced, int32_t Room) {
   if (Room <= 0) return;
@@ -79,11 +81,45 @@ bool TObjectEditor::StartFieldEdit() {
   return true;
 }
 
+namespace {
+
+// Whether the number Text gives under Format (one conversion) fits Size bytes: the text is
+// read again as an 8-byte value, and nothing may follow it. Formats of another kind pass.
+bool NumberFitsField(const char* Text, const char* Format, int32_t Size) {
+  const char* p = std::strchr(Format, '%');
+  if (p == nullptr || std::strchr(p + 1, '%') != nullptr) return true;
+  char Wide[40];
+  int32_t n = 0;
+  for (++p; *p == '-' || (*p >= '0' && *p <= '9'); ++p) {
+    if (n < 30) Wide[n++] = *p;
+  }
+  if (*p == 'h' || *p == 'l' || *p == 'I') ++p;
+  if (*p != 'd' && *p != 'i' && *p != 'u' && *p != 'x') return true;
+  char Conversion[44] = "%";
+  std::memcpy(Conversion + 1, Wide, size_t(n));
+  Conversion[n + 1] = 'I';
+  Conversion[n + 2] = *p;
+  Conversion[n + 3] = 0;
+  uint8_t Value[16] = {};
+  const char* Rest = nullptr;
+  if (ScanTextRest(Text, Conversion, Value, Rest) != 0 || Rest == nullptr) return false;
+  while (*Rest == ' ') ++Rest;
+  if (*Rest != 0) return false;
+  for (int32_t i = std::max(Size, 0); i < 8; ++i) {
+    if (Value[i] != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TObjectEditor::ParseField() {
   if (!FieldEditActive || !FieldEdit.Changed || FieldEdit.Size == 0) return false;
   TFormatArgs Args;
   Args.AddChars(FieldEdit.Value, sizeof FieldEdit.Value);
   if (ScanText(FieldEdit.Text, FieldEdit.Format, Args) != 0) return false;
+  // A value the field cannot hold is refused, never cut to its low bytes.
+  if (!NumberFitsField(FieldEdit.Text, FieldEdit.Format, FieldEdit.Size)) return false;
   std::memcpy(FieldEdit.Value, Args.Data(), sizeof FieldEdit.Value);
   return true;
 }
@@ -100,7 +136,11 @@ bool TObjectEditor::StoreField() {
 }
 
 bool TObjectEditor::CommitFieldEdit() {
-  if (!ParseField()) FormatField();
+  if (!ParseField()) {
+    // The text goes back to the value last stored, and the user is told why.
+    if (FieldEditActive && FieldEdit.Changed && FieldEdit.Size != 0) ShowStatusMessage(Msg(182));
+    FormatField();
+  }
   if (!StoreField()) return false;
   RedrawCursorRows();
   return true;

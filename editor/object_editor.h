@@ -17,6 +17,7 @@
 #include "ui/scroll_view.h"
 
 class TVolume;
+struct TPartitionInfo;
 class TColumnHeader;
 
 // One editable field of a template line; a row with Size 0 ends a view's table.
@@ -76,6 +77,7 @@ class TObjectEditor : public TScrollHost {
   TFieldEditState FieldEdit{};
   uint8_t FieldEditActive = 0;
   TVolume* Volume = nullptr;
+  TPartitionInfo* Partitions = nullptr;  // the partition record of Ref's disk, nullptr: none
   // The object; its UnitPos is the current record, ByteOffset the cursor item's offset,
   // EntryIndex the cursor item.
   TObjectRef Ref{};

@@ -1,14 +1,16 @@
 #include "editor/viewer_factory.h"
 
 #include "editor/sector_view.h"
+#include "editor/views/boot_sector_view.h"
 #include "editor/views/fat_dir_view.h"
 #include "editor/views/mft_record_view.h"
 #include "editor/views/ntfs_index_view.h"
+#include "editor/views/part_table_view.h"
 #include "platform/base_object.h"
 
 bool ViewKindBuilt(uint8_t Kind) {
   return Kind == vkHex || Kind == vkText || Kind == vkFatDir || Kind == vkMftRecord || Kind == vkNtfsIndex ||
-         Kind == vkAttrList;
+         Kind == vkAttrList || (Kind >= vkPartTable && Kind <= vkNtfsBootCopy);
 }
 
 TObjectEditor* NewObjectViewer(const TCellRect& Bounds, TObjectRef& Ref, TVolume* Volume) {
@@ -20,8 +22,13 @@ TObjectEditor* NewObjectViewer(const TCellRect& Bounds, TObjectRef& Ref, TVolume
     case vkMftRecord: Viewer = NewObject<TMftRecordView>(Bounds, &Ref); break;
     case vkNtfsIndex: Viewer = NewObject<TNtfsIndexView>(Bounds, &Ref); break;
     case vkAttrList: Viewer = NewObject<TAttrListView>(Bounds, &Ref); break;
-    // The partition table, boot record, FAT table and clusters-map viewers are not in this
-    // build: their kinds give no viewer.
+    case vkPartTable: Viewer = NewObject<TPartTableView>(Bounds, &Ref); break;
+    case vkFatBoot:
+    case vkFat32Boot:
+    case vkFat32BootCopy:
+    case vkNtfsBoot:
+    case vkNtfsBootCopy: Viewer = NewObject<TBootSectorView>(Bounds, &Ref); break;
+    // The FAT table and clusters-map viewers are not in this build: their kinds give no viewer.
     default: break;
   }
   if (Viewer != nullptr) Viewer->Volume = Volume;

@@ -10,14 +10,11 @@
 // (fuzz/regressions/, the seeds) in the ordinary builds.
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "disk/disk.h"
-#include "disk/disk_errors.h"
-#include "disk/sector_io.h"
 #include "fuzz/fuzz_disk.h"
-#include "disk/engine_reports.h"
+#include "fuzz/sparse_disk.h"
 #include "partitions/mbr_geometry.h"
 #include "partitions/partition_info.h"
 #include "partitions/partition_rows.h"
@@ -26,33 +23,14 @@
 
 namespace {
 
-using fuzzdisk::kSectorSize;
-constexpr size_t kHeaderSize = 5;
-constexpr size_t kRecordSize = 4 + kSectorSize;
-
 // Option bits of byte 4.
 constexpr uint8_t foKeepHeads = 0x01;  // 255 heads, as a BIOS that translates gives them
 constexpr uint8_t foPresent = 0x02;    // the disk comes as one with a table (BIOS and ATA disks)
 constexpr uint8_t foShowTables = 0x04;
 constexpr uint8_t foDetailed = 0x08;
 
-// Zeros but for the sectors the input gives.
-class TSparseDevice : public TDiskDevice {
- public:
-  std::map<uint32_t, const uint8_t*> Sectors;
-  uint32_t MaxTransferBytes() const override { return 0x40000000; }
-  TMediaClass MediaClass() const override { return mcHardDisk; }
-  TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override {
-    if (Operation != xoRead) return deWriteProtected;
-    auto* Out = static_cast<uint8_t*>(Buffer);
-    std::memset(Out, 0, size_t{Count} * kSectorSize);
-    for (auto It = Sectors.lower_bound(Sector); It != Sectors.end() && It->first - Sector < Count; ++It)
-      std::memcpy(Out + size_t{It->first - Sector} * kSectorSize, It->second, kSectorSize);
-    return deOk;
-  }
-};
-
-TSparseDevice Device;
+fuzzdisk::TSparseDevice Device;
+std::vector<uint8_t> Padded;
 
 // What the engine promises of its lists, whatever the disk holds.
 void CheckLists(const TPartitionInfo& Info) {
@@ -81,30 +59,14 @@ void ShowRows(TPartitionInfo& Info, uint8_t Options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
-  if (Size < kHeaderSize || Size > (4u << 20)) return 0;
-  uint32_t Total;
-  std::memcpy(&Total, Bytes, 4);
-  if (Total == 0) return 0;
-  const uint8_t Options = Bytes[4];
-  std::vector<uint8_t> Padded(Bytes + kHeaderSize, Bytes + Size);
-  Padded.resize((Padded.size() + kRecordSize - 1) / kRecordSize * kRecordSize, 0);
-  Device.Sectors.clear();
-  for (size_t At = 0; At < Padded.size(); At += kRecordSize) {
-    uint32_t Sector;
-    std::memcpy(&Sector, Padded.data() + At, 4);
-    if (Sector < Total) Device.Sectors[Sector] = Padded.data() + At + 4;
-  }
+  uint32_t Total = 0;
+  uint8_t Options = 0;
+  if (!fuzzdisk::ReadSparseInput(Bytes, Size, Padded, Device, Total, Options)) return 0;
 
-  TDeviceSpec Spec = {};
-  Spec.Interface = diAta;
-  Spec.Method = amAta48;
-  SetDiskGeometry(Total, 0, (Options & foKeepHeads) != 0 ? 255 : 0, 63, kSectorSize, Spec.Geometry,
-                  (Options & foKeepHeads) != 0);
-  Spec.CheckBoxValues = doMultiSector;
-  Spec.PartitionState = (Options & foPresent) != 0 ? psPresent : psUnknown;
-  TDisk* Disk = OpenDisk(Spec, fuzzdisk::FuzzSettings(), QuietReports(), &Device);
+  const int32_t State = (Options & foPresent) != 0 ? psPresent : psUnknown;
+  TDisk* Disk = fuzzdisk::OpenSparseDisk(Device, Total, (Options & foKeepHeads) != 0, State);
   if (Disk == nullptr) return 0;
-  TPartitionInfo* Info = AllocPartitionInfo(*Disk, Spec.PartitionState);
+  TPartitionInfo* Info = AllocPartitionInfo(*Disk, State);
   if (Info != nullptr) {
     DetectMbrGeometry(*Info);
     ScanPartitions(*Info);

@@ -6,8 +6,8 @@
 # fat_volume: the part of each FAT volume that holds its boot sector, FATs, root and first
 # clusters. ntfs_*: records, runlists, attribute lists, index blocks, compressed units or the
 # volume start of each NTFS volume of FIXTURES, and of a small volume made here with mkntfs
-# (exits 77 without it). partition and dos_drives: the tables and boot sectors of every image.
-# saved_tables: the saved configuration of every partitioned image. With REPLAY
+# (exits 77 without it). partition, dos_drives and boot_views: the tables and boot sectors of
+# every image. saved_tables: the saved configuration of every partitioned image. With REPLAY
 # (the replay program of the target), the seeds are run through it as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -121,6 +121,7 @@ case $target in
   saved_tables) saved_tables_seeds ;;
   partition) partition_seeds ;;
   dos_drives) partition_seeds ;;
+  boot_views) partition_seeds ;;
   ntfs_*)
     command -v mkntfs >/dev/null && command -v ntfscp >/dev/null || { echo "seeds.sh: no ntfs-3g tools" >&2; exit 77; }
     work=$(mktemp -d)

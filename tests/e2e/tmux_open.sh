@@ -24,6 +24,10 @@ expect_screen main "first sec.- last sec." "the Partitions dialog of a partition
 t send-keys -t main Escape
 expect_screen main " Sectors 0-12287 " "the editor on the whole disk"
 expect_screen main " phys.sec:0         [CHS:0:0:1]" "the editor on sector 0"
+expect_screen main " System ID  Boot   Starting" "sector 0 of a partitioned disk as its partition table"
+# The hex view of it, from its first byte.
+t send-keys -t main F2 C-Home
+expect_screen main " 0000: 00 00 00 00-00 00 00 00" "F2 and Ctrl+Home: sector 0 in hex"
 row0=$(screen_of main | sed -n 1p)
 [[ "$row0" =~ ^\ Open\ \ Windows\ \ Tools\ \ Editor\ \ View\ \ Edit\ \ Help\  ]] ||
   fail "row 0 is not the editor's menu bar: \"$row0\""

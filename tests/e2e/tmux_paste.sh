@@ -29,6 +29,10 @@ t send-keys -t main Enter
 expect_screen main "first sec.- last sec." "the Partitions dialog of a partitioned disk"
 t send-keys -t main Escape
 expect_screen main " Sectors 0-12287 " "the editor on the whole disk"
+# Sector 0 opens as its partition table; the hex view of it, from its first byte.
+expect_screen main " System ID  Boot   Starting" "sector 0 as its partition table"
+t send-keys -t main F2 C-Home
+expect_screen main " 0000: 00 00 00 00-00 00 00 00" "sector 0 in hex"
 
 # Text view, edit mode: the paste is typed from the cursor, line ends as CR and LF.
 t send-keys -t main F3

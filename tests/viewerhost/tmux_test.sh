@@ -2,7 +2,8 @@
 # The sector view on a real terminal (tmux, 80x25) over the 64-sector pattern image: the header
 # and the caption, F3 and F2, the encoding menu changing the caption, one typed byte written with
 # Ctrl+W and Yes (cmp -l prints exactly one line), then No on the leave question after another
-# edit, and the terminal restored at the end.
+# edit, and the terminal restored at the end; then the partition table view on a small
+# partitioned image, Enter on its entry and F7.
 set -u
 . "$(dirname "$0")/../tmux_lib.sh" "$(realpath "$1")"
 here=$(dirname "$(realpath "$0")")
@@ -46,5 +47,20 @@ t send-keys -t viewer Tab Enter
 check_restored viewer 0
 changes=$(cmp -l "$work/original.img" "$work/disk.img" | wc -l)
 [ "$changes" = 1 ] || fail "cmp -l gives $changes lines after No"
+
+# --view partition on a small partitioned image: the table, Enter on its entry, F7.
+if command -v sfdisk >/dev/null 2>&1; then
+  truncate -s 4M "$work/table.img"
+  printf 'label: dos\nstart=2048, size=4096, type=c\n' | sfdisk -q "$work/table.img" >/dev/null
+  launch table 80 25 "cd '$work' && '$demo' table.img --view partition"
+  wait_for table "System ID  Boot   Starting" || { fail "the partition table view did not start"; screen_of table >&2; }
+  expect_screen table " 0Ch FAT32x 00h" "the entry"
+  t send-keys -t table Enter
+  expect_screen table "View: FAT32 Boot" "Enter: the entry's boot sector template"
+  t send-keys -t table F7
+  expect_screen table "View: FAT32 Boot (Copy)" "F7: the next template"
+  t send-keys -t table M-x
+  check_restored table 0
+fi
 
 finish "viewerhost tmux checks passed"

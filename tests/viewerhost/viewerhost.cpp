@@ -1,15 +1,15 @@
-// viewerhost: one sector view over a disk image in a window of its own, started on the virtual
+// viewerhost: one viewer over a disk image in a window of its own, started on the virtual
 // PC as the program starts, so that the viewer can be driven by headless scripts and in tmux
 // before the main window exists. Never installed.
 //
 //   viewerhost [HOST OPTIONS] IMAGE [--sector N] [--view KIND]
 //
-// KIND names the viewer (hex, text, partition, fatboot, fat32boot, ntfsboot, mft, index,
-// attrlist, fatdir); without it the sector view shows the sectors.
-//
-// The window's title names the object, its bottom edge shows the view's caption. Keys: F2 hex,
-// F3 text, F8 the text encoding, Ctrl+E edit mode, Ctrl+W write the sector, Ctrl+R read it
-// again, Ctrl+B/C/V blocks; Esc or Alt+X ends the run (asking first for a modified sector).
+// KIND is hex (the default), text, partition, fatboot, fat32boot, ntfsboot, mft, index, attrlist
+// or fatdir. The window's title names the object, its bottom edge shows the view's caption.
+// Keys: F2 hex, F3 text, F7 the boot sector templates, F8 the text encoding, Ctrl+E edit mode,
+// Ctrl+W write the sector, Ctrl+R read it again, Ctrl+B/C/V blocks; Enter on a partition entry
+// shows what it opens in the window; Esc or Alt+X ends the run (asking first for a modified
+// sector).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +24,9 @@
 #include "editor/viewer_factory.h"
 #include "host/cpu/exit.h"
 #include "host/machine.h"
+#include "partitions/mbr_geometry.h"
+#include "partitions/partition_info.h"
+#include "partitions/partition_scan.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/realmode.h"
@@ -51,7 +54,31 @@ int Fail(const std::string& Text, int Status = 1) {
 class THostWindow : public TView {
  public:
   TObjectEditor* Viewer = nullptr;
+  TPartitionInfo* Partitions = nullptr;
   char Title[128] = {};
+
+  // Shows Ref (taken over) in place of the viewer there is; false leaves that one.
+  bool Show(TObjectRef& Ref) {
+    const uint32_t Record = Ref.UnitPos;
+    TObjectEditor* Fresh = NewObjectViewer(TCellRect{{1, 1}, {Size.X - 1, Size.Y - 1}}, Ref, nullptr);
+    if (Fresh == nullptr) return false;
+    Fresh->InWindow = 1;
+    Fresh->Partitions = Partitions;
+    if (Viewer != nullptr) {
+      FreeObjectRef(Viewer->Ref);
+      DisposeView(Viewer);
+    }
+    // The record asked for starts the view; it is placed there before it is first drawn.
+    Fresh->TopRecord = Record;
+    Fresh->SetPosition(Record, 0, 0, true);
+    Insert(Fresh);
+    Viewer = Fresh;
+    DescribeObject(Fresh->Ref, Title, int32_t(sizeof Title - 1));
+    Redraw();
+    // The window's redraw leaves the rows the viewer drew on going in.
+    Fresh->Redraw();
+    return true;
+  }
 
   bool Init(const TCellRect& Bounds) {
     if (!TView::Init(Bounds)) return false;
@@ -77,6 +104,8 @@ class THostWindow : public TView {
     Region.WriteText({{2, Size.Y - 1}, {Size.X - 2, Size.Y}}, Text, int32_t(std::strlen(Text)));
   }
 
+  TObjectRef Pending;  // what a viewer's Enter opens next
+
   void RedrawCaption() { RedrawRect({{0, Size.Y - 1}, {Size.X, Size.Y}}); }
 
   void Send(uint32_t Command) {
@@ -97,6 +126,21 @@ class THostWindow : public TView {
         case cmdViewCaptionChanged: RedrawCaption(); break;
         case cmdTitleChanged: Redraw(); break;
         case cmdDiskDataChanged: Viewer->Refresh(); break;
+        case cmdOpenPendingMode2: {
+          // What Enter opened replaces the viewer, once its record may be left.
+          auto* Source = reinterpret_cast<TObjectRef*>(Event.Message.Info);
+          if (Source == nullptr) break;
+          if (!Viewer->Valid(cmdLeaveObject)) {
+            FreeObjectRef(*Source);
+            break;
+          }
+          if (Source != &Pending) {
+            Pending = *Source;
+            *Source = TObjectRef();
+          }
+          if (!Show(Pending)) FreeObjectRef(Pending);
+          break;
+        }
         default: return;
       }
       MarkHandled(Event);
@@ -109,6 +153,8 @@ class THostWindow : public TView {
       Send(cmdViewHex);
     } else if (Shift == 0 && Scan == scF3) {
       Send(cmdViewText);
+    } else if (Shift == 0 && Scan == scF7) {
+      Send(cmdViewBoot);
     } else if (Shift == 0 && Scan == scF8) {
       ChooseTextEncoding(this);
     } else if ((Shift == 0 && Scan == scEsc) || (Shift == ksAlt && Scan == scX)) {
@@ -180,30 +226,29 @@ int Run(const std::vector<char*>& Args) {
   StartInput();
   BuildEncodingMenu();
   int Code = 1;
+  TPartitionInfo* Partitions = nullptr;
   THostWindow* Window = NewObject<THostWindow>(TCellRect{{0, 0}, {ScreenWidth, ScreenHeight}});
   if (Window != nullptr && Desktop.Insert(Window) != nullptr) {
     MainViewRef = Window;
+    // The partition engine's record of the disk, for the marks of the structure views.
+    Window->Partitions = AllocPartitionInfo(*Disk, psUnknown);
+    if (Window->Partitions != nullptr) {
+      DetectMbrGeometry(*Window->Partitions);
+      ScanPartitions(*Window->Partitions);
+    }
     TObjectRef Ref;
     InitDiskRangeRef(Ref, Disk);
     Ref.ViewKind = Kind != vkNone ? Kind : LastHexTextKind;
     Ref.UnitPos = Sector;
-    DescribeObject(Ref, Window->Title, int32_t(sizeof Window->Title - 1));
-    TObjectEditor* Viewer = NewObjectViewer(TCellRect{{1, 1}, {ScreenWidth - 1, ScreenHeight - 1}}, Ref, nullptr);
-    if (Viewer != nullptr && Window->Insert(Viewer) != nullptr) {
-      Viewer->InWindow = 1;
-      Window->Viewer = Viewer;
-      // The sector asked for starts the view.
-      Viewer->TopRecord = Sector;
-      Viewer->SetPosition(Sector, 0, 0, true);
-      // The rows drawn when the viewer went in showed the top of the object.
-      Window->Redraw();
-      Viewer->Redraw();
+    if (Window->Show(Ref)) {
       RunEventLoop();
-      FreeObjectRef(Viewer->Ref);
+      FreeObjectRef(Window->Viewer->Ref);
       Code = 0;
     } else {
-      delete Viewer;
+      FreeObjectRef(Ref);
     }
+    FreeObjectRef(Window->Pending);
+    Partitions = Window->Partitions;
     MainViewRef = nullptr;
     DisposeView(Window);
   } else {
@@ -211,7 +256,7 @@ int Run(const std::vector<char*>& Args) {
   }
   StopInput();
   StopVideo();
-  FreeDisk(Disk);
+  CloseDisk(Disk, Partitions);
   return Code;
 }
 
