@@ -26,6 +26,9 @@ for _ in 1 2 3; do
   wait_for main " Sectors 0-" && break
   screen_of main | grep -qE "Use larger size\?|Use geometry from MBR\?" && t send-keys -t main Enter
 done
+# A partitioned disk opens with its Partitions dialog over the editor; Esc leaves it.
+expect_screen main "Partitions Configuration" "the Partitions dialog"
+t send-keys -t main Escape
 expect_screen main " System ID  Boot   Starting      Ending     Relative   Number of" "sector 0 as a partition table"
 expect_screen main " phys.sec:0 " "the table's sector"
 expect_screen main " 0Ch FAT32x 80h" "the FAT32 entry, active"
