@@ -170,8 +170,7 @@ int32_t UpdateNtfsParentEntries(TNtfsFile& File) {
 namespace {
 
 // The names of record Number (in Record, fixed up) whose parent is Folder, into List.
-int32_t CollectNames(TNtfsFile& Folder, int32_t Number, uint8_t* Record, const uint16_t* Upcase,
-                     TIndexEntryList& List) {
+int32_t CollectNames(TNtfsFile& Folder, int32_t Number, uint8_t* Record, TIndexEntryList& List) {
   TNtfsFs& Fs = *Folder.Fs;
   // Names held in an extension record belong to its base record, which the entry must name.
   const int64_t Base = NtLoad64(Record + 0x20) & 0xFFFFFFFFFFFF;
@@ -215,7 +214,6 @@ int32_t CollectNames(TNtfsFile& Folder, int32_t Number, uint8_t* Record, const u
       return fseNoMemory;
     }
   }
-  (void)Upcase;
   return Result;
 }
 
@@ -269,7 +267,7 @@ int32_t RebuildFolderIndex(TNtfsFile& Folder) {
       continue;
     }
     if ((NtLoad16(Record + 0x16) & 1) == 0) continue;
-    const int32_t Collected = CollectNames(Folder, int32_t(n), Record, Upcase, List);
+    const int32_t Collected = CollectNames(Folder, int32_t(n), Record, List);
     if (Collected == fseNoMemory) {
       Result = Collected;
       break;
@@ -280,7 +278,7 @@ int32_t RebuildFolderIndex(TNtfsFile& Folder) {
   // Index order; of entries for one name, the first found stays.
   TIndexEntryList Sorted;
   for (int32_t i = 0; Result != fseNoMemory && i < List.Count; i++) {
-    const int32_t Error = InsertSortedEntry(Sorted, List.Entries[i], Upcase);
+    const int32_t Error = InsertSortedEntry(Sorted, List.Entries[i], Upcase, true);
     if (Error == 0) List.Entries[i] = nullptr;
     else if (Error == fseNoMemory) Result = Error;
   }

@@ -207,8 +207,12 @@ int32_t NewFileRecord(TNtfsFile& Parent, TNtfsFile& File, const uint16_t* Name, 
   if (Fs == nullptr || !PrepareNtfsWrite(*Fs)) return fseNotFound;
   const int32_t Data = MftDataIndex(*Fs);
   if (Data < 0) return fseNotFound;
+  // A name the folder lists in any letter case is refused before a record is taken.
+  int32_t Error = 0;
+  if (FindNtfsName(Parent, Name, Length, Error) >= 0) return fseExists;
+  if (Error != 0) return Error;
   const int64_t Size = Fs->BytesPerMftRecord;
-  int32_t Number = -1, Error = 0;
+  int32_t Number = -1;
   if (Fs->Mft->Descs[Data].DataSize + Size <= Fs->Mft->Descs[Data].AllocatedSize) {
     const uint32_t Count = Fs->MftRecordCount;
     Error = ExtendMft(*Fs);

@@ -329,9 +329,10 @@ int32_t WriteBlocks(TNtfsFile& Folder, const TIndexShape& Shape, const TIndexEnt
 
 bool AppendEntry(TIndexEntryList& List, uint8_t* Entry) { return AddToList(List, Entry, List.Count); }
 
-int32_t InsertSortedEntry(TIndexEntryList& List, uint8_t* Entry, const uint16_t* Upcase) {
+int32_t InsertSortedEntry(TIndexEntryList& List, uint8_t* Entry, const uint16_t* Upcase, bool CaseVariants) {
   bool Clash = false;
   const int32_t At = FindPlace(List, Entry, Upcase, Clash);
+  if (CaseVariants) Clash = At < List.Count && CompareEntries(List.Entries[At], Entry, Upcase) == 0;
   if (Clash) return fseExists;
   return AddToList(List, Entry, At) ? 0 : fseNoMemory;
 }
@@ -420,7 +421,7 @@ int32_t ReadFolderEntries(TNtfsFile& Folder, const uint16_t* Upcase, TIndexEntry
     if (c.NotLast == 0) continue;
     uint8_t* e = LeafEntry(c.Entry);
     // An index that lists one name twice keeps it once.
-    const int32_t Added = e == nullptr ? fseNoMemory : InsertSortedEntry(List, e, Upcase);
+    const int32_t Added = e == nullptr ? fseNoMemory : InsertSortedEntry(List, e, Upcase, true);
     if (Added != 0) ReleaseBlock(e);
     if (Added == fseNoMemory) {
       Error = fseNoMemory;

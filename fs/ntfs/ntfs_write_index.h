@@ -17,9 +17,10 @@ struct TIndexEntryList {
 void FreeIndexEntryList(TIndexEntryList& List);
 // Adds Entry (which the list then owns) at the end; false when memory runs out.
 bool AppendEntry(TIndexEntryList& List, uint8_t* Entry);
-// Adds Entry in index order (the list then owns it): 0, fseExists when a name equal to it but
-// for letter case is listed, or fseNoMemory.
-int32_t InsertSortedEntry(TIndexEntryList& List, uint8_t* Entry, const uint16_t* Upcase);
+// Adds Entry in index order (the list then owns it): 0, fseExists when its name is listed, or
+// fseNoMemory. A new name must differ from every listed one in more than letter case; with
+// CaseVariants names that differ only in case (POSIX names) are kept side by side.
+int32_t InsertSortedEntry(TIndexEntryList& List, uint8_t* Entry, const uint16_t* Upcase, bool CaseVariants = false);
 
 // The volume's upper-case table (VolumeUpcaseUnits units, a sized block), or nil.
 uint16_t* LoadNtfsUpcase(TNtfsFs& Fs);
