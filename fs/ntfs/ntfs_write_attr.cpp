@@ -146,31 +146,45 @@ int32_t GrowAttrAllocation(TNtfsFile& File, int32_t Index, int64_t& Size, uint32
   if (int64_t{End} * B != d.AllocatedSize) return fseNotFound;
   const int64_t Want = (Size - d.AllocatedSize + B - 1) / B;
   if (Want == 0) return 0;
-  const int32_t Behind = End > 0 ? VcnToLcn(&d, End - 1) : -1;
-  const int32_t Hint = Behind >= 0 ? Behind + 1 : -1;
-  int32_t Start = Hint, Count = int32_t(Want);
-  int32_t Error = AllocClusters(*File.Fs, Start, Count, Flags | acExactCount);
-  if (Error != 0) return Error;
   TAttrDesc& Last = (&d)[d.LoadedExtents - 1];
   uint8_t* Saved = static_cast<uint8_t*>(CloneBlock(Last.Record));
+  if (Saved == nullptr) return fseNoMemory;
   const int32_t SavedRuns = d.ValueOffsetOrRuns, SavedLastRuns = Last.RunCount, SavedState = Last.State;
-  if (Saved == nullptr) {
-    FreeClusters(*File.Fs, Start, Count);
-    return fseNoMemory;
+  // One run of the whole length where there is one; else the longest runs there are, one by
+  // one, so that a file is never refused while the volume has room for it.
+  int32_t Error = 0;
+  int64_t Left = Want;
+  while (Left > 0 && Error == 0) {
+    const int32_t Now = AttrEndVcn(&d);
+    const int32_t Behind = Now > 0 ? VcnToLcn(&d, Now - 1) : -1;
+    const int32_t Hint = Behind >= 0 ? Behind + 1 : -1;
+    int32_t Start = Hint, Count = int32_t(Left);
+    Error = AllocClusters(*File.Fs, Start, Count, Flags | acExactCount);
+    if (Error == fseNoSpace && (Flags & acAtStart) == 0) {
+      Start = Hint, Count = int32_t(Left);
+      Error = AllocClusters(*File.Fs, Start, Count, Flags & ~acExactCount);
+    }
+    if (Error != 0) break;
+    const bool Ok = Start == Hint && Now > 0 ? ExtendAttrLastRun(&d, Count) : AppendAttrRun(&d, Start, Count);
+    if (!Ok) {
+      FreeClusters(*File.Fs, Start, Count);
+      Error = fseNotFound;
+      break;
+    }
+    Left -= Count;
   }
-  const bool Ok = Start == Hint && End > 0 ? ExtendAttrLastRun(&d, Count) : AppendAttrRun(&d, Start, Count);
-  Error = !Ok ? fseNotFound : MaxRecordUsed(File) > File.RecordSize ? fseNoRoom : 0;
+  if (Error == 0 && MaxRecordUsed(File) > File.RecordSize) Error = fseNoRoom;
   if (Error != 0) {
+    FreeRunsFrom(File, &d, End);
     FreeBlock(Last.Record);
     Last.Record = Saved;
     d.ValueOffsetOrRuns = SavedRuns;
     Last.RunCount = SavedLastRuns;
     Last.State = SavedState;
-    FreeClusters(*File.Fs, Start, Count);
     return Error;
   }
   ReleaseBlock(Saved);
-  d.AllocatedSize += int64_t{Count} * B;
+  d.AllocatedSize += Want * B;
   d.State = 2;
   Size = d.AllocatedSize;
   return 0;

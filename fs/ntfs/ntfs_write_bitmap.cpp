@@ -109,13 +109,15 @@ int32_t AllocClusters(TNtfsFs& Fs, int32_t& Start, int32_t& Count, uint32_t Flag
     n = Want;
     Error = FindFreeClusters(*Fs.Bitmap, s, n, Flags);
   }
-  if (Error == fseNoSpace && (Flags & acAtStart) == 0 && Want < int64_t{Fs.MftZoneEnd} - Fs.MftZoneFirst) {
-    // The zone gives up its last clusters; the run must still be as long as asked when the
-    // caller said so.
+  const int64_t Zone = int64_t{Fs.MftZoneEnd} - Fs.MftZoneFirst;
+  if (Error == fseNoSpace && (Flags & acAtStart) == 0 && Zone > 0 && (Want < Zone || (Flags & acExactCount) == 0)) {
+    // The zone gives up its last clusters (all of them for a run that may be shorter); the run
+    // must still be as long as asked when the caller said so.
     const uint32_t OldEnd = Fs.MftZoneEnd;
-    Fs.MftZoneEnd -= uint32_t(Want);
+    const int32_t Give = Want < Zone ? Want : int32_t(Zone);
+    Fs.MftZoneEnd -= uint32_t(Give);
     s = int32_t(Fs.MftZoneEnd);
-    n = Want;
+    n = Give;
     Error = FindFreeClusters(*Fs.Bitmap, s, n, ffAtStart | (Flags & acExactCount));
     if (Error != 0 || s != int32_t(Fs.MftZoneEnd)) {
       Fs.MftZoneEnd = OldEnd;
