@@ -16,15 +16,6 @@ constexpr int64_t SizeLimit = int64_t{1} << 32;  // sizes are handled in 32 bits
 
 uint32_t Round8(uint32_t n) { return (n + 7) & ~7u; }
 
-void Store32(uint8_t* p, uint32_t v) {
-  NtStore16(p, v);
-  NtStore16(p + 2, v >> 16);
-}
-void Store64(uint8_t* p, int64_t v) {
-  Store32(p, uint32_t(uint64_t(v)));
-  Store32(p + 4, uint32_t(uint64_t(v) >> 32));
-}
-
 uint32_t NameBytes(const uint8_t* Record) { return Round8(2 * uint32_t(Record[9])); }
 
 // Whether the attribute can be written at all.
@@ -97,12 +88,12 @@ uint8_t* MakeResidentRecord(const uint8_t* Record, uint32_t ValueLength) {
   auto* r = static_cast<uint8_t*>(AllocZeroBlock(int32_t(Length)));
   if (r == nullptr) return nullptr;
   std::memcpy(r, Record, 0x18);
-  Store32(r + 4, Length);
+  NtStore32(r + 4, Length);
   r[8] = 0;
   NtStore16(r + 0x0A, 0x18);
   NtStore16(r + 0x0C, 0);
   if (Record[9] != 0) std::memcpy(r + 0x18, Record + NtLoad16(Record + 0x0A), 2 * uint32_t(Record[9]));
-  Store32(r + 0x10, ValueLength);
+  NtStore32(r + 0x10, ValueLength);
   NtStore16(r + 0x14, 0x18 + Name);
   if (Record[8] == 0) {
     uint32_t Old = NtLoad32(Record + 0x10);
@@ -124,12 +115,12 @@ uint8_t* MakeNonResidentRecord(const uint8_t* Record) {
   auto* r = static_cast<uint8_t*>(AllocZeroBlock(int32_t(Length)));
   if (r == nullptr) return nullptr;
   std::memcpy(r, Record, 0x10);
-  Store32(r + 4, Length);
+  NtStore32(r + 4, Length);
   r[8] = 1;
   NtStore16(r + 0x0A, Record[9] != 0 ? Header : 0);
   if (Record[9] != 0) std::memcpy(r + Header, Record + NtLoad16(Record + 0x0A), 2 * uint32_t(Record[9]));
-  Store64(r + 0x10, 0);
-  Store64(r + 0x18, -1);
+  NtStore64(r + 0x10, 0);
+  NtStore64(r + 0x18, -1);
   NtStore16(r + 0x20, Header + Name);
   return r;
 }
@@ -398,12 +389,12 @@ int32_t AddResidentAttr(TNtfsFile& File, uint32_t Type, const uint16_t* Name, ui
   auto* r = static_cast<uint8_t*>(AllocZeroBlock(int32_t(Length)));
   if (r == nullptr) return fseNoMemory;
   const uint16_t Instance = uint16_t(NtLoad16(File.RecordBuffer + 0x28));
-  Store32(r, Type);
-  Store32(r + 4, Length);
+  NtStore32(r, Type);
+  NtStore32(r + 4, Length);
   r[9] = uint8_t(NameLength);
   NtStore16(r + 0x0A, 0x18);
   NtStore16(r + 0x0E, Instance);
-  Store32(r + 0x10, ValueLength);
+  NtStore32(r + 0x10, ValueLength);
   NtStore16(r + 0x14, 0x18 + NameSize);
   if (Type == atFileName) r[0x16] = 1;
   if (NameLength > 0) std::memcpy(r + 0x18, Name, 2 * NameLength);

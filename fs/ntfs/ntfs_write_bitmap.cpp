@@ -4,6 +4,7 @@
 
 #include "fs/fs_errors.h"
 #include "fs/ntfs/ntfs_attr.h"
+#include "fs/ntfs/ntfs_bytes.h"
 #include "fs/ntfs/ntfs_free_clusters.h"
 #include "fs/ntfs/ntfs_runlist.h"
 #include "fs/ntfs/ntfs_write_attr.h"

@@ -21,15 +21,6 @@ namespace {
 
 constexpr uint32_t TimesSize = 52;
 
-void Store32(uint8_t* p, uint32_t v) {
-  NtStore16(p, v);
-  NtStore16(p + 2, v >> 16);
-}
-void Store64(uint8_t* p, int64_t v) {
-  Store32(p, uint32_t(uint64_t(v)));
-  Store32(p + 4, uint32_t(uint64_t(v) >> 32));
-}
-
 // The value of $FILE_NAME descriptor Index (loaded), or nil.
 const uint8_t* FileNameValue(TNtfsFile& File, int32_t Index) {
   if (LoadAttrDesc(File, Index) != 0) return nullptr;
@@ -135,23 +126,26 @@ void MakeEntryTimes(TNtfsFile& File, uint8_t* Times) {
   int32_t Index = -1;
   const TAttrDesc* Data = FindAttrDesc(File, atData, nullptr, 0, Index);
   if (Data != nullptr) {
-    Store64(Times + 0x20, Data->NonResident != 0 ? Data->AllocatedSize : (Data->DataSize + 7) & ~int64_t{7});
-    Store64(Times + 0x28, Data->DataSize);
+    NtStore64(Times + 0x20, Data->NonResident != 0 ? Data->AllocatedSize : (Data->DataSize + 7) & ~int64_t{7});
+    NtStore64(Times + 0x28, Data->DataSize);
   }
-  Store32(Times + 0x30, Attributes);
+  NtStore32(Times + 0x30, Attributes);
 }
 
 int32_t UpdateNtfsParentEntries(TNtfsFile& File) {
   if (File.Fs == nullptr) return fseNotFound;
   uint8_t Times[TimesSize];
   MakeEntryTimes(File, Times);
-  int32_t Result = fseNotFound;
+  int32_t Result = 0;
   bool Any = false;
   for (int32_t i = 0; i < File.DescCount; i++) {
     if (!IsNameDesc(File.Descs[i])) continue;
     Any = true;
     const uint8_t* Value = FileNameValue(File, i);
-    if (Value == nullptr) continue;
+    if (Value == nullptr) {
+      Result = fseBadStructure;
+      continue;
+    }
     TNtfsFile Parent{};
     int32_t Error = OpenNtfsFile(Parent, *File.Fs, int32_t(NtLoad32(Value)));
     uint8_t* Entry = Error == 0 ? MakeIndexEntry(File, i, Times) : nullptr;
@@ -162,7 +156,7 @@ int32_t UpdateNtfsParentEntries(TNtfsFile& File) {
     if (Error == 0) Error = UpdateIndexEntry(Parent, Entry);
     FreeBlock(Entry);
     FreeNtfsFile(Parent);
-    Result = Any && Result == fseNotFound ? Error : (Error != 0 ? Error : Result);
+    if (Error != 0) Result = Error;
   }
   return Any ? Result : fseNotFound;
 }
@@ -199,9 +193,9 @@ int32_t CollectNames(TNtfsFile& Folder, int32_t Number, uint8_t* Record, TIndexE
     auto* e = static_cast<uint8_t*>(AllocZeroBlock(int32_t(EntryLength)));
     if (e == nullptr) return fseNoMemory;
     if (Extension) {
-      Store64(e, NtLoad64(Record + 0x20));
+      NtStore64(e, NtLoad64(Record + 0x20));
     } else {
-      Store32(e, uint32_t(Number));
+      NtStore32(e, uint32_t(Number));
       NtStore16(e + 6, NtLoad16(Record + 0x10));
     }
     NtStore16(e + 8, EntryLength);

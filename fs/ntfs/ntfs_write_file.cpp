@@ -9,6 +9,7 @@
 #include "fs/ntfs/ntfs_record.h"
 #include "fs/ntfs/ntfs_write_attr.h"
 #include "fs/ntfs/ntfs_write_bitmap.h"
+#include "fs/ntfs/ntfs_write_delete.h"
 #include "fs/ntfs/ntfs_write_index.h"
 #include "fs/ntfs/ntfs_write_record.h"
 #include "platform/memblock.h"
@@ -20,15 +21,6 @@ constexpr uint32_t FixupStride = 512;
 constexpr uint32_t StdInfoSize = 48;
 constexpr uint32_t TimesSize = 52;
 
-void Store32(uint8_t* p, uint32_t v) {
-  NtStore16(p, v);
-  NtStore16(p + 2, v >> 16);
-}
-void Store64(uint8_t* p, int64_t v) {
-  Store32(p, uint32_t(uint64_t(v)));
-  Store32(p + 4, uint32_t(uint64_t(v) >> 32));
-}
-
 int32_t MftDataIndex(TNtfsFs& Fs) {
   int32_t Index = -1;
   return Fs.Mft != nullptr && GetAttrDesc(*Fs.Mft, atData, nullptr, 0, Index) != nullptr ? Index : -1;
@@ -39,16 +31,6 @@ int32_t MftBitmapIndex(TNtfsFs& Fs) {
   return Fs.Mft != nullptr && GetAttrDesc(*Fs.Mft, atBitmap, nullptr, 0, Index) != nullptr ? Index : -1;
 }
 
-// The times block of a $FILE_NAME (+08h..+3Bh) for a file of File's $STANDARD_INFORMATION.
-void TimesOfStdInfo(TNtfsFile& File, uint32_t Attributes, uint8_t* Times) {
-  std::memset(Times, 0, TimesSize);
-  uint8_t Info[0x24] = {};
-  TTransferBuffer Read{0, Info, sizeof Info};
-  ReadAttrByName(File, atStandardInformation, nullptr, 0, 0, Read);
-  std::memcpy(Times, Info, 0x20);
-  Store32(Times + 0x30, Attributes);
-}
-
 }  // namespace
 
 void InitNewFileRecord(uint8_t* Buffer, const TNtfsFs& Fs, int32_t Number, uint16_t Sequence) {
@@ -57,18 +39,18 @@ void InitNewFileRecord(uint8_t* Buffer, const TNtfsFs& Fs, int32_t Number, uint1
   const uint8_t* Model = Fs.Mft != nullptr ? Fs.Mft->RecordBuffer : nullptr;
   const uint32_t u = Model != nullptr && NtLoad16(Model + 4) == 0x2A ? 0x2A : 0x30;
   const uint32_t k = Size / FixupStride + 1, a = (u + 2 * k + 7) & ~7u;
-  Store32(Buffer, NtfsFileSignature);
+  NtStore32(Buffer, NtfsFileSignature);
   NtStore16(Buffer + 4, u);
   NtStore16(Buffer + 6, k);
   NtStore16(Buffer + 0x10, Sequence);
   NtStore16(Buffer + 0x12, 1);
   NtStore16(Buffer + 0x14, a);
   NtStore16(Buffer + 0x16, 1);
-  Store32(Buffer + 0x18, a + 8);
-  Store32(Buffer + 0x1C, Size);
-  if (u >= 0x30) Store32(Buffer + 0x2C, uint32_t(Number));
+  NtStore32(Buffer + 0x18, a + 8);
+  NtStore32(Buffer + 0x1C, Size);
+  if (u >= 0x30) NtStore32(Buffer + 0x2C, uint32_t(Number));
   NtStore16(Buffer + u, 1);
-  Store32(Buffer + a, 0xFFFFFFFF);
+  NtStore32(Buffer + a, 0xFFFFFFFF);
 }
 
 int32_t FindFreeMftRecord(TNtfsFs& Fs, int32_t& Number) {
@@ -174,8 +156,8 @@ int64_t DefaultFileTime() { return 0x01C60E664EE94000; }  // 2006-01-01 00:00:00
 
 int32_t AddStdInfo(TNtfsFile& File, uint32_t Attributes) {
   uint8_t Info[StdInfoSize] = {'M', 'a', 'v', 'r', 'e', 'n', 'a', 0};
-  for (int i = 1; i < 4; i++) Store64(Info + 8 * i, DefaultFileTime());
-  Store32(Info + 0x20, Attributes & ~NtfsFolderAttr);
+  for (int i = 1; i < 4; i++) NtStore64(Info + 8 * i, DefaultFileTime());
+  NtStore32(Info + 0x20, Attributes & ~NtfsFolderAttr);
   int32_t Index = -1;
   return AddResidentAttr(File, atStandardInformation, nullptr, 0, Info, StdInfoSize, Index);
 }
@@ -184,7 +166,7 @@ int32_t AddFileName(TNtfsFile& File, TNtfsFile& Parent, uint32_t Length, uint8_t
                     const uint8_t* Times) {
   if (Length == 0 || Length > 255) return fseNotFound;
   uint8_t Value[0x42 + 2 * 255] = {};
-  Store32(Value, uint32_t(Parent.RecordNumber));
+  NtStore32(Value, uint32_t(Parent.RecordNumber));
   NtStore16(Value + 6, Parent.SequenceNumber);
   if (Times != nullptr) std::memcpy(Value + 8, Times, TimesSize);
   Value[0x40] = uint8_t(Length);
@@ -250,7 +232,8 @@ int32_t NewFileRecord(TNtfsFile& Parent, TNtfsFile& File, const uint16_t* Name, 
   if (Error == 0) Error = AddStdInfo(File, Attributes);
   uint8_t Times[TimesSize];
   if (Error == 0) {
-    TimesOfStdInfo(File, Attributes, Times);
+    MakeEntryTimes(File, Times);
+    NtStore32(Times + 0x30, Attributes);
     Error = AddFileName(File, Parent, Length, 0, Name, Times);
   }
   if (Error != 0) {

@@ -23,15 +23,6 @@ constexpr uint32_t RootHeader = 0x10, IndxHeader = 0x18;
 constexpr uint32_t RootValueEmpty = 0x30;  // header, index header, end entry
 constexpr uint32_t FixupStride = 512;      // the update sequence guards every 512 bytes
 
-void Store32(uint8_t* p, uint32_t v) {
-  NtStore16(p, v);
-  NtStore16(p + 2, v >> 16);
-}
-void Store64(uint8_t* p, int64_t v) {
-  Store32(p, uint32_t(uint64_t(v)));
-  Store32(p + 4, uint32_t(uint64_t(v) >> 32));
-}
-
 uint32_t EntryLength(const uint8_t* e) { return NtLoad16(e + 8); }
 const uint16_t* EntryName(const uint8_t* e) { return reinterpret_cast<const uint16_t*>(e + 0x52); }
 uint32_t EntryNameLength(const uint8_t* e) { return e[0x50]; }
@@ -123,7 +114,7 @@ uint32_t PutEntry(uint8_t* Node, uint32_t At, const uint8_t* Entry, int64_t Chil
   if (Child < 0) return At + Length;
   NtStore16(Node + At + 8, Length + 8);
   NtStore16(Node + At + 0x0C, NtLoad16(Node + At + 0x0C) | IndexEntryHasSubnode);
-  Store64(Node + At + Length, Child);
+  NtStore64(Node + At + Length, Child);
   return At + Length + 8;
 }
 
@@ -131,7 +122,7 @@ uint32_t PutEndEntry(uint8_t* Node, uint32_t At, int64_t Child) {
   std::memset(Node + At, 0, Child >= 0 ? 0x18 : 0x10);
   NtStore16(Node + At + 8, Child >= 0 ? 0x18 : 0x10);
   NtStore16(Node + At + 0x0C, IndexEntryLast | (Child >= 0 ? IndexEntryHasSubnode : 0));
-  if (Child >= 0) Store64(Node + At + 0x10, Child);
+  if (Child >= 0) NtStore64(Node + At + 0x10, Child);
   return At + (Child >= 0 ? 0x18 : 0x10);
 }
 
@@ -185,7 +176,7 @@ int32_t BuildLevel(TTree& Tree, const TNtfsFs& Fs, const TIndexShape& Shape, con
     for (int32_t j = i; j < i + Taken; j++) At = PutEntry(b, At, Items[j].Entry, Items[j].Child);
     const bool More = i + Taken < Count;
     At = PutEndEntry(b, At, More ? Items[i + Taken].Child : Last);
-    Store32(b + IndxHeader + 4, At - IndxHeader);
+    NtStore32(b + IndxHeader + 4, At - IndxHeader);
     b[IndxHeader + 0x0C] = Interior ? 1 : 0;
     if (!More) {
       UpLast = Vcn;
@@ -247,14 +238,14 @@ uint8_t* RootValue(const TNtfsFs& Fs, const TIndexShape& Shape, const TIndexEntr
   auto* v = static_cast<uint8_t*>(AllocZeroBlock(int32_t(Size)));
   if (v == nullptr) return nullptr;
   InitIndexRootValue(Fs, v);
-  Store32(v + 8, Shape.BlockSize);
+  NtStore32(v + 8, Shape.BlockSize);
   v[0x0C] = uint8_t(Shape.Units);
   uint32_t At = RootHeader + 0x10;
   if (List != nullptr)
     for (int32_t i = 0; i < List->Count; i++) At = PutEntry(v, At, List->Entries[i], -1);
   At = PutEndEntry(v, At, Top);
-  Store32(v + RootHeader + 4, At - RootHeader);
-  Store32(v + RootHeader + 8, At - RootHeader);
+  NtStore32(v + RootHeader + 4, At - RootHeader);
+  NtStore32(v + RootHeader + 8, At - RootHeader);
   v[RootHeader + 0x0C] = Top >= 0 ? 1 : 0;
   return v;
 }
@@ -370,7 +361,7 @@ uint8_t* MakeIndexEntry(TNtfsFile& File, int32_t Name, const uint8_t* Times) {
   if (d.ValueOffsetOrRuns + Key > uint32_t(GetBlockSize(d.Record))) return nullptr;
   auto* e = static_cast<uint8_t*>(AllocZeroBlock(int32_t(Length)));
   if (e == nullptr) return nullptr;
-  Store32(e, uint32_t(File.RecordNumber));
+  NtStore32(e, uint32_t(File.RecordNumber));
   NtStore16(e + 6, File.SequenceNumber);
   NtStore16(e + 8, Length);
   NtStore16(e + 0x0A, Key);
@@ -381,27 +372,27 @@ uint8_t* MakeIndexEntry(TNtfsFile& File, int32_t Name, const uint8_t* Times) {
 
 void InitIndexRootValue(const TNtfsFs& Fs, uint8_t* Buffer) {
   std::memset(Buffer, 0, RootValueEmpty);
-  Store32(Buffer, atFileName);
-  Store32(Buffer + 4, 1);
-  Store32(Buffer + 8, Fs.BytesPerIndexRecord);
+  NtStore32(Buffer, atFileName);
+  NtStore32(Buffer + 4, 1);
+  NtStore32(Buffer + 8, Fs.BytesPerIndexRecord);
   Buffer[0x0C] = uint8_t(Fs.IndexRecordUnits);
-  Store32(Buffer + RootHeader, 0x10);
-  Store32(Buffer + RootHeader + 4, 0x20);
-  Store32(Buffer + RootHeader + 8, 0x20);
+  NtStore32(Buffer + RootHeader, 0x10);
+  NtStore32(Buffer + RootHeader + 4, 0x20);
+  NtStore32(Buffer + RootHeader + 8, 0x20);
   PutEndEntry(Buffer, RootHeader + 0x10, -1);
 }
 
 void InitIndxBlock(uint8_t* Buffer, uint32_t Size, const TNtfsFs& Fs, int32_t Vcn) {
   (void)Fs;
   std::memset(Buffer, 0, Size);
-  Store32(Buffer, NtfsIndxSignature);
+  NtStore32(Buffer, NtfsIndxSignature);
   const uint32_t k = Size / FixupStride + 1, First = IndxFirstEntry(Size);
   NtStore16(Buffer + 4, 0x28);
   NtStore16(Buffer + 6, k);
-  Store64(Buffer + 0x10, Vcn);
-  Store32(Buffer + IndxHeader, First);
-  Store32(Buffer + IndxHeader + 4, First + 0x10);
-  Store32(Buffer + IndxHeader + 8, Size - IndxHeader);
+  NtStore64(Buffer + 0x10, Vcn);
+  NtStore32(Buffer + IndxHeader, First);
+  NtStore32(Buffer + IndxHeader + 4, First + 0x10);
+  NtStore32(Buffer + IndxHeader + 8, Size - IndxHeader);
   PutEndEntry(Buffer, IndxHeader + First, -1);
 }
 

@@ -12,15 +12,6 @@
 
 namespace {
 
-void Store32(uint8_t* p, uint32_t v) {
-  NtStore16(p, v);
-  NtStore16(p + 2, v >> 16);
-}
-void Store64(uint8_t* p, int64_t v) {
-  Store32(p, uint32_t(uint64_t(v)));
-  Store32(p + 4, uint32_t(uint64_t(v) >> 32));
-}
-
 const TNtfsFile* SystemFileOfRecord(const TNtfsFs& Fs, int32_t Number) {
   return Number == 0 ? Fs.Mft : Number == 1 ? Fs.MftMirr : Number == 6 ? Fs.Bitmap : nullptr;
 }
@@ -52,9 +43,9 @@ int32_t LayOutRecord(TNtfsFile& File, int32_t Number, uint8_t* Record) {
     const uint32_t Old = d.RecordLength;
     const uint32_t New = d.State == 3 ? 0 : NtLoad32(d.Record + 4);
     if (d.State == 2 && d.NonResident != 0 && d.StartVcn == 0 && d.Continuation == 0) {
-      Store64(d.Record + 0x28, d.AllocatedSize);
-      Store64(d.Record + 0x30, d.DataSize);
-      Store64(d.Record + 0x38, d.InitializedSize);
+      NtStore64(d.Record + 0x28, d.AllocatedSize);
+      NtStore64(d.Record + 0x30, d.DataSize);
+      NtStore64(d.Record + 0x38, d.InitializedSize);
     }
     if (int64_t{End} + New - Old + 8 > Size || Position + Old > End) return fseNotFound;
     if (New != Old) {
@@ -73,10 +64,10 @@ int32_t LayOutRecord(TNtfsFile& File, int32_t Number, uint8_t* Record) {
     if (d.State == 2) d.State = 1;
   }
   if (Position != End) return fseNotFound;
-  Store32(Record + End, 0xFFFFFFFF);
-  Store32(Record + End + 4, 0);
+  NtStore32(Record + End, 0xFFFFFFFF);
+  NtStore32(Record + End + 4, 0);
   if (End + 8 < InUse) std::memset(Record + End + 8, 0, InUse - End - 8);
-  Store32(Record + 0x18, End + 8);
+  NtStore32(Record + 0x18, End + 8);
   return WriteMftRecord(*File.Fs, Number, Record);
 }
 

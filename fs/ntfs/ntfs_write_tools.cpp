@@ -66,6 +66,20 @@ int32_t ResolvePath(TNtfsFs& Fs, const char* Path, int32_t& Error) {
   return Reference < 0 ? -1 : RecordOf(Reference);
 }
 
+// Where a path's last part goes: its folder, opened, and the part's name.
+struct TPlace {
+  int32_t Folder = -1;
+  uint16_t Name[255];
+  uint32_t Length = 0;
+  TOpen Parent;
+};
+
+int32_t OpenPlace(TNtfsFs& Fs, const char* Path, TPlace& Place) {
+  if (!PrepareNtfsWrite(Fs)) return fseNotFound;
+  const int32_t Error = ResolveNtfsParent(Fs, Path, Place.Folder, Place.Name, Place.Length);
+  return Error != 0 ? Error : Place.Parent.Load(Fs, Place.Folder);
+}
+
 }  // namespace
 
 bool IsNtfsSystemRecord(int32_t Number, int32_t Parent) {
@@ -101,16 +115,14 @@ int32_t ResolveNtfsParent(TNtfsFs& Fs, const char* Path, int32_t& Folder, uint16
 }
 
 int32_t NtfsCopyIn(TNtfsFs& Fs, const char* Path, TNtfsSource& Source) {
-  if (!PrepareNtfsWrite(Fs)) return fseNotFound;
   if (Source.Size < 0 || Source.Size >= (int64_t{1} << 32)) return fseNotSupported;
-  int32_t Folder = -1;
-  uint16_t Name[255];
-  uint32_t Length = 0;
-  int32_t Error = ResolveNtfsParent(Fs, Path, Folder, Name, Length);
+  TPlace Place;
+  int32_t Error = OpenPlace(Fs, Path, Place);
   if (Error != 0) return Error;
-  TOpen Parent;
-  Error = Parent.Load(Fs, Folder);
-  if (Error != 0) return Error;
+  const int32_t Folder = Place.Folder;
+  const uint16_t* Name = Place.Name;
+  const uint32_t Length = Place.Length;
+  TOpen& Parent = Place.Parent;
   if (IsNtfsSystemRecord(Folder, -1) && Folder != RootRecord) return fseNotSupported;
   const int64_t Reference = FindNtfsName(Parent.File, Name, Length, Error);
   if (Error != 0) return Error;
@@ -164,34 +176,26 @@ int32_t NtfsCopyIn(TNtfsFs& Fs, const char* Path, TNtfsSource& Source) {
 }
 
 int32_t NtfsMakeFolder(TNtfsFs& Fs, const char* Path) {
-  if (!PrepareNtfsWrite(Fs)) return fseNotFound;
-  int32_t Folder = -1;
-  uint16_t Name[255];
-  uint32_t Length = 0;
-  int32_t Error = ResolveNtfsParent(Fs, Path, Folder, Name, Length);
+  TPlace Place;
+  int32_t Error = OpenPlace(Fs, Path, Place);
   if (Error != 0) return Error;
-  if (IsNtfsSystemRecord(Folder, -1) && Folder != RootRecord) return fseNotSupported;
-  TOpen Parent;
-  Error = Parent.Load(Fs, Folder);
-  if (Error != 0) return Error;
+  if (IsNtfsSystemRecord(Place.Folder, -1) && Place.Folder != RootRecord) return fseNotSupported;
   int64_t Longest = 0;
   if (CountFreeClusters(*Fs.Bitmap, Longest) < SpareClusters) return fseNoSpace;
   TOpen Made;
-  Error = CreateFolder(Parent.File, Name, Length, Made.File);
+  Error = CreateFolder(Place.Parent.File, Place.Name, Place.Length, Made.File);
   Made.IsOpen = Error == 0;
   return Error;
 }
 
 int32_t NtfsRemove(TNtfsFs& Fs, const char* Path) {
-  if (!PrepareNtfsWrite(Fs)) return fseNotFound;
-  int32_t Folder = -1;
-  uint16_t Name[255];
-  uint32_t Length = 0;
-  int32_t Error = ResolveNtfsParent(Fs, Path, Folder, Name, Length);
+  TPlace Place;
+  int32_t Error = OpenPlace(Fs, Path, Place);
   if (Error != 0) return Error;
-  TOpen Parent;
-  Error = Parent.Load(Fs, Folder);
-  if (Error != 0) return Error;
+  const int32_t Folder = Place.Folder;
+  const uint16_t* Name = Place.Name;
+  const uint32_t Length = Place.Length;
+  TOpen& Parent = Place.Parent;
   const int64_t Reference = FindNtfsName(Parent.File, Name, Length, Error);
   if (Reference < 0) return Error != 0 ? Error : fseNotFound;
   const int32_t Record = RecordOf(Reference);
