@@ -94,7 +94,8 @@ int32_t ResolveNtfsParent(TNtfsFs& Fs, const char* Path, int32_t& Folder, uint16
     const char* End = Path;
     while (*End != 0 && !IsSeparator(*End)) End++;
     const size_t Part = size_t(End - Path);
-    if (Part == 0 || Part > 255) return fseNotFound;
+    // "." and ".." name the folders themselves: no file may take them.
+    if (Part == 0 || Part > 255 || (Path[0] == '.' && (Part == 1 || (Part == 2 && Path[1] == '.')))) return fseNotFound;
     const char* Next = End;
     while (IsSeparator(*Next)) Next++;
     OemToUtf16(Path, Name, int(Part));

@@ -25,7 +25,7 @@ bool IsNtfsSystemRecord(int32_t Number, int32_t Parent);
 
 // The record of the folder that holds Path's last part and that part as UTF-16 (Length units,
 // Name holds 255). fseNotFound when a folder on the way is missing or the name is empty or too
-// long.
+// long, or is "." or "..".
 int32_t ResolveNtfsParent(TNtfsFs& Fs, const char* Path, int32_t& Folder, uint16_t* Name, uint32_t& Length);
 
 // Copies Source into Path: a new file, or an existing one overwritten and sized to the source.

@@ -166,6 +166,7 @@ def check_changes(v, has_case_pair):
     # Refusals, each leaving the image as it was.
     v.refused("a name of 256 characters", "put", v.source(b"x"), "/w/" + "n" * 256)
     v.refused("a folder that exists", "mkdir", "/w")
+    v.refused("the name of a folder itself", "put", v.source(b"x"), "/w/.")
     v.refused("a name equal but for case", "mkdir", "/W/SMALL.TXT")
     v.refused("removing a missing name", "rm", "/w/none")
     v.refused("removing a folder that is not empty", "rm", "/w")
