@@ -133,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       const char Byte = char(Data[At]);
       Name += Byte == '/' || Byte == '\\' || Byte == 0 ? '_' : Byte;
     }
+    if (Name.size() < Length) break;  // the input ended inside the name
     const std::string Path = Folder + "/" + Name;
     if (Kind == 0) {
       const std::vector<uint8_t> Contents_ = Contents(Operation, Bytes);
