@@ -8,7 +8,9 @@
 #include "fs/ntfs/ntfs_attr.h"
 #include "fs/ntfs/ntfs_bytes.h"
 #include "fs/ntfs/ntfs_file.h"
+#include "fs/ntfs/ntfs_free_clusters.h"
 #include "fs/ntfs/ntfs_write_attr.h"
+#include "fs/ntfs/ntfs_write_bitmap.h"
 #include "fs/ntfs/ntfs_write_delete.h"
 #include "fs/ntfs/ntfs_write_file.h"
 #include "fs/ntfs/ntfs_write_index.h"
@@ -173,6 +175,54 @@ TEST_P(NtfsWriteFiles, RootGrowsThenMovesIntoABlock) {
   FreeNtfsFile(Folder);
   FreeNtfsFile(Root);
   ExpectSound();
+}
+
+// A root that cannot move into a block for want of clusters stays as it was, on disk and in
+// the folder.
+TEST_P(NtfsWriteFiles, AFailedMoveIntoABlockKeepsTheRoot) {
+  TNtfsFile Root{}, Folder{};
+  ASSERT_EQ(OpenNtfsFile(Root, *Fs, 5), 0);
+  const std::vector<uint16_t> Name = Units("full");
+  ASSERT_EQ(CreateFolder(Root, Name.data(), uint32_t(Name.size()), Folder), 0);
+  for (;;) {
+    int32_t Start = 0, Count = INT32_MAX;
+    if (FindFreeClusters(*Fs->Bitmap, Start, Count, ffFromStart) != 0) break;
+    ASSERT_EQ(SetBitmapRange(*Fs->Bitmap, Start, Count, true), 0);
+  }
+  std::vector<uint8_t> Before;
+  int32_t Added = 0, Error = 0;
+  for (; Added < 100 && Error == 0; Added++) {
+    const std::vector<uint16_t> n = Units("a rather long name to fill the root " + std::to_string(Added));
+    int32_t Index = -1;
+    TNtfsFile File{};
+    InitNtfsFile(File, Fs, Disk, 60 + Added, -1, static_cast<uint8_t*>(AllocZeroBlock(int32_t(Fs->BytesPerMftRecord))),
+                 Fs->BytesPerMftRecord, false);
+    InitNewFileRecord(File.RecordBuffer, *Fs, 60 + Added, 1);
+    ASSERT_EQ(AddExtRecord(File, File.RecordNumber), 0);
+    uint8_t Value[0x42 + 2 * 64] = {};
+    NtStore32(Value, 5);
+    Value[0x40] = uint8_t(n.size());
+    std::memcpy(Value + 0x42, n.data(), 2 * n.size());
+    ASSERT_EQ(AddResidentAttr(File, atFileName, nullptr, 0, Value, uint32_t(0x42 + 2 * n.size()), Index), 0);
+    Before = Device.Sectors;
+    Error = AddIndexEntry(Folder, File, Index, nullptr);
+    FreeNtfsFile(File);
+  }
+  EXPECT_EQ(Error, fseNoSpace);
+  EXPECT_TRUE(Device.Sectors == Before);
+  int32_t Alloc = -1;
+  EXPECT_EQ(FindAttrDesc(Folder, atIndexAllocation, I30, 4, Alloc), nullptr);
+  TNtfsFile Again{};
+  ASSERT_EQ(OpenNtfsFile(Again, *Fs, Folder.RecordNumber), 0);
+  for (int32_t i = 0; i + 1 < Added; i++) {
+    const std::vector<uint16_t> n = Units("a rather long name to fill the root " + std::to_string(i));
+    int32_t Found = 0;
+    EXPECT_GE(FindNtfsName(Again, n.data(), uint32_t(n.size()), Found), 0) << i;
+  }
+  FreeNtfsFile(Again);
+  FreeNtfsFile(Folder);
+  FreeNtfsFile(Root);
+  EXPECT_GT(Added, 2);
 }
 
 // Deleting a file its folder no longer lists still frees its clusters and record; a rebuild

@@ -271,7 +271,6 @@ int32_t WriteBlocks(TNtfsFile& Folder, const TIndexShape& Shape, const TIndexEnt
   int32_t Alloc = -1, Bits = -1, Root = -1;
   if (GetAttrDesc(Folder, atIndexAllocation, I30, 4, Alloc) == nullptr) return fseNotFound;
   const int64_t Had = Folder.Descs[Alloc].DataSize / Shape.BlockSize;
-  const int32_t OldEnd = AttrEndVcn(&Folder.Descs[Alloc]);
   if (Tree.Count > Had) {
     Error = SetNtfsAttrSize(Folder, Alloc, int64_t{Tree.Count} * Shape.BlockSize);
     if (Error != 0) return Error;
@@ -298,10 +297,7 @@ int32_t WriteBlocks(TNtfsFile& Folder, const TIndexShape& Shape, const TIndexEnt
   if (Error == 0) Error = SetNtfsAttrSize(Folder, Root, RootSize);
   if (Error == 0) Error = WriteValue(Folder, Root, 0, Value, RootSize);
   FreeBlock(Value);
-  if (Error != 0) {
-    if (FindAttrDesc(Folder, atIndexAllocation, I30, 4, Alloc) != nullptr) FreeGrownClusters(Folder, Alloc, OldEnd);
-    return Error;
-  }
+  if (Error != 0) return Error;
   // The blocks no longer used are left empty, so that no stale entry remains in them.
   uint8_t* Empty = static_cast<uint8_t*>(AllocBlock(int32_t(Shape.BlockSize)));
   if (Empty == nullptr) return fseNoMemory;
@@ -439,29 +435,32 @@ int32_t WriteFolderIndex(TNtfsFile& Folder, const TIndexEntryList& List) {
     FreeBlock(Value);
     if (Error == 0) return FlushNtfsFileRecords(Folder);
     if (Error != fseNoRoom) return Error;
-    // The root is full: the names move into index blocks. The folder is kept as it was until
-    // every step has succeeded.
-    TNtfsFile Saved{};
-    if (!CopyNtfsFile(Saved, Folder)) return fseNoMemory;
+  }
+  // The names go into index blocks (the root being full). The folder is kept as it was until
+  // every step has succeeded; the clusters taken for it are given back.
+  TNtfsFile Saved{};
+  if (!CopyNtfsFile(Saved, Folder)) return fseNoMemory;
+  const bool Had = FindAttrDesc(Folder, atIndexAllocation, I30, 4, Alloc) != nullptr;
+  const int32_t OldEnd = Had && LoadAttrDesc(Folder, Alloc) == 0 ? AttrEndVcn(&Folder.Descs[Alloc]) : 0;
+  if (!Had) {
     // The root gives up its entries first, to make room for the allocation's attributes.
-    Value = RootValue(*Folder.Fs, Shape, nullptr, 0, Size);
+    uint32_t Size = 0;
+    uint8_t* Value = RootValue(*Folder.Fs, Shape, nullptr, 0, Size);
     Error = Value == nullptr ? fseNoMemory : SetNtfsAttrSize(Folder, Root, Size);
     if (Error == 0) Error = WriteValue(Folder, Root, 0, Value, Size);
     FreeBlock(Value);
     if (Error == 0) Error = AddIndexAllocation(Folder, Shape);
-    if (Error == 0) Error = WriteBlocks(Folder, Shape, List);
-    if (Error != 0) {
-      if (FindAttrDesc(Folder, atIndexAllocation, I30, 4, Alloc) != nullptr && Folder.Descs[Alloc].NonResident != 0)
-        FreeGrownClusters(Folder, Alloc, 0);
-      FreeNtfsFile(Folder);
-      Folder = Saved;
-      return Error;
-    }
-    FreeNtfsFile(Saved);
-  } else {
-    Error = WriteBlocks(Folder, Shape, List);
-    if (Error != 0) return Error;
   }
+  if (Error == 0) Error = WriteBlocks(Folder, Shape, List);
+  if (Error != 0) {
+    if (FindAttrDesc(Folder, atIndexAllocation, I30, 4, Alloc) != nullptr && Folder.Descs[Alloc].NonResident != 0 &&
+        Folder.Descs[Alloc].LoadedExtents > 0)
+      FreeGrownClusters(Folder, Alloc, OldEnd);
+    FreeNtfsFile(Folder);
+    Folder = Saved;
+    return Error;
+  }
+  FreeNtfsFile(Saved);
   return FlushNtfsFileRecords(Folder);
 }
 
