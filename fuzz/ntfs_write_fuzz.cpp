@@ -21,6 +21,7 @@
 #include "fs/ntfs/ntfs_write_tools.h"
 #include "fuzz/ntfs_fuzz_volume.h"
 #include "platform/memblock.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -61,13 +62,25 @@ int32_t Resolve(TNtfsFs& Fs, const std::string& Path) {
   return Reference < 0 ? -1 : int32_t(Reference & 0xFFFFFFFF);
 }
 
+// A path as the volume tells names apart: letter case ignored, as its lookups do.
+std::u16string KeyOf(const std::string& Path) {
+  std::u16string Key(Path.size(), u'\0');
+  if (!Path.empty()) OemToUtf16(Path.data(), reinterpret_cast<uint16_t*>(Key.data()), int(Path.size()));
+  for (char16_t& Unit : Key) Unit = char16_t(UpCaseUtf16Unit(uint16_t(Unit)));
+  return Key;
+}
+
 void Check(bool Condition) {
   if (!Condition) std::abort();
 }
 
-void CheckVolume(TNtfsFs& Fs, const std::map<std::string, std::vector<uint8_t>>& Files,
-                 const std::vector<std::string>& Folders) {
-  for (const auto& [Path, Bytes] : Files) {
+// The files written so far by the key of their path: the path they were written as, and their
+// bytes.
+using TFiles = std::map<std::u16string, std::pair<std::string, std::vector<uint8_t>>>;
+
+void CheckVolume(TNtfsFs& Fs, const TFiles& Files, const std::vector<std::string>& Folders) {
+  for (const auto& [Key, File_] : Files) {
+    const auto& [Path, Bytes] = File_;
     const int32_t Record = Resolve(Fs, Path);
     Check(Record >= 0);
     TNtfsFile File{};
@@ -119,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TOpenVolume Volume(Image.Bytes);
   if (Volume.Fs == nullptr || Volume.Fs->Mft == nullptr) return 0;
   TNtfsFs& Fs = *Volume.Fs;
-  std::map<std::string, std::vector<uint8_t>> Files;
+  TFiles Files;
   std::vector<std::string> Folders{""};
   size_t At = 0;
   for (size_t Operation = 0; Operation < kMaxOperations && At + 5 <= Size; Operation++) {
@@ -140,16 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       TBytes Source{&Contents_, 0};
       TNtfsSource From{&Source, ReadBytes, int64_t(Contents_.size())};
       const int32_t Error = NtfsCopyIn(Fs, Path.c_str(), From);
-      if (Error == 0) Files[Path] = Contents_;
+      if (Error == 0) Files[KeyOf(Path)] = {Path, Contents_};
       else if (Error != fseNoSpace && Error != fseNotFound && Error != fseNotSupported && Error != fseExists)
-        Files.erase(Path);  // a copy cut short leaves the file in an unknown state
+        Files.erase(KeyOf(Path));  // a copy cut short leaves the file in an unknown state
     } else if (Kind == 1) {
       if (NtfsMakeFolder(Fs, Path.c_str()) == 0) Folders.push_back(Path);
     } else if (Kind == 2) {
       if (NtfsRemove(Fs, Path.c_str()) == 0) {
-        Files.erase(Path);
+        Files.erase(KeyOf(Path));
         for (size_t i = 1; i < Folders.size(); i++)
-          if (Folders[i] == Path) Folders.erase(Folders.begin() + long(i));
+          if (KeyOf(Folders[i]) == KeyOf(Path)) Folders.erase(Folders.begin() + long(i));
       }
     } else {
       NtfsReindexFolder(Fs, Folder.empty() ? "/" : Folder.c_str());
