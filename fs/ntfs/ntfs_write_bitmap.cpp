@@ -125,6 +125,13 @@ int32_t AllocClusters(TNtfsFs& Fs, int32_t& Start, int32_t& Count, uint32_t Flag
       if (Error == 0) Error = fseNoSpace;
     }
   }
+  if (Error == fseNoSpace && (Flags & (acAtStart | acExactCount)) == 0 && Zone > 0) {
+    // A run of any length: the zone is only kept free while there is room elsewhere.
+    Fs.MftZoneFirst = Fs.MftZoneEnd = 0;
+    s = 0;
+    n = Want;
+    Error = FindFreeClusters(*Fs.Bitmap, s, n, 0);
+  }
   if (Error != 0) return Error;
   Error = SetBitmapRange(*Fs.Bitmap, s, n, true);
   if (Error != 0) return Error;

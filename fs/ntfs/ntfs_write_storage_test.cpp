@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "fs/ntfs/ntfs_write_bitmap.h"
 #include "fs/ntfs/ntfs_write_record.h"
 #include "fs/ntfs/ntfs_write_testing.h"
+#include "fs/ntfs/ntfs_write_tools.h"
 
 using namespace ntfstest;
 
@@ -207,6 +209,43 @@ TEST_P(NtfsWriteAttr, RefusalsLeaveTheFileAsItWas) {
   EXPECT_EQ(Tool("icat IMG " + std::to_string(Record) + "-128-" + std::to_string(File.Descs[Added].Instance)),
             "stream");
   FreeNtfsFile(File);
+}
+
+// Free space in single clusters: a copy whose runs no record could hold is refused, and leaves
+// neither a name nor a cluster taken behind.
+TEST_P(NtfsWriteAttr, ACopyTooFragmentedForItsRecordLeavesNothing) {
+  ASSERT_TRUE(PrepareNtfsWrite(*Fs));
+  for (int32_t Next = 0;;) {
+    int32_t Start = Next, Count = 1;
+    if (FindFreeClusters(*Fs->Bitmap, Start, Count, ffFromStart) != 0) break;
+    ASSERT_EQ(SetBitmapRange(*Fs->Bitmap, Start + 1, Start + 2 < NtfsClusterCount(*Fs) ? 1 : 0, true), 0);
+    Next = Start + 2;
+  }
+  const std::vector<bool> Before = ReferenceBitmap();
+  const int64_t Clusters = CountClear(Before) - 40;
+  if (Clusters < 400) GTEST_SKIP() << "too few clusters to scatter";
+  const std::vector<uint8_t> Bytes = Pattern(size_t(Clusters * Fs->BytesPerCluster), 3);
+  struct TSource {
+    const std::vector<uint8_t>* Bytes;
+    size_t At;
+  } From{&Bytes, 0};
+  TNtfsSource Source{&From,
+                     [](void* Context, uint8_t* Data, uint32_t Count) -> int64_t {
+                       auto* f = static_cast<TSource*>(Context);
+                       const size_t n = std::min(size_t(Count), f->Bytes->size() - f->At);
+                       std::memcpy(Data, f->Bytes->data() + f->At, n);
+                       f->At += n;
+                       return int64_t(n);
+                     },
+                     int64_t(Bytes.size())};
+  EXPECT_EQ(NtfsCopyIn(*Fs, "/scattered.bin", Source), fseNoRoom);
+  ExpectSound();
+  EXPECT_EQ(Tool("ntfsls IMG").find("scattered"), std::string::npos);
+  // Only what the MFT may have grown by is taken.
+  const std::vector<bool> After = ReferenceBitmap();
+  int32_t Taken = 0;
+  for (size_t c = 0; c < After.size(); c++) Taken += After[c] && !Before[c] ? 1 : 0;
+  EXPECT_LE(Taken, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsWriteAttr, ::testing::Values(512u, 4096u, 65536u));

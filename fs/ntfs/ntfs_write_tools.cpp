@@ -145,7 +145,8 @@ int32_t NtfsCopyIn(TNtfsFs& Fs, const char* Path, TNtfsSource& Source) {
   const int64_t Free = CountFreeClusters(*Fs.Bitmap, Longest) + Have;
   const int64_t Need = (Source.Size + Fs.BytesPerCluster - 1) / Fs.BytesPerCluster;
   if (Need + SpareClusters > Free) return fseNoSpace;
-  if (Reference < 0) {
+  const bool Created = Reference < 0;
+  if (Created) {
     Error = CreateNtfsFile(Parent.File, Target.File, Name, Length);
     if (Error != 0) return Error;
     Target.IsOpen = true;
@@ -173,6 +174,8 @@ int32_t NtfsCopyIn(TNtfsFs& Fs, const char* Path, TNtfsSource& Source) {
   FreeBlock(Piece);
   if (Error == 0) Error = FlushNtfsFileRecords(Target.File);
   if (Error == 0) Error = UpdateNtfsParentEntries(Target.File);
+  // A new file that could not be filled goes again, with its name and clusters.
+  if (Error != 0 && Created) DeleteFile(Target.File);
   return Error;
 }
 
