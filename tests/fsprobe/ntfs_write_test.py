@@ -157,6 +157,23 @@ def check_changes(v, has_case_pair):
         if not v.file_clusters(big) <= v.used_clusters():
             fail("clusters of w/big.bin free in $Bitmap")
 
+    # The new records as the reference describes them.
+    rc, out, err = run(["ntfsinfo", "-F", "/w/big.bin", v.image])
+    for want in ("Namespace:\t\t POSIX", "File Creation Time:\t Thu Nov 27 06:24:33 1687 UTC",
+                 "File Altered Time:\t Sun Jan  1 00:00:00 2006 UTC", "Data size:\t\t 70000 (0x11170)",
+                 "Initialized size:\t 70000 (0x11170)"):
+        if want not in out:
+            fail("ntfsinfo -F /w/big.bin lacks %r" % want)
+    rc, out, err = run(["ntfsinfo", "-F", "/w", v.image])
+    cluster = ntfs_checker.Volume(v.image).cluster
+    for want in ("MFT Record Flags:\t IN_USE DIRECTORY", "Collation Rule:\t\t 1 (0x1)",
+                 "Index Block Size:\t 4096 (0x1000)",
+                 "Clusters Per Block:\t 1 " if cluster == 4096 else
+                 "Clusters Per Block:\t 8 " if cluster == 512 else "512-byte Units Per Block:\t 8 "):
+        if want not in out:
+            fail("ntfsinfo -F /w lacks %r" % want)
+    round_trip(v, "/w/big.bin", files["big.bin"])
+
     # Overwritten, longer and shorter.
     for data in (os.urandom(90000), b"now short\n"):
         if v.probe_ok("put", v.source(data), "/w/big.bin") and v.cat("/w/big.bin") != data:
@@ -227,6 +244,27 @@ def check_changes(v, has_case_pair):
             v.sound("reindex of a damaged /dir1/sub")
             if v.listing("/dir1/sub") != listed:
                 fail("the rebuilt /dir1/sub lists %d names of %d" % (len(v.listing("/dir1/sub")), len(listed)))
+
+
+def round_trip(v, path, data):
+    """The reference driver writes next to what we wrote: a file made and removed beside ours,
+    and the volume still sound."""
+    mnt = os.path.join(v.work, "mnt")
+    os.makedirs(mnt, exist_ok=True)
+    if shutil.which("ntfs-3g") is None or run(["timeout", "10", "ntfs-3g", v.image, mnt])[0] != 0:
+        print("round trip skipped: no ntfs-3g mount here")
+        return
+    try:
+        with open(mnt + path, "rb") as f:
+            if f.read() != data:
+                fail("the mounted %s differs" % path)
+        beside = os.path.join(os.path.dirname(mnt + path), "beside.txt")
+        with open(beside, "wb") as f:
+            f.write(b"written by the driver\n" * 500)
+        os.remove(beside)
+    finally:
+        run(["fusermount", "-u", mnt])
+    v.sound("the driver's writes beside ours")
 
 
 def zero_first_block(image, record):
