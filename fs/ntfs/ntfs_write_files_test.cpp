@@ -16,6 +16,7 @@
 #include "fs/ntfs/ntfs_write_index.h"
 #include "fs/ntfs/ntfs_write_record.h"
 #include "fs/ntfs/ntfs_write_testing.h"
+#include "fs/ntfs/ntfs_write_tools.h"
 #include "platform/memblock.h"
 
 using namespace ntfstest;
@@ -266,6 +267,60 @@ TEST_P(NtfsWriteFiles, DeletionAndRebuildWithoutTheEntry) {
   for (size_t c = 0; c < After.size(); c++) Gained += After[c] && !Before[c] ? 1 : 0;
   EXPECT_LE(Gained, int32_t((30000 + Fs->BytesPerCluster - 1) / Fs->BytesPerCluster) + 8);
   FreeNtfsFile(Lost);
+}
+
+// An entry left behind for a deleted file whose record now holds another file: removing the
+// stale name removes that entry alone.
+TEST_P(NtfsWriteFiles, RemovingAStaleEntrySparesTheRecordsNewFile) {
+  TNtfsFile Root{};
+  ASSERT_EQ(OpenNtfsFile(Root, *Fs, 5), 0);
+  std::vector<uint8_t> Bytes(20000, 0x33);
+  auto Make = [&](const std::string& Text, TNtfsFile& File) {
+    const std::vector<uint16_t> Name = Units(Text);
+    ASSERT_EQ(CreateNtfsFile(Root, File, Name.data(), uint32_t(Name.size())), 0);
+    TTransferBuffer Write{1, Bytes.data(), uint32_t(Bytes.size())};
+    int32_t Index = -1;
+    ASSERT_NE(FindAttrDesc(File, atData, nullptr, 0, Index), nullptr);
+    ASSERT_EQ(WriteNtfsAttrValue(File, Index, 0, Write), 0);
+    ASSERT_EQ(FlushNtfsFileRecords(File), 0);
+  };
+  TNtfsFile Old{}, New{};
+  Make("old.bin", Old);
+  // The entry as the index holds it, kept for putting back.
+  uint16_t* Upcase = LoadNtfsUpcase(*Fs);
+  TIndexEntryList List;
+  ASSERT_EQ(ReadFolderEntries(Root, Upcase, List), 0);
+  uint8_t* Kept = nullptr;
+  for (int32_t i = 0; i < List.Count; i++)
+    if ((NtLoad64(List.Entries[i]) & 0xFFFFFFFF) == uint32_t(Old.RecordNumber))
+      Kept = static_cast<uint8_t*>(CloneBlock(List.Entries[i]));
+  FreeIndexEntryList(List);
+  ASSERT_NE(Kept, nullptr);
+  ASSERT_EQ(DeleteFile(Old), 0);
+  const int32_t Reused = Old.RecordNumber;
+  FreeNtfsFile(Old);
+  FreeNtfsFile(Root);
+  ASSERT_EQ(OpenNtfsFile(Root, *Fs, 5), 0);
+  // The next file takes the freed record, while the old entry comes back.
+  for (int i = 0; i < 200 && New.RecordNumber != Reused; i++) {
+    FreeNtfsFile(New);
+    Make("new " + std::to_string(i), New);
+  }
+  ASSERT_EQ(New.RecordNumber, Reused);
+  ASSERT_EQ(ReadFolderEntries(Root, Upcase, List), 0);
+  ASSERT_EQ(InsertSortedEntry(List, Kept, Upcase), 0);
+  ASSERT_EQ(WriteFolderIndex(Root, List), 0);
+  FreeIndexEntryList(List);
+  FreeBlock(Upcase);
+  const std::vector<bool> Before = ReferenceBitmap();
+  EXPECT_EQ(NtfsRemove(*Fs, "/old.bin"), 0);
+  EXPECT_EQ(ReferenceBitmap(), Before);
+  Save();
+  EXPECT_EQ(Tool("icat IMG " + std::to_string(Reused)), std::string(Bytes.begin(), Bytes.end()));
+  EXPECT_EQ(Tool("ntfsls IMG").find("old.bin"), std::string::npos);
+  FreeNtfsFile(New);
+  FreeNtfsFile(Root);
+  ExpectSound();
 }
 
 // A freed record's sequence number: advanced, FFFFh and 0 becoming 1.
