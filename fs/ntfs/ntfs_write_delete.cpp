@@ -33,6 +33,14 @@ const uint8_t* FileNameValue(TNtfsFile& File, int32_t Index) {
 
 bool IsNameDesc(const TAttrDesc& d) { return d.Type == atFileName && d.NameLength == 0 && d.Continuation == 0; }
 
+// Opens the folder that $FILE_NAME descriptor Index names as the parent.
+int32_t OpenParentOfName(TNtfsFile& File, int32_t Index, TNtfsFile& Parent) {
+  const uint8_t* Value = FileNameValue(File, Index);
+  if (Value == nullptr) return fseBadStructure;
+  const int32_t Error = OpenNtfsFile(Parent, *File.Fs, int32_t(NtLoad32(Value)));
+  return Error < 0 ? fseNotFound : Error;
+}
+
 }  // namespace
 
 int32_t FreeMftRecord(TNtfsFs& Fs, int32_t Number) {
@@ -56,13 +64,8 @@ int32_t RemoveAllNames(TNtfsFile& File) {
   int32_t Result = 0;
   for (int32_t i = 0; i < File.DescCount; i++) {
     if (!IsNameDesc(File.Descs[i])) continue;
-    const uint8_t* Value = FileNameValue(File, i);
-    if (Value == nullptr) {
-      Result = fseBadStructure;
-      continue;
-    }
     TNtfsFile Parent{};
-    int32_t Error = OpenNtfsFile(Parent, *File.Fs, int32_t(NtLoad32(Value)));
+    int32_t Error = OpenParentOfName(File, i, Parent);
     if (Error == 0) Error = RemoveIndexEntry(Parent, File, i);
     FreeNtfsFile(Parent);
     if (Error != 0) Result = Error;
@@ -141,13 +144,8 @@ int32_t UpdateNtfsParentEntries(TNtfsFile& File) {
   for (int32_t i = 0; i < File.DescCount; i++) {
     if (!IsNameDesc(File.Descs[i])) continue;
     Any = true;
-    const uint8_t* Value = FileNameValue(File, i);
-    if (Value == nullptr) {
-      Result = fseBadStructure;
-      continue;
-    }
     TNtfsFile Parent{};
-    int32_t Error = OpenNtfsFile(Parent, *File.Fs, int32_t(NtLoad32(Value)));
+    int32_t Error = OpenParentOfName(File, i, Parent);
     uint8_t* Entry = Error == 0 ? MakeIndexEntry(File, i, Times) : nullptr;
     if (Error == 0 && Entry == nullptr) {
       FreeNtfsFile(Parent);

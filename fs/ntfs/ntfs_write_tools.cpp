@@ -120,17 +120,13 @@ int32_t NtfsCopyIn(TNtfsFs& Fs, const char* Path, TNtfsSource& Source) {
   TPlace Place;
   int32_t Error = OpenPlace(Fs, Path, Place);
   if (Error != 0) return Error;
-  const int32_t Folder = Place.Folder;
-  const uint16_t* Name = Place.Name;
-  const uint32_t Length = Place.Length;
-  TOpen& Parent = Place.Parent;
-  if (IsNtfsSystemRecord(Folder, -1) && Folder != RootRecord) return fseNotSupported;
-  const int64_t Reference = FindNtfsName(Parent.File, Name, Length, Error);
+  if (IsNtfsSystemRecord(Place.Folder, -1) && Place.Folder != RootRecord) return fseNotSupported;
+  const int64_t Reference = FindNtfsName(Place.Parent.File, Place.Name, Place.Length, Error);
   if (Error != 0) return Error;
   TOpen Target;
   int64_t Have = 0;
   if (Reference >= 0) {
-    if (IsNtfsSystemRecord(RecordOf(Reference), Folder)) return fseNotSupported;
+    if (IsNtfsSystemRecord(RecordOf(Reference), Place.Folder)) return fseNotSupported;
     Error = Target.Load(Fs, RecordOf(Reference));
     if (Error != 0) return Error;
     if (IsFolderRecord(Target.File) || Target.File.SequenceNumber != SequenceOf(Reference)) return fseNotFound;
@@ -147,7 +143,7 @@ int32_t NtfsCopyIn(TNtfsFs& Fs, const char* Path, TNtfsSource& Source) {
   if (Need + SpareClusters > Free) return fseNoSpace;
   const bool Created = Reference < 0;
   if (Created) {
-    Error = CreateNtfsFile(Parent.File, Target.File, Name, Length);
+    Error = CreateNtfsFile(Place.Parent.File, Target.File, Place.Name, Place.Length);
     if (Error != 0) return Error;
     Target.IsOpen = true;
   }
@@ -196,21 +192,17 @@ int32_t NtfsRemove(TNtfsFs& Fs, const char* Path) {
   TPlace Place;
   int32_t Error = OpenPlace(Fs, Path, Place);
   if (Error != 0) return Error;
-  const int32_t Folder = Place.Folder;
-  const uint16_t* Name = Place.Name;
-  const uint32_t Length = Place.Length;
-  TOpen& Parent = Place.Parent;
-  const int64_t Reference = FindNtfsName(Parent.File, Name, Length, Error);
+  const int64_t Reference = FindNtfsName(Place.Parent.File, Place.Name, Place.Length, Error);
   if (Reference < 0) return Error != 0 ? Error : fseNotFound;
   const int32_t Record = RecordOf(Reference);
-  if (IsNtfsSystemRecord(Record, Folder)) return fseNotSupported;
+  if (IsNtfsSystemRecord(Record, Place.Folder)) return fseNotSupported;
   TOpen Target;
   Error = Target.Load(Fs, Record);
   const bool Stale = Error != 0 || (NtLoad16(Target.File.RecordBuffer + 0x16) & 1) == 0 ||
                      Target.File.SequenceNumber != SequenceOf(Reference) ||
                      NtLoad64(Target.File.RecordBuffer + 0x20) != 0;
   // The entry no longer names this file: only the entry goes.
-  if (Stale) return RemoveIndexName(Parent.File, Name, Length, Reference);
+  if (Stale) return RemoveIndexName(Place.Parent.File, Place.Name, Place.Length, Reference);
   if (IsFolderRecord(Target.File)) {
     uint16_t* Upcase = LoadNtfsUpcase(Fs);
     TIndexEntryList List;
