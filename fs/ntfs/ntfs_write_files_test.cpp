@@ -173,6 +173,22 @@ TEST_P(NtfsWriteFiles, RootGrowsThenMovesIntoABlock) {
     const std::vector<uint16_t> n = Units("NAME " + std::to_string(i));
     EXPECT_GE(FindNtfsName(Folder, n.data(), uint32_t(n.size()), Error), 0) << i;
   }
+  ExpectSound();
+  // The block's bitmap lost: a rebuild makes it again and lists every name.
+  int32_t Bits = -1;
+  ASSERT_NE(GetAttrDesc(Folder, atBitmap, I30, 4, Bits), nullptr);
+  Folder.Descs[Bits].State = 3;
+  ASSERT_EQ(FlushNtfsFileRecords(Folder), 0);
+  TNtfsFile Damaged{};
+  ASSERT_EQ(OpenNtfsFile(Damaged, *Fs, Folder.RecordNumber), 0);
+  EXPECT_EQ(FindAttrDesc(Damaged, atBitmap, I30, 4, Bits), nullptr);
+  ASSERT_EQ(RebuildFolderIndex(Damaged), 0);
+  for (int i = 0; i < Files; i++) {
+    int32_t Error = 0;
+    const std::vector<uint16_t> n = Units("name " + std::to_string(i));
+    EXPECT_GE(FindNtfsName(Damaged, n.data(), uint32_t(n.size()), Error), 0) << i;
+  }
+  FreeNtfsFile(Damaged);
   FreeNtfsFile(Folder);
   FreeNtfsFile(Root);
   ExpectSound();

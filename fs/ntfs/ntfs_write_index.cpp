@@ -276,7 +276,11 @@ int32_t WriteBlocks(TNtfsFile& Folder, const TIndexShape& Shape, const TIndexEnt
     if (Error != 0) return Error;
   }
   const int64_t Blocks = Tree.Count > Had ? Tree.Count : Had;
-  if (GetAttrDesc(Folder, atBitmap, I30, 4, Bits) == nullptr) Error = fseNotFound;
+  if (GetAttrDesc(Folder, atBitmap, I30, 4, Bits) == nullptr) {
+    // A bitmap that went missing is made again; what it says is written below.
+    const uint8_t Zeros[8] = {};
+    Error = AddResidentAttr(Folder, atBitmap, I30, 4, Zeros, 8, Bits);
+  }
   uint8_t* Map = nullptr;
   uint32_t MapSize = 0;
   if (Error == 0) {
