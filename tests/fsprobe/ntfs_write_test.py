@@ -363,6 +363,11 @@ def main(argv):
             image = os.path.join(work, argv[3])
             shutil.copy(source, image)
             check_checker(work, image)
+            fat = os.path.join(argv[2], "fat16.img")
+            if os.path.exists(fat):
+                copy = os.path.join(work, "fat16.img")
+                shutil.copy(fat, copy)
+                Volume(probe, copy, work).refused("a write on a FAT volume", "mkdir", "/x")
             check_changes(Volume(probe, image, work), argv[3] == "ntfs-4k.img")
     for text in FAILURES[:40]:
         print(text, file=sys.stderr)
