@@ -7,7 +7,8 @@ record: the FILE records in use, fixed up (a few of each set of attribute kinds)
 runlist with its VCNs; attrlist:
 every attribute list, its record numbers moved to the target's records 16-23; index: every
 folder's index root and blocks, fixed up; lznt1: every compression unit stored compressed; volume and tree: the
-start of the volume. Each seed is named after the image and where it came from.
+start of the volume; write: scripts of copies and removals of the volume's file names. Each seed is named after
+the image and where it came from.
 """
 import os
 import struct
@@ -122,9 +123,35 @@ def remap_list(value, owner):
     return bytes(value)
 
 
+def write_script(names):
+    """Operations for the write target: a folder, the names put into it and the root, some
+    removed, a rebuild."""
+    ops = bytearray(b"\x01\x00\x00\x00\x03sub")
+    for i, name in enumerate(names):
+        raw = name.encode("cp866", "replace")[:40]
+        ops += bytes([0, i % 2, (i * 37) & 0xFF, (i * 11) & 0x3F, len(raw) - 1]) + raw
+    for i, name in enumerate(names[::3]):
+        raw = name.encode("cp866", "replace")[:40]
+        ops += bytes([2, 0, 0, 0, len(raw) - 1]) + raw
+    ops += b"\x03\x01\x00\x00\x00x"
+    return bytes(ops)
+
+
 def seeds(target, vol):
     if target in ("volume", "tree"):
         yield "start", vol.img[:MAX_VOLUME]
+        return
+    if target == "write":
+        names = []
+        for n, rec in vol.records():
+            for kind, name, a in attrs(rec):
+                if kind == 0x30 and not a[8]:
+                    value = vol.read(a)
+                    text = value[0x42:0x42 + 2 * value[0x40]].decode("utf-16-le", "replace")
+                    if text and not text.startswith("$") and "/" not in text and text not in names:
+                        names.append(text)
+        for i in range(0, min(len(names), 60), 12):
+            yield f"names{i}", write_script(names[i:i + 12])
         return
     kinds = {}
     for n, rec in vol.records():

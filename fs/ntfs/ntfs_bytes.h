@@ -12,3 +12,11 @@ inline void NtStore16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
 }
+inline void NtStore32(uint8_t* p, uint32_t v) {
+  NtStore16(p, v);
+  NtStore16(p + 2, v >> 16);
+}
+inline void NtStore64(uint8_t* p, int64_t v) {
+  NtStore32(p, uint32_t(uint64_t(v)));
+  NtStore32(p + 4, uint32_t(uint64_t(v) >> 32));
+}

@@ -186,6 +186,7 @@ int Map(TFatFs& Fs) {
 int RunFatProbe(TDisk& Disk, const uint8_t* Boot, const TProbeCommand& Command) {
   const std::string& Name = Command.Name;
   if (Command.Attr != nullptr) return Usage();
+  if (IsNtfsWriteCommand(Name)) return Fail("put, mkdir, rm and reindex take NTFS volumes only");
   TFatGeometry Geometry;
   ParseFatBoot(Command.Offset, Boot, true, Geometry);
   std::unique_ptr<TFatFs, void (*)(TFatFs*)> Volume(OpenFatFs(Disk, Geometry), FreeFatFs);

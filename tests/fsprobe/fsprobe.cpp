@@ -9,6 +9,13 @@
 //   fsprobe [HOST OPTIONS] cat IMAGE OFFSET --id N --attr TYPE[:NAME]   (NTFS) an attribute's value
 //   fsprobe [HOST OPTIONS] label IMAGE OFFSET            the volume label
 //
+// and, changing an NTFS volume in place:
+//
+//   fsprobe put IMAGE OFFSET HOSTFILE PATH   copies HOSTFILE in as PATH (a new file, or one overwritten)
+//   fsprobe mkdir IMAGE OFFSET PATH          creates the folder PATH
+//   fsprobe rm IMAGE OFFSET PATH             removes the file or empty folder PATH
+//   fsprobe reindex IMAGE OFFSET FOLDER      rebuilds FOLDER's index from the MFT
+//
 // and, for the FAT engine's own checks:
 //
 //   fsprobe info IMAGE OFFSET            the volume's layout, one "name value" line each
@@ -48,11 +55,14 @@
 #include "tests/probe_support.h"
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: fsprobe [HOST OPTIONS] ls IMAGE OFFSET [-d] | cat IMAGE OFFSET (PATH | --id N) [-d] |\n"
-               "       cat IMAGE OFFSET --id N --attr TYPE[:NAME] | label IMAGE OFFSET |\n"
-               "       info IMAGE OFFSET | chain IMAGE OFFSET CLUSTER | fat IMAGE OFFSET | map IMAGE OFFSET\n"
-               "(-d lists nothing more on NTFS; --attr is NTFS only, info, chain, fat and map FAT only)\n");
+  std::fprintf(
+      stderr,
+      "usage: fsprobe [HOST OPTIONS] ls IMAGE OFFSET [-d] | cat IMAGE OFFSET (PATH | --id N) [-d] |\n"
+      "       cat IMAGE OFFSET --id N --attr TYPE[:NAME] | label IMAGE OFFSET |\n"
+      "       info IMAGE OFFSET | chain IMAGE OFFSET CLUSTER | fat IMAGE OFFSET | map IMAGE OFFSET |\n"
+      "       put IMAGE OFFSET HOSTFILE PATH | mkdir IMAGE OFFSET PATH | rm IMAGE OFFSET PATH |\n"
+      "       reindex IMAGE OFFSET FOLDER\n"
+      "(-d lists nothing more on NTFS; --attr and the writes are NTFS only, info, chain, fat and map FAT only)\n");
   return 2;
 }
 
@@ -116,7 +126,9 @@ int Run(const std::vector<char*>& Args) {
   const bool Known = ((Name == "ls" || Name == "info" || Name == "fat" || Name == "label" || Name == "map") &&
                       Rest == 0 && !Command.ById && NoAttr) ||
                      (Name == "cat" && Rest == (Command.ById ? 0u : 1u) && (NoAttr || Command.ById)) ||
-                     (Name == "chain" && Rest == 1 && NoAttr && ParseNumber(Command.Rest[0], Command.Number));
+                     (Name == "chain" && Rest == 1 && NoAttr && ParseNumber(Command.Rest[0], Command.Number)) ||
+                     (Name == "put" && Rest == 2 && !Command.ById && NoAttr) ||
+                     ((Name == "mkdir" || Name == "rm" || Name == "reindex") && Rest == 1 && !Command.ById && NoAttr);
   if (!Known) return Usage();
 
   InitRealModeUnit();

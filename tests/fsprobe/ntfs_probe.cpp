@@ -256,7 +256,7 @@ int Label(TDisk& Disk, const TNtfsBootParams& Params) {
 
 int RunNtfsProbe(TDisk& Disk, const uint8_t* Boot, const TProbeCommand& Command) {
   const std::string& Name = Command.Name;
-  if (Name != "ls" && Name != "cat" && Name != "label") return Usage();
+  if (Name != "ls" && Name != "cat" && Name != "label" && !IsNtfsWriteCommand(Name)) return Usage();
   TNtfsBootParams Params{};
   ParseNtfsBoot(Command.Offset, Boot, true, Params);
   if (Name == "label") return Label(Disk, Params);
@@ -265,5 +265,6 @@ int RunNtfsProbe(TDisk& Disk, const uint8_t* Boot, const TProbeCommand& Command)
   if (Probe.Fs == nullptr) return EngineFail(fseNoMemory);
   if (Probe.Fs->Mft == nullptr) return EngineFail(fseBadStructure);
   if (Name == "ls") return List(*Probe.Fs);
+  if (IsNtfsWriteCommand(Name)) return RunNtfsWrite(*Probe.Fs, Command);
   return Cat(*Probe.Fs, Command);
 }

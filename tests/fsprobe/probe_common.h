@@ -30,3 +30,8 @@ std::string Utf8(const std::string& Oem);
 // The volume's commands; Boot is the first sector of the volume (512 bytes).
 int RunFatProbe(TDisk& Disk, const uint8_t* Boot, const TProbeCommand& Command);
 int RunNtfsProbe(TDisk& Disk, const uint8_t* Boot, const TProbeCommand& Command);
+
+struct TNtfsFs;
+// put, mkdir, rm and reindex, which change an NTFS volume.
+bool IsNtfsWriteCommand(const std::string& Name);
+int RunNtfsWrite(TNtfsFs& Fs, const TProbeCommand& Command);
