@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/config.h"
 #include "app/open_device.h"
+#include "app/recovery/recovery_screen.h"
 #include "app/dialogs/select_drive.h"
 #include "app/volumes/volume_commands.h"
 #include "editor/editor_window.h"
@@ -235,6 +236,9 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdOpenPendingMode2:
       ShowObject(*this, PendingShowMode(Command));
       UpdateCommands();
+      return true;
+    case cmdRecoverSelection:
+      if (VolumeCommands != nullptr) RecoverSelectionOnScreen(*VolumeCommands);
       return true;
     default: break;
   }

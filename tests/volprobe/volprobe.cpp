@@ -5,6 +5,14 @@
 //   volprobe [HOST OPTIONS] IMAGE OFFSET ls [-d]       TYPE ID SIZE PATH, tab-separated, one line
 //                                                      per file or folder, depth first
 //   volprobe [HOST OPTIONS] IMAGE OFFSET describe SECTOR   the text of volume sector SECTOR
+//   volprobe [HOST OPTIONS] IMAGE OFFSET recover DEST [-d] [-s] [-n NEXT] [PATH...]
+//                                                      the program's recovery into the host folder
+//                                                      DEST of the root's items (-d: deleted ones
+//                                                      too) or of the items at PATH; -s saves
+//                                                      under numbered names, -n gives the folder
+//                                                      to go on in when DEST is full. Its
+//                                                      messages print as "message: ..." lines,
+//                                                      then the summary
 //
 // The volume starts OFFSET sectors into IMAGE. TYPE is f or d, x in front for a deleted one;
 // -d adds the deleted entries and the found folders the volume shows. ID is the first cluster
@@ -54,6 +62,7 @@ int Run(const std::vector<char*>& Args) {
   bool WithDeleted = false;
   if (Command == "ls" && N == 5 && std::strcmp(Args[4], "-d") == 0) WithDeleted = true;
   else if (Command == "ls" && N == 4) {
+  } else if (Command == "recover" && N >= 5) {
   } else if (Command == "describe" && N == 5) {
     if (!ParseNumber(Args[4], Sector)) return Fail("SECTOR is not a sector number", 2);
   } else {
@@ -71,7 +80,8 @@ int Run(const std::vector<char*>& Args) {
   if (Disk == nullptr) return VolumeFail(fseNoMemory);
   uint8_t Boot[512];
   if (ReadSectors(*Disk, Offset, 0, Boot, sizeof Boot) != 0) return VolumeFail(fseIoError);
-  return RunFatVolume(*Disk, Boot, Offset, Command.c_str(), WithDeleted, Sector);
+  const std::vector<char*> RecoverArgs(Args.begin() + (N >= 5 ? 4 : long(N)), Args.end());
+  return RunFatVolume(*Disk, Boot, Offset, Command.c_str(), WithDeleted, Sector, RecoverArgs);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ int VolumeFail(int32_t Code) {
 }
 
 int RunFatVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
-                 uint32_t Sector) {
+                 uint32_t Sector, const std::vector<char*>& RecoverArgs) {
   TFatGeometry Geometry;
   ParseFatBoot(Offset, Boot, true, Geometry);
   // A boot sector that places no reserved sectors and no table describes no FAT volume.
@@ -91,5 +91,6 @@ int RunFatVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* 
     FreeFatFs(Fs);
     return VolumeFail(fseNoMemory);
   }
+  if (std::strcmp(Command, "recover") == 0) return RecoverFatVolume(Volume.release(), RecoverArgs);
   return std::strcmp(Command, "ls") == 0 ? List(*Volume, WithDeleted) : Describe(*Volume, *Fs, Sector);
 }
