@@ -11,6 +11,7 @@
 #include "disk/disk.h"
 #include "disk/extents.h"
 #include "editor/object_read.h"
+#include "fs/fat/fat_file_io.h"
 #include "fs/fat/fat_fs.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_folders.h"
@@ -53,9 +54,18 @@ void ReportWithPath(int Message, const char* First, const char* Second) {
 
 // The bytes the reference can give: a FAT file's chain (or a deleted file's run) may end
 // before the size its entry claims, and what lies past it is not the file's.
+// A live file's clusters are its chain alone; the reader's run past the chain (how a deleted
+// file is read) is another file's data or free space.
 uint64_t HeldBytes(const TObjectRef& Ref, uint64_t Size) {
   if (Ref.Kind != okFatFile || Ref.Fat.FatFs == nullptr) return Size;
-  const int64_t Clusters = ExtentsTotal(Ref.Fat.Extents);
+  int64_t Clusters = ExtentsTotal(Ref.Fat.Extents);
+  const uint8_t First = Ref.Fat.Entry[0];
+  int32_t Start = 0, Count = 0;
+  if (First != 0xE5 && ExtentsGet(Ref.Fat.Extents, 0, Start, Count) && Start >= 2) {
+    TExtentList Chain{};
+    if (LoadFatClusterChain(*Ref.Fat.FatFs, Chain, Start) == 0) Clusters = std::min(Clusters, ExtentsTotal(Chain));
+    ExtentsFree(Chain);
+  }
   const uint64_t Held = Clusters <= 0 ? 0 : uint64_t(Clusters) * Ref.Fat.FatFs->BytesPerCluster;
   return std::min(Size, Held);
 }
@@ -283,6 +293,8 @@ void CopyOutFile() {
       // Part of the chunk did not land: a full destination, or the size limit of one file.
       FinishOutput(Handle, Full);
       Handle = kNoDosHandle;
+      // An output that got nothing would pass for an empty file of the volume.
+      if (PartBytes == 0) RemoveFile(Full, false);
       if (PartBytes < OutputFileLimit) {
         c.Prompts->Message(Msg(MsgDestinationFull), nullptr, mbOk);
         if (!AskNextFolder()) break;
