@@ -120,9 +120,9 @@ void TMainWindow::UpdateCommands() {
     EnableMenuCommandRange(Menu, cmdGatherAllocation, cmdUpdateNtfsTree, false);
   }
   CheckMenuCommand(Menu, cmdFilesWindow, FilesWindow != nullptr);
-  // Recovery belongs to the current pane: a files panel enables it for its selection; the
-  // editor's recovery of its object is not built yet.
-  EnableStep(cmdRecover, false);
+  // Recovery belongs to the current pane: a files panel enables it for its selection, the
+  // editor for a file it shows of the open volume.
+  if (!IsCurrentPane(EditorWindow) || !HaveVolume) EnableStep(cmdRecover, false);
   if (IsCurrentPane(FilesWindow)) {
     EnableFilesWindowCommands(FilesWindow, Menu);
   } else {
@@ -239,6 +239,14 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       return true;
     case cmdRecoverSelection:
       if (VolumeCommands != nullptr) RecoverSelectionOnScreen(*VolumeCommands);
+      return true;
+    case cmdRecoverObject:
+      // The view copied its object into the reference it posts.
+      if (Event.Message.Info != 0) {
+        auto& Ref = *reinterpret_cast<TObjectRef*>(Event.Message.Info);
+        if (VolumeCommands != nullptr) RecoverObjectOnScreen(*VolumeCommands, Ref);
+        else FreeObjectRef(Ref);
+      }
       return true;
     default: break;
   }

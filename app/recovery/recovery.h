@@ -10,6 +10,8 @@
 
 // The recovery of the files panel's selection (Ctrl+U).
 void RecoverSelection(TVolumeCommands& Commands, TRecoveryPrompts& Prompts);
+// The recovery of the file Ref names (an editor view's object, released afterwards).
+void RecoverObject(TVolumeCommands& Commands, TObjectRef& Ref, TRecoveryPrompts& Prompts);
 
 // --- Routines of a run ---
 // A folder accepted on the current path: false at the depth limit or when it is already on it.

@@ -39,3 +39,8 @@ void RecoverSelectionOnScreen(TVolumeCommands& Commands) {
   TScreenRecoveryPrompts Prompts;
   RecoverSelection(Commands, Prompts);
 }
+
+void RecoverObjectOnScreen(TVolumeCommands& Commands, TObjectRef& Ref) {
+  TScreenRecoveryPrompts Prompts;
+  RecoverObject(Commands, Ref, Prompts);
+}
