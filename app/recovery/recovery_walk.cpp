@@ -105,7 +105,27 @@ bool AppendFolderName(bool Create) {
   return true;
 }
 
-// The walk both passes share: each item of Iterator, files by Visit, folders entered.
+void WalkItems(bool Copy);
+
+// Into the current item, a folder accepted on the path: its part of the paths (the output
+// folder made when Copy), its walk by the pass, and back.
+void WalkFolder(bool Copy) {
+  TRecoveryContext& c = Run();
+  TVolumeIterator* It = c.Iterator;
+  const size_t n = std::strlen(c.OutPath), l = std::strlen(c.LongPath);
+  TVolumeIterator* Outer = nullptr;
+  if (AppendFolderName(Copy) && RecoveryEnterFolder(Outer)) {
+    ++c.Depth;
+    if (Copy) RecoverItems();
+    else CountItems();
+    --c.Depth;
+  }
+  c.Iterator = It;
+  c.OutPath[n] = 0;
+  c.LongPath[l] = 0;
+}
+
+// The walk both passes share: each item of Iterator, counted or copied, folders entered.
 void WalkItems(bool Copy) {
   TRecoveryContext& c = Run();
   TVolumeIterator* It = c.Iterator;
@@ -118,16 +138,7 @@ void WalkItems(bool Copy) {
       ++c.TotalFiles;
     } else if (RecoveryOptions.ProcessFolders && NoteFolderOnPath(It)) {
       ++c.TotalFolders;
-      const size_t n = std::strlen(c.OutPath), l = std::strlen(c.LongPath);
-      TVolumeIterator* Outer = nullptr;
-      if (AppendFolderName(false) && RecoveryEnterFolder(Outer)) {
-        ++c.Depth;
-        CountItems();
-        --c.Depth;
-      }
-      c.Iterator = It;
-      c.OutPath[n] = 0;
-      c.LongPath[l] = 0;
+      WalkFolder(false);
     }
     if (!Copy) ShowCountProgress();
   } while (!c.Aborted && c.Volume->NextItem(It, c.Entry));
@@ -180,16 +191,7 @@ void RecoverCurrentItem() {
     ++c.Tally.FoldersSkipped;
     return;
   }
-  const size_t n = std::strlen(c.OutPath), l = std::strlen(c.LongPath);
-  TVolumeIterator* Outer = nullptr;
-  if (AppendFolderName(true) && RecoveryEnterFolder(Outer)) {
-    ++c.Depth;
-    RecoverItems();
-    --c.Depth;
-  }
-  c.Iterator = It;
-  c.OutPath[n] = 0;
-  c.LongPath[l] = 0;
+  WalkFolder(true);
 }
 
 void SetRecoveryDestination(TRecoveryContext& Context, const char* Chosen, bool SeveralOrFolder) {

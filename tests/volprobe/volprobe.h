@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct TDisk;
 class TFatVolume;
 
+// A name of the volume (code page 866) in UTF-8.
+std::string Utf8(const char* Oem);
 // A failure: Text on standard error, then Status.
 int Fail(const char* Text, int Status);
 // A failure the volume reports: its code and text, exit status 1.

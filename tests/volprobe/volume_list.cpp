@@ -14,14 +14,14 @@
 #include "platform/text/cp866.h"
 #include "tests/volprobe/volprobe.h"
 
-namespace {
-
 std::string Utf8(const char* Oem) {
   const size_t n = std::strlen(Oem);
   std::string Out(n * 3 + 1, '\0');
   Out.resize(Cp866ToUtf8(Oem, n, Out.data(), Out.size()));
   return Out;
 }
+
+namespace {
 
 // The items of the walk Iter stands on and of the folders below them; Iter is closed.
 void ListFolder(TVolume& Volume, TVolumeIterator* Iter, TFileEntry& Entry, uint32_t Flags, const std::string& Path,

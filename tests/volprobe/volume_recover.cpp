@@ -22,13 +22,6 @@
 
 namespace {
 
-std::string Utf8(const char* Oem) {
-  const size_t n = std::strlen(Oem);
-  std::string Out(n * 3 + 1, '\0');
-  Out.resize(Cp866ToUtf8(Oem, n, Out.data(), Out.size()));
-  return Out;
-}
-
 // A text of the program's boxes as lines: CR breaks a line, 03h (centring) is dropped.
 std::string Lines(const char* Text) {
   std::string Out;
