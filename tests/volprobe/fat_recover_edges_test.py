@@ -9,6 +9,9 @@ mcopy:
 - with short names the numbers go on from the counter line an earlier run left in the batch,
   and the batch's rename lines give back the names;
 - a second run into the same folder saves name(1).ext and name(1) beside the first copies;
+- a folder that holds itself through a damaged entry is saved once, and the run ends;
+- a path too long for DOS gives a numbered name, and where even that does not fit the file is
+  not saved (nothing cut in a name) and the summary counts it;
 - a destination that fills up (a tmpfs of 64 KiB, where root may mount one) gives the question
   for another folder and goes on there, nothing written before lost.
 The images are unchanged by every run.
@@ -110,6 +113,57 @@ def same_names(probe, scratch):
     check(names == ["NOEXT", "NOEXT(1)", "README(1).TXT", "README.TXT"], "same names: %s" % names)
 
 
+def self_holding_folder(probe, scratch):
+    image = build(scratch, "loop.img", [])
+    sh(["mmd", "-i", image, "::/A"])
+    sh(["mmd", "-i", image, "::/A/B"])
+    with open(os.path.join(scratch, "f.txt"), "wb") as f:
+        f.write(b"in A\n")
+    sh(["mcopy", "-i", image, os.path.join(scratch, "f.txt"), "::/A/F.TXT"])
+    root, entries, cluster = root_entries(image)
+    with open(image, "r+b") as f:
+        f.seek(root)
+        table = f.read(entries * 32)
+        at = next(i for i in range(0, len(table), 32) if table[i:i + 11] == b"A          ")
+        a_cluster = struct.unpack_from("<H", table, at + 26)[0]
+        data = root + entries * 32
+        folder = data + (a_cluster - 2) * cluster
+        f.seek(folder)
+        block = bytearray(f.read(cluster))
+        b = next(i for i in range(0, len(block), 32) if block[i:i + 11] == b"B          ")
+        # B's entry in A points back at A itself.
+        struct.pack_into("<H", block, b + 26, a_cluster)
+        f.seek(folder)
+        f.write(block)
+    dest = os.path.join(scratch, "loop-dest")
+    os.mkdir(dest)
+    out = recover(probe, image, dest)
+    saved = sorted(os.path.relpath(os.path.join(d, n), dest) for d, _, files in os.walk(dest) for n in files)
+    check(saved[:1] == ["A/F.TXT"] and len(saved) <= 2, "self-holding folder: %s" % saved)
+    check(re.search(r"^Saved \d+ file", out, re.M) is not None, "self-holding folder: %r" % out)
+
+
+def long_paths(probe, scratch):
+    image = build(scratch, "long.img", [("Quite a long file name.text", b"long"), ("SHORT.TXT", b"short")])
+    # The DOS path of the destination is C: and the host path with backslashes; a DOS path
+    # holds 259 characters.
+    deep = os.path.join(scratch, "d" * 100, "e" * 100)
+    room = 259 - len("C:" + deep + "\\")
+    # Room for a numbered name (8.3) where the long name does not fit.
+    dest = deep + "x" * (room - 12)
+    os.makedirs(dest)
+    out = recover(probe, image, dest)
+    check(sorted(os.listdir(dest)) == ["00000000.tex", "SHORT.TXT", "lrename.bat"], "long paths: %s" % os.listdir(dest))
+    check(re.search(r"^1 saved under numbered names", out, re.M) is not None, "long paths: %r" % out)
+    # Room for SHORT.TXT only: the other file is not saved, and the summary says why.
+    dest = deep + "y" * (room - 10)
+    os.makedirs(dest)
+    out = recover(probe, image, dest)
+    check(sorted(os.listdir(dest)) == ["SHORT.TXT"], "long paths: %s" % os.listdir(dest))
+    check(re.search(r"^1 failed$", out, re.M) is not None and re.search(r"^1 with a path too long$", out, re.M),
+          "long paths: %r" % out)
+
+
 def full_destination(probe, scratch):
     mount = os.path.join(scratch, "small")
     os.mkdir(mount)
@@ -142,7 +196,7 @@ def main(argv):
         return 2
     scratch = tempfile.mkdtemp(prefix="recover-edges-")
     try:
-        for case in (size_past_chain, short_names, same_names, full_destination):
+        for case in (size_past_chain, short_names, same_names, self_holding_folder, long_paths, full_destination):
             case(argv[1], scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
