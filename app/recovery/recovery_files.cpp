@@ -88,21 +88,12 @@ bool OpenRenameBatch() {
   const uint32_t Size = GetFileHandleSize(c.BatchHandle);
   if (Size != kNoDosPosition && Size > 0) {
     const uint32_t Tail = Size < uint32_t(BatchTailMax) ? Size : uint32_t(BatchTailMax);
-    char Text[BatchTailMax + 1];
+    char Text[BatchTailMax];
     uint32_t Got = 0;
+    int32_t Last = 0;
     if (SeekFileHandle(c.BatchHandle, Size - Tail, 0) != kNoDosPosition &&
-        ReadFileHandle(c.BatchHandle, Text, Tail, Got)) {
-      Text[Got] = 0;
-      while (Got > 0 && (Text[Got - 1] == '\r' || Text[Got - 1] == '\n')) Text[--Got] = 0;
-      const char* Line = std::strrchr(Text, '\n');
-      if (Line == nullptr) Line = std::strrchr(Text, '\r');
-      Line = Line == nullptr ? Text : Line + 1;
-      long Last = 0;
-      char Dash = 0;
-      if (std::strncmp(Line, "rem ", 4) == 0 && std::sscanf(Line + 4, "%ld %c", &Last, &Dash) == 2 && Dash == '-' &&
-          Last >= 0 && Last < 99999999 && Last + 1 > RenameCounter)
-        RenameCounter = int32_t(Last + 1);
-    }
+        ReadFileHandle(c.BatchHandle, Text, Tail, Got) && ScanBatchCounter(Text, Got, Last) && Last + 1 > RenameCounter)
+      RenameCounter = Last + 1;
   }
   SeekFileHandle(c.BatchHandle, 0, 2);
   return true;

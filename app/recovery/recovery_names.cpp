@@ -94,3 +94,24 @@ void JoinText(char* Out, size_t Size, const char* A, const char* B, const char* 
   }
   Out[n] = 0;
 }
+
+bool ScanBatchCounter(const char* Tail, uint32_t Length, int32_t& Last) {
+  while (Length > 0 && (Tail[Length - 1] == '\r' || Tail[Length - 1] == '\n')) --Length;
+  // The last line begins after the last LF, or without one after the last CR.
+  uint32_t Start = Length;
+  while (Start > 0 && Tail[Start - 1] != '\n') --Start;
+  if (Start == 0)
+    for (Start = Length; Start > 0 && Tail[Start - 1] != '\r';) --Start;
+  const char* p = Tail + Start;
+  const char* End = Tail + Length;
+  if (End - p < 4 || std::memcmp(p, "rem ", 4) != 0) return false;
+  p += 4;
+  int64_t Value = 0;
+  const char* Digits = p;
+  while (p < End && *p >= '0' && *p <= '9' && Value < 100000000) Value = Value * 10 + (*p++ - '0');
+  if (p == Digits || Value >= 100000000) return false;
+  while (p < End && *p == ' ') ++p;
+  if (p == End || *p != '-') return false;
+  Last = int32_t(Value);
+  return true;
+}

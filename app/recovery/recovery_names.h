@@ -33,3 +33,6 @@ bool MakePartName(const char* Name, int32_t Part, char* Out, int32_t Max);
 bool HexName(const char* Name, char* Out, int32_t Max);
 // A, B and C end to end into Out (Size bytes), cut to fit.
 void JoinText(char* Out, size_t Size, const char* A, const char* B = "", const char* C = "");
+// The counter of the last line of a rename batch's tail (Length bytes, trailing CR and LF
+// dropped): a line "rem N - ..." gives N into Last. False when the last line is no such line.
+bool ScanBatchCounter(const char* Tail, uint32_t Length, int32_t& Last);

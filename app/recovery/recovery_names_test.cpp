@@ -92,3 +92,29 @@ TEST(RecoveryNames, HexNotesSpellEveryByte) {
   EXPECT_STREQ(Out, "61220D0A");
   EXPECT_FALSE(HexName("12345678", Out, 15));
 }
+
+TEST(RecoveryNames, TheBatchCounterIsTheLastLinesNumber) {
+  const struct {
+    std::string Tail;
+    bool Found;
+    int32_t Last;
+  } Cases[] = {
+      {"ren \"00000041.txt\" \"a.txt\"\r\nrem 41 - name counter\r\n", true, 41},
+      {"rem 7 - name counter", true, 7},
+      {"rem 3 - name counter\r\nren \"x\" \"y\"\r\n", false, 0},
+      {"x\rrem 12 - name counter\r\r\n\n", true, 12},
+      {"rem 99999999 - name counter", true, 99999999},
+      {"rem 100000000 - name counter", false, 0},
+      {"rem - name counter", false, 0},
+      {"rem 5 name counter", false, 0},
+      {"rem 5", false, 0},
+      {"", false, 0},
+  };
+  for (const auto& Case : Cases) {
+    int32_t Last = 0;
+    EXPECT_EQ(ScanBatchCounter(Case.Tail.data(), uint32_t(Case.Tail.size()), Last), Case.Found) << Case.Tail;
+    if (Case.Found) {
+      EXPECT_EQ(Last, Case.Last) << Case.Tail;
+    }
+  }
+}
