@@ -312,8 +312,10 @@ void CopyOutFile() {
   if (Handle != kNoDosHandle) FinishOutput(Handle, Full);
   ReleaseBlock(Buffer);
   FreeObjectRef(Ref);
-  if (Pos < Size && !c.Aborted) WriteError = true;
-  if (WriteError || ReadError != 0 || TooLong) ++c.Tally.FilesFailed;
+  // A file left short (a break included) is not counted as saved.
+  const bool Short = Pos < Size;
+  if (Short && !c.Aborted) WriteError = true;
+  if (WriteError || ReadError != 0 || TooLong || Short) ++c.Tally.FilesFailed;
   else ++c.Tally.FilesWritten;
   if (Cut) ++c.Tally.FilesCut;
   if (c.Aborted) return;
