@@ -7,7 +7,8 @@ mcopy:
 - a file whose size field runs past its chain ends where the chain ends, and the summary says
   it was cut;
 - with short names the numbers go on from the counter line an earlier run left in the batch,
-  and the batch's rename lines give back the names;
+  a numbered file left without its batch is passed over, and the batch's rename lines give
+  back the names;
 - a second run into the same folder saves name(1).ext and name(1) beside the first copies;
 - a folder that holds itself through a damaged entry is saved once, and the run ends;
 - a path too long for DOS gives a numbered name, and where even that does not fit the file is
@@ -101,6 +102,17 @@ def short_names(probe, scratch):
     want = ['ren "00000042.TXT" "README.TXT"', 'ren "00000043.dat" "Long File Name.data"', 'ren "00000044" "NOEXT"',
             "rem 45 - name counter", ""]
     check(lines[2:] == want, "short names' batch: %r" % lines)
+    # A numbered name an earlier run left without its batch is passed over, never overwritten,
+    # and the batch names only files that were made.
+    dest = os.path.join(scratch, "short-kept")
+    os.mkdir(dest)
+    with open(os.path.join(dest, "00000000.TXT"), "wb") as f:
+        f.write(b"kept")
+    recover(probe, image, dest, "-s")
+    check(open(os.path.join(dest, "00000000.TXT"), "rb").read() == b"kept", "short names: a kept file was written")
+    check(open(os.path.join(dest, "00000001.TXT"), "rb").read() == b"r" * 10, "short names: %s" % os.listdir(dest))
+    lines = open(os.path.join(dest, "lrename.bat"), "rb").read().decode("cp866").split("\r\n")
+    check(lines[0] == 'ren "00000001.TXT" "README.TXT"', "short names' batch after a kept name: %r" % lines)
 
 
 def same_names(probe, scratch):
