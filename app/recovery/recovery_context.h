@@ -14,7 +14,8 @@ struct TVolumeIterator;
 constexpr int32_t RecoveryPathMax = 259;
 constexpr int32_t RecoveryDepthMax = 1024;
 // Bytes an output file holds at most on the destinations this program writes to; a write
-// that stops short there continues in a part file.
+// that stops short there continues in a part file, one that stops short before it is a full
+// destination.
 constexpr uint64_t OutputFileLimit = 0x70000000;
 
 // What a run did, for the report at its end.
@@ -57,6 +58,8 @@ extern TRecoveryContext* CurrentRecovery;
 extern char RecoveryDestination[RecoveryPathMax + 1];
 extern bool RecoveryShortNames;
 extern int32_t RenameCounter;
+// OutputFileLimit, unless a test driver stands for a destination with a smaller limit.
+extern uint64_t RecoveryFileLimit;
 
 // Zeroes the context and binds it to the volume, its adapter and prompts; no batch open.
 void InitRecoveryContext(TRecoveryContext& Context, TVolumeCommands& Commands, TRecoveryPrompts& Prompts);

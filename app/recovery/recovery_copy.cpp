@@ -295,7 +295,7 @@ void CopyOutFile() {
       Handle = kNoDosHandle;
       // An output that got nothing would pass for an empty file of the volume.
       if (PartBytes == 0) RemoveFile(Full, false);
-      if (PartBytes < OutputFileLimit) {
+      if (PartBytes < RecoveryFileLimit) {
         c.Prompts->Message(Msg(MsgDestinationFull), nullptr, mbOk);
         if (!AskNextFolder()) break;
         Handle = OpenOutput(Full, TooLong);

@@ -24,6 +24,7 @@ TRecoveryContext* CurrentRecovery = nullptr;
 char RecoveryDestination[RecoveryPathMax + 1] = {};
 bool RecoveryShortNames = false;
 int32_t RenameCounter = 0;
+uint64_t RecoveryFileLimit = OutputFileLimit;
 
 namespace {
 

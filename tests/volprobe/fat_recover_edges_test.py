@@ -13,6 +13,8 @@ mcopy:
 - a folder that holds itself through a damaged entry is saved once, and the run ends;
 - a path too long for DOS gives a numbered name, and where even that does not fit the file is
   not saved (nothing cut in a name) and the summary counts it;
+- a file past the size limit of the destination (RLIMIT_FSIZE, with volprobe told the limit)
+  goes on in numbered part files: NAME.001 for a short name, name.ext.001 for a long one;
 - a destination that fills up (a tmpfs of 64 KiB, where root may mount one) gives the question
   for another folder and goes on there, nothing written before lost.
 The images are unchanged by every run.
@@ -20,7 +22,9 @@ The images are unchanged by every run.
 import hashlib
 import os
 import re
+import resource
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -176,6 +180,29 @@ def long_paths(probe, scratch):
           "long paths: %r" % out)
 
 
+def size_limit(probe, scratch):
+    short, long_ = bytes(range(256)) * 586, bytes(range(255, -1, -1)) * 300  # 150016 and 76800 bytes
+    image = build(scratch, "limit.img", [("A0.BIN", short), ("movie.mpeg", long_)])
+    dest = os.path.join(scratch, "limit-dest")
+    os.mkdir(dest)
+    limit = 65536
+
+    def capped():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    result = subprocess.run([probe, image, "0", "recover", dest, "-l", str(limit)], capture_output=True,
+                            preexec_fn=capped)
+    check(result.returncode == 0, "size limit: %r" % result.stderr)
+    parts = sorted(os.listdir(dest))
+    check(parts == ["A0.001", "A0.002", "A0.BIN", "movie.mpeg", "movie.mpeg.001"], "size limit: %s" % parts)
+
+    def joined(*names):
+        return b"".join(open(os.path.join(dest, n), "rb").read() for n in names if os.path.exists(os.path.join(dest, n)))
+    check(joined("A0.BIN", "A0.001", "A0.002") == short, "size limit: the parts of A0.BIN differ")
+    check(joined("movie.mpeg", "movie.mpeg.001") == long_, "size limit: the parts of movie.mpeg differ")
+    check(b"Continue writing to the next file:" in result.stdout, "size limit: no question %r" % result.stdout)
+
+
 def full_destination(probe, scratch):
     mount = os.path.join(scratch, "small")
     os.mkdir(mount)
@@ -208,7 +235,8 @@ def main(argv):
         return 2
     scratch = tempfile.mkdtemp(prefix="recover-edges-")
     try:
-        for case in (size_past_chain, short_names, same_names, self_holding_folder, long_paths, full_destination):
+        for case in (size_past_chain, short_names, same_names, self_holding_folder, long_paths, size_limit,
+                     full_destination):
             case(argv[1], scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

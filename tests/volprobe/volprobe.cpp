@@ -5,12 +5,14 @@
 //   volprobe [HOST OPTIONS] IMAGE OFFSET ls [-d]       TYPE ID SIZE PATH, tab-separated, one line
 //                                                      per file or folder, depth first
 //   volprobe [HOST OPTIONS] IMAGE OFFSET describe SECTOR   the text of volume sector SECTOR
-//   volprobe [HOST OPTIONS] IMAGE OFFSET recover DEST [-d] [-s] [-n NEXT] [PATH...]
+//   volprobe [HOST OPTIONS] IMAGE OFFSET recover DEST [-d] [-s] [-n NEXT] [-l LIMIT] [PATH...]
 //                                                      the program's recovery into the host folder
 //                                                      DEST of the root's items (-d: deleted ones
 //                                                      too) or of the items at PATH; -s saves
 //                                                      under numbered names, -n gives the folder
-//                                                      to go on in when DEST is full. Its
+//                                                      to go on in when DEST is full, -l the
+//                                                      size limit of its files (the host's
+//                                                      own comes from RLIMIT_FSIZE). Its
 //                                                      messages print as "message: ..." lines,
 //                                                      then the summary
 //

@@ -18,5 +18,5 @@ int VolumeFail(int32_t Code);
 // Command "recover" takes RecoverArgs (DEST, then its options and paths).
 int RunFatVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
                  uint32_t Sector, const std::vector<char*>& RecoverArgs = {});
-// The recover command on Served (taken over): Args are DEST [-d] [-s] [-n NEXT] [PATH...].
+// The recover command on Served (taken over): Args are DEST [-d] [-s] [-n NEXT] [-l LIMIT] [PATH...].
 int RecoverFatVolume(TFatVolume* Served, const std::vector<char*>& Args);

@@ -1,6 +1,7 @@
 // volprobe's recover command: the recovery routine of the program over the root's items or
 // the items given by path, its questions answered with their defaults, its report printed.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -110,6 +111,8 @@ int RecoverFatVolume(TFatVolume* Served, const std::vector<char*>& Args) {
     if (std::strcmp(Args[i], "-d") == 0) Deleted = true;
     else if (std::strcmp(Args[i], "-s") == 0) Prompts.ShortNames = true;
     else if (std::strcmp(Args[i], "-n") == 0 && i + 1 < Args.size()) Prompts.Next = DosPath(Args[++i]) + "\\";
+    else if (std::strcmp(Args[i], "-l") == 0 && i + 1 < Args.size())
+      RecoveryFileLimit = std::strtoull(Args[++i], nullptr, 0);
     else Paths.emplace_back(Args[i]);
   }
   Prompts.Dest = DosPath(Args[0]) + "\\";
