@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/config.h"
 #include "app/open_device.h"
+#include "app/recovery/recovery_screen.h"
 #include "app/dialogs/select_drive.h"
 #include "app/volumes/volume_commands.h"
 #include "editor/editor_window.h"
@@ -118,9 +119,9 @@ void TMainWindow::UpdateCommands() {
     EnableMenuCommandRange(Menu, cmdGatherAllocation, cmdUpdateNtfsTree, false);
   }
   CheckMenuCommand(Menu, cmdFilesWindow, FilesWindow != nullptr);
-  // Recovery belongs to the current pane: a files panel enables it for its selection; the
-  // editor's recovery of its object is not built yet.
-  EnableStep(cmdRecover, false);
+  // Recovery belongs to the current pane: a files panel enables it for its selection, the
+  // editor for a file it shows of the open volume.
+  if (!IsCurrentPane(EditorWindow) || !HaveVolume) EnableStep(cmdRecover, false);
   if (IsCurrentPane(FilesWindow)) {
     EnableFilesWindowCommands(FilesWindow, Menu);
   } else {
@@ -234,6 +235,17 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdOpenPendingMode2:
       ShowObject(*this, PendingShowMode(Command));
       UpdateCommands();
+      return true;
+    case cmdRecoverSelection:
+      if (VolumeCommands != nullptr) RecoverSelectionOnScreen(*VolumeCommands);
+      return true;
+    case cmdRecoverObject:
+      // The view copied its object into the reference it posts.
+      if (Event.Message.Info != 0) {
+        auto& Ref = *reinterpret_cast<TObjectRef*>(Event.Message.Info);
+        if (VolumeCommands != nullptr) RecoverObjectOnScreen(*VolumeCommands, Ref);
+        else FreeObjectRef(Ref);
+      }
       return true;
     default: break;
   }

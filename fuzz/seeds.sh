@@ -116,9 +116,24 @@ PY
   done
 }
 
+# recovery_names: every long name of the FAT fixtures (as fls gives them, in code page 866),
+# each followed by a NUL and a rename batch's last lines.
+recovery_names_seeds() {
+  local n=0
+  while read -r name offset; do
+    fls -r -p -o "$offset" "$fixtures/$name" 2>/dev/null | cut -f2 | tr '/' '\n' | sort -u |
+      while IFS= read -r item; do
+        n=$((n + 1))
+        { printf '%s' "$item" | iconv -f UTF-8 -t CP866 -c; printf '\0ren "%08d.TXT" "x"\r\nrem %d - name counter\r\n' "$n" "$n"; } \
+          >"$out/${name%.img}-$n"
+      done
+  done <"$fixtures/fat-volumes.list"
+}
+
 case $target in
   fat_volume) fat_seeds ;;
   saved_tables) saved_tables_seeds ;;
+  recovery_names) recovery_names_seeds ;;
   partition) partition_seeds ;;
   dos_drives) partition_seeds ;;
   boot_views) partition_seeds ;;

@@ -350,12 +350,30 @@ TEST_F(PanelDialogsTest, RecoveryDestEditsThePathAndTheShortNamesFlag) {
   }
 }
 
-TEST_F(PanelDialogsTest, RecoveryDestWithoutItsDialogIsNotAnswered) {
-  char Path[260] = "C:\\";
-  bool ShortNames = true;
-  EXPECT_FALSE(AskRecoveryDest("t", "p", Path, ShortNames));
-  EXPECT_STREQ(Path, "C:\\");
-  EXPECT_TRUE(ShortNames);
+TEST_F(PanelDialogsTest, RecoveryDestDialogKeepsTheStandInsRecord) {
+  // The recovery's own dialog takes the keys the stand-in above takes, with the same results;
+  // the prompt comes before the path and the check box.
+  struct TCase {
+    const char* Name;
+    std::vector<TEventRecord> Keys;
+    bool Result;
+    const char* Path;
+    bool FinalShortNames;
+  };
+  const TCase Cases[] = {
+      {"typed and checked", {Key(kcA, 'a'), Key(kcTab), Key(kcSpace, ' '), Key(kcEnter)}, true, "aC:\\OUT\\", true},
+      {"kept", {Key(kcEnter)}, true, "C:\\OUT\\", false},
+      {"Esc", {Key(kcTab), Key(kcSpace, ' '), Key(kcEsc)}, false, "C:\\OUT\\", false},
+  };
+  for (const TCase& Case : Cases) {
+    char Path[260] = "C:\\OUT\\";
+    bool ShortNames = false;
+    Feed(Case.Keys);
+    EXPECT_EQ(AskRecoveryDest("Recovery", "Save to", Path, ShortNames), Case.Result) << Case.Name;
+    EXPECT_STREQ(Path, Case.Path) << Case.Name;
+    EXPECT_EQ(ShortNames, Case.FinalShortNames) << Case.Name;
+    EXPECT_EQ(Desktop.ChildCount, 0) << Case.Name;
+  }
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include "ui/value_input.h"
 #include "ui/view_commands.h"
 
-TRecoveryOptions RecoveryOptions;
+// Live items of every name, folders off, each choice open to change.
+TRecoveryOptions RecoveryOptions = {"*.*;", nullptr, false, roInUse, true, 0x1F, nullptr};
 
 namespace {
 

@@ -117,11 +117,11 @@ bool TFatVolumeCommands::SelectItem(TVolumeIterator* Iterator) {
   TFatVolume& V = Fat();
   V.LastError = 0;
   const TFatFolderIter& Iter = *AsFatIter(Iterator);
-  // The rows of the files window come with it; a walk of a folder knows where its items start.
-  if (Iter.Kind != fikFolder) return false;
+  // A walk of a folder knows where its items start, a walk of the rows where each row's does.
+  if (Iter.Kind != fikFolder && Iter.Kind != fikRows) return false;
   const int32_t Start = V.GetItemNumber(Iterator);
   if (Start == -1) return false;
-  const bool Real = Iter.RealFolder != 0;
+  const bool Real = Iter.Kind == fikRows ? Iter.Cursor.LongLength > 0 : Iter.RealFolder != 0;
   FreeObjectRef(*ObjectRef);
   return OpenFatEntry(*V.Fs, Iter.FolderCluster, Start, Iter.Cursor.Entry, Real ? Iter.Cursor.LongName : nullptr,
                       Real ? Iter.Cursor.LongLength : 0, false, *ObjectRef);

@@ -29,7 +29,7 @@ class TFatVolumeCommands : public TVolumeCommands {
   // Points the pending reference at the current item of a walk of this volume: a deleted
   // entry where its data is taken to start, a found folder at its first cluster. False when
   // its start is not known or it cannot be opened.
-  bool SelectItem(TVolumeIterator* Iterator);
+  bool SelectItem(TVolumeIterator* Iterator) override;
   int32_t GetObjectNumber(const TObjectRef& Ref) override;
   // The volume's walk over the files window's selection; Options, when given, are set for a
   // single row's kind (found folder, deleted item).

@@ -37,4 +37,6 @@ TVolumeIterator* TVolumeCommands::OpenPanelIterator(bool& SeveralItems, TRecover
   return nullptr;
 }
 
+bool TVolumeCommands::SelectItem(TVolumeIterator*) { return false; }
+
 TVolume* TVolumeCommands::LinkedVolume() { return Volume; }

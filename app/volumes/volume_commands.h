@@ -56,6 +56,9 @@ class TVolumeCommands : public TBaseObject, public TVolumeLink {
   // An iterator over the files window's selection, with its first entry; SeveralItems tells
   // whether the parent row was chosen (all rows). Options, when given, are set for the walk.
   virtual TVolumeIterator* OpenPanelIterator(bool& SeveralItems, TRecoveryOptions* Options, TFileEntry& Entry);
+  // Points the pending reference at the data of the current item of a walk of this volume;
+  // false when it cannot be opened.
+  virtual bool SelectItem(TVolumeIterator* Iterator);
 
   TVolume* LinkedVolume() override;
 };

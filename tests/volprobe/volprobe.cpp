@@ -5,6 +5,16 @@
 //   volprobe [HOST OPTIONS] IMAGE OFFSET ls [-d]       TYPE ID SIZE PATH, tab-separated, one line
 //                                                      per file or folder, depth first
 //   volprobe [HOST OPTIONS] IMAGE OFFSET describe SECTOR   the text of volume sector SECTOR
+//   volprobe [HOST OPTIONS] IMAGE OFFSET recover DEST [-d] [-s] [-n NEXT] [-l LIMIT] [PATH...]
+//                                                      the program's recovery into the host folder
+//                                                      DEST of the root's items (-d: deleted ones
+//                                                      too) or of the items at PATH; -s saves
+//                                                      under numbered names, -n gives the folder
+//                                                      to go on in when DEST is full, -l the
+//                                                      size limit of its files (the host's
+//                                                      own comes from RLIMIT_FSIZE). Its
+//                                                      messages print as "message: ..." lines,
+//                                                      then the summary
 //
 // The volume starts OFFSET sectors into IMAGE. TYPE is f or d, x in front for a deleted one;
 // SIZE in bytes (0 for folders), PATH UTF-8 from the root with "/" between the names.
@@ -59,6 +69,7 @@ int Run(const std::vector<char*>& Args) {
   bool WithDeleted = false;
   if (Command == "ls" && N == 5 && std::strcmp(Args[4], "-d") == 0) WithDeleted = true;
   else if (Command == "ls" && N == 4) {
+  } else if (Command == "recover" && N >= 5) {
   } else if (Command == "describe" && N == 5) {
     if (!ParseNumber(Args[4], Sector)) return Fail("SECTOR is not a sector number", 2);
   } else {
@@ -78,7 +89,8 @@ int Run(const std::vector<char*>& Args) {
   if (ReadSectors(*Disk, Offset, 0, Boot, sizeof Boot) != 0) return VolumeFail(fseIoError);
   if (std::memcmp(Boot + 3, "NTFS    ", 8) == 0)
     return RunNtfsVolume(*Disk, Boot, Offset, Command.c_str(), WithDeleted, Sector);
-  return RunFatVolume(*Disk, Boot, Offset, Command.c_str(), WithDeleted, Sector);
+  const std::vector<char*> RecoverArgs(Args.begin() + (N >= 5 ? 4 : long(N)), Args.end());
+  return RunFatVolume(*Disk, Boot, Offset, Command.c_str(), WithDeleted, Sector, RecoverArgs);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ int VolumeFail(int32_t Code) {
 }
 
 int RunFatVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
-                 uint32_t Sector) {
+                 uint32_t Sector, const std::vector<char*>& RecoverArgs) {
   TFatGeometry Geometry;
   ParseFatBoot(Offset, Boot, true, Geometry);
   // A boot sector that places no reserved sectors and no table describes no FAT volume.
@@ -89,6 +89,7 @@ int RunFatVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* 
     FreeFatFs(Fs);
     return VolumeFail(fseNoMemory);
   }
+  if (std::strcmp(Command, "recover") == 0) return RecoverFatVolume(Volume.release(), RecoverArgs);
   if (std::strcmp(Command, "ls") == 0) return List(*Volume, WithDeleted);
   return Describe(*Volume, Fs->StartSector, Fs->DeviceSectorSize, Fs->BytesPerSector, Fs->TotalSectors, Sector);
 }
