@@ -33,7 +33,7 @@ class TNtfsVolumeCommands : public TVolumeCommands {
   // Points the pending reference at the current item of a walk of this volume: a file's data
   // (its record when it has none), a folder of an index walk its index. False for folders of
   // the tree and rows walks, and when the item cannot be opened.
-  bool SelectItem(TVolumeIterator* Iterator);
+  bool SelectItem(TVolumeIterator* Iterator) override;
 };
 
 // Makes Fs (taken over; closed when this fails) the open volume of Main: the volume before
