@@ -30,7 +30,7 @@ constexpr int MsgOpenImageTitle = 1;
 // disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
 // Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
-    cmdScanNtfs,         cmdScanFat,         // the lost-volume scan windows
+    cmdScanNtfs,                             // the NTFS scan window
     cmdCopySectors,      cmdWriteToSectors,  // writing objects and sectors
     cmdSearchFatFolders,                     // the search for lost FAT folder fragments
     cmdUpdateNtfsTree,                       // the NTFS volume's folder tree

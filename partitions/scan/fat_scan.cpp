@@ -239,7 +239,7 @@ void AddFatCandidate(TFatScanState& State, int64_t DataStart, int32_t SectorsPer
 }
 
 void FreeFatScanState(TFatScanState& State) {
-  delete State.Window;
+  if (State.Window != nullptr) State.Window->Dispose();
   State.Window = nullptr;
   ReleaseFatScanBuffer(State);
   std::free(State.Folders);

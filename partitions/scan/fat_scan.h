@@ -41,8 +41,10 @@ struct TFatCandidate {
 class TFatScanWindow {
  public:
   virtual ~TFatScanWindow() = default;
-  // Candidate Index was added; Count candidates are known now.
+  // A candidate was added; Count candidates are known now.
   virtual void CandidateAdded(int32_t Count) = 0;
+  // The state is freed: the window goes with it.
+  virtual void Dispose() = 0;
 };
 
 struct TFatScanState {
