@@ -32,6 +32,7 @@ constexpr TQuestionEntry kQuestions[qnCount] = {
     {165, qbYesNo, anYes, 0},
     {151, qbFile, anOk, 152},
     {153, qbFile, anOk, 0},
+    {268, qbYesNo, anNo, 0},
 };
 
 }  // namespace
