@@ -47,7 +47,8 @@ class TFatCandidateList : public TListView {
     if (State == nullptr || Index < 0 || Index >= State->CandidateCount || MaxLength <= 0) return;
     char Row[kFatCandidateRowSize];
     FormatFatCandidateRow(State->Candidates[Index], Index, State->Disk->Geometry.BytesPerSector, Row);
-    std::strncpy(Text, Row, size_t(MaxLength));
+    // Column 0 of the row is its leading blank, which the list draws itself.
+    std::strncpy(Text, Row + 1, size_t(MaxLength));
     Text[MaxLength] = 0;
   }
   bool ItemDoubleClick(bool) override { return Choose(); }
@@ -79,7 +80,8 @@ class TFatScanDialog : public TDialog, public TFatScanWindow {
     // Inside the frame, three columns in; the buttons take the right column.
     const int32_t X0 = 4, Y0 = 1, Width = 78 - 2 * X0;
     InsertStaticText(this, TCellRect{{X0, Y0}, {X0 + Width, Y0 + 1}}, Msg(MsgHeader));
-    List = NewObject<TFatCandidateList>(TCellRect{{X0, Y0 + 1}, {X0 + Width - 17, Y0 + 10}}, State);
+    // Up to the buttons: the rows reach the votes column.
+    List = NewObject<TFatCandidateList>(TCellRect{{X0, Y0 + 1}, {X0 + Width - 15, Y0 + 10}}, State);
     InsertControl(List);
     RangeLabel = InsertStaticText(this, TCellRect{{X0, Y0 + 12}, {X0 + Width, Y0 + 13}}, RangeText);
     ProgressLabel = InsertStaticText(this, TCellRect{{X0, Y0 + 13}, {X0 + 64, Y0 + 14}}, ProgressText);
