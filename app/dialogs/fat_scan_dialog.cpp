@@ -61,6 +61,10 @@ class TFatCandidateList : public TListView {
   }
 };
 
+class TFatScanDialog;
+// The window whose scan the idle hook steps: the one running modally.
+TFatScanDialog* RunningWindow = nullptr;
+
 class TFatScanDialog : public TDialog, public TFatScanWindow {
  public:
   TFatScanState* State = nullptr;
@@ -113,7 +117,13 @@ class TFatScanDialog : public TDialog, public TFatScanWindow {
     if (List->Focused < 0) List->FocusItem(0, true);
     List->Redraw();
   }
-  void Dispose() override { DisposeView(this); }
+  // The state goes first: the view may be freed later, and must not reach it then.
+  void Dispose() override {
+    if (RunningWindow == this) RunningWindow = nullptr;
+    State = nullptr;
+    List->State = nullptr;
+    DisposeView(this);
+  }
   ~TFatScanDialog() override { StopScan(); }
 
   bool StartScan() {
@@ -209,8 +219,6 @@ class TFatScanDialog : public TDialog, public TFatScanWindow {
     MarkHandled(Event);
   }
 };
-
-TFatScanDialog* RunningWindow = nullptr;
 
 }  // namespace
 
