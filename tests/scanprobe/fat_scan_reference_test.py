@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The FAT volume scan against the reference tools, on one disk whose volumes are lost.
 
-    fat_scan_reference_test.py SCANPROBE FIXTURES IMAGE
+    fat_scan_reference_test.py SCANPROBE FIXTURES IMAGE [VOLPROBE]
 
 Every volume the table below names for IMAGE must be among the candidates, at the start, length,
 cluster size and data start that fsstat gives of the undamaged volume (on the reference image,
 which still has it). Every FAT volume testdisk's deeper search finds must be a candidate too.
+With VOLPROBE, the volume opened at each found start whose boot sector survived lists what
+`fls -r -p -u` lists of the undamaged volume.
 Exit 77 when a reference tool is missing.
 """
 import os
@@ -66,8 +68,27 @@ def testdisk_volumes(image):
     return found
 
 
+def listing(command):
+    """(kind, path) of every line of volprobe's ls, or fls's live listing."""
+    out = subprocess.run(command, capture_output=True, text=True, errors="replace")
+    if out.returncode != 0:
+        return None
+    items = []
+    for line in out.stdout.splitlines():
+        if command[0].endswith("fls"):
+            m = re.match(r"^([a-z-])/([a-z-]) (\d+):\t(.*)$", line)
+            if not m or m.group(1) == "v" or m.group(4).endswith("(Volume Label Entry)"):
+                continue
+            items.append(("d" if m.group(1) == "d" else "f", m.group(4)))
+        else:
+            kind, _, _, path = line.split("\t")
+            items.append((kind, path))
+    return items
+
+
 def main():
     probe, fixtures, name = sys.argv[1:4]
+    volprobe = sys.argv[4] if len(sys.argv) > 4 else None
     for tool in ("fsstat", "testdisk"):
         if shutil.which(tool) is None:
             print(tool + " is missing")
@@ -81,6 +102,14 @@ def main():
         want = (kind, start, sectors, cluster, data)
         if want not in rows:
             failures.append(f"{name}: no candidate {want}; candidates {rows}")
+        if volprobe and reference == name:
+            ours = listing([volprobe, image, str(start), "ls"])
+            theirs = listing(["fls", "-o", str(start), "-r", "-p", "-u", os.path.join(fixtures, reference)])
+            # Case apart: fls applies the lower-case flags of short names, which the volume's
+            # listing does not show.
+            fold = lambda items: None if items is None else [(k, p.upper()) for k, p in items]
+            if ours is None or fold(ours) != fold(theirs):
+                failures.append(f"{name}@{start}: the volume lists {ours}, fls {theirs}")
     listed = {(r[1], r[2]) for r in rows}
     for volume in sorted(testdisk_volumes(image) if against_testdisk else []):
         if volume not in listed:
