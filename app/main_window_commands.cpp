@@ -31,11 +31,10 @@ constexpr int MsgOpenImageTitle = 1;
 // disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
 // Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
-    cmdScanNtfs,         cmdScanFat,         // the lost-volume scan windows
-    cmdCopySectors,      cmdWriteToSectors,  // writing objects and sectors
-    cmdSearchFatFolders,                     // the search for lost FAT folder fragments
-    cmdUpdateNtfsTree,                       // the NTFS volume's folder tree
-    cmdNtfsCopyIn,       cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
+    cmdScanNtfs,                                                                // the NTFS scan window
+    cmdCopySectors,    cmdWriteToSectors,                                       // writing objects and sectors
+    cmdUpdateNtfsTree,                                                          // the NTFS volume's folder tree
+    cmdNtfsCopyIn,     cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
 };
 
 // The view kind of the boot sector at sector 0 of the disk.
@@ -178,6 +177,16 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       if (VolumeCommands == nullptr) return true;
       VolumeCommands->HandleCommand(Command, uint32_t(Event.Message.Info));
       if (PendingRef.ViewKind != vkNone) ShowObject(*this, TShowMode::VolumeStep);
+      return true;
+    case cmdSearchFatFolders:
+      // The found folders show in the files window, opened again over the new table.
+      if (VolumeCommands == nullptr) return true;
+      VolumeCommands->HandleCommand(Command, 0);
+      if (FilesWindow != nullptr) {
+        CloseFilesWindow();
+        OpenFilesWindow(*this);
+      }
+      UpdateCommands();
       return true;
     case cmdGotoCluster: AskGotoCluster(*this); return true;
     case cmdGotoVolumeSector: AskGotoVolumeSector(*this); return true;

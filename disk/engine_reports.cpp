@@ -34,6 +34,7 @@ constexpr TQuestionEntry kQuestions[qnCount] = {
     {151, qbFile, anOk, 152},
     {153, qbFile, anOk, 0},
     {kBreakMftReadMessage, qbYesNo, anNo, 0},
+    {268, qbYesNo, anNo, 0},
 };
 
 }  // namespace

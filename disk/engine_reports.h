@@ -27,21 +27,22 @@ enum TQuestion : int32_t {
   qnMbrGeometry,         // the MBR entries were written with another CHS geometry: take it?
   qnDetectDriveLetters,  // ask DOS for the drive letters of the listed partitions?
   // Editing the partition tables.
-  qnTableEditNotice,    // a refusal or an error of a table change (the text is the argument)
-  qnConfirmOverwrite,   // these sectors will be written: continue? (the text is the argument)
-  qnSaveBeforeChange,   // save the tables to a file before changing them, or not?
-  qnPartitionKind,      // add the volume as a primary partition or as a logical disk?
-  qnBootNotFound,       // the volume's boot sector was not found: add it all the same?
-  qnUnknownFileSystem,  // the volume's file system is unknown: add it all the same?
-  qnReplacePartition,   // a partition starts at the same sector: replace it?
-  qnCreateExtended,     // an extended partition will be created: continue?
-  qnRemoveExtended,     // remove the extended partition with its logical disks?
-  qnRemovePrimary,      // remove the primary partition?
-  qnRemoveLogical,      // remove the logical disk?
-  qnApplySavedTables,   // write the saved configuration to the disk?
-  qnSaveTablesFile,     // the file to save the tables to
-  qnOpenTablesFile,     // the saved-tables file to open
-  qnBreakMftRead,       // Esc while every MFT record is read for the folder tree: stop?
+  qnTableEditNotice,      // a refusal or an error of a table change (the text is the argument)
+  qnConfirmOverwrite,     // these sectors will be written: continue? (the text is the argument)
+  qnSaveBeforeChange,     // save the tables to a file before changing them, or not?
+  qnPartitionKind,        // add the volume as a primary partition or as a logical disk?
+  qnBootNotFound,         // the volume's boot sector was not found: add it all the same?
+  qnUnknownFileSystem,    // the volume's file system is unknown: add it all the same?
+  qnReplacePartition,     // a partition starts at the same sector: replace it?
+  qnCreateExtended,       // an extended partition will be created: continue?
+  qnRemoveExtended,       // remove the extended partition with its logical disks?
+  qnRemovePrimary,        // remove the primary partition?
+  qnRemoveLogical,        // remove the logical disk?
+  qnApplySavedTables,     // write the saved configuration to the disk?
+  qnSaveTablesFile,       // the file to save the tables to
+  qnOpenTablesFile,       // the saved-tables file to open
+  qnBreakMftRead,         // Esc while every MFT record is read for the folder tree: stop?
+  qnBreakFragmentSearch,  // stop the folder-fragment search (folders will show as lost)?
   qnCount
 };
 

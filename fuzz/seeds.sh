@@ -32,7 +32,7 @@ with open(path, "rb") as f:
 with open(target, "wb") as f:
     f.write(seed)
 PY
-  done <"$fixtures/fat-volumes.list"
+  done < <(cat "$fixtures/fat-volumes.list"; printf 'lost-dos.img 63\nlost-dos.img 32193\nwiped.img 2048\nwiped.img 47104\n')
 }
 
 # A volume small enough to be a whole-volume seed, with two files.
@@ -130,8 +130,18 @@ recovery_names_seeds() {
   done <"$fixtures/fat-volumes.list"
 }
 
+# fat_scan: the first 1500 sectors of each FAT volume (boot sector, FATs, root and the first
+# folders, nested ones among them) as a disk of their own.
+fat_scan_seeds() {
+  while read -r image offset; do
+    [ -f "$fixtures/$image" ] || continue
+    dd if="$fixtures/$image" of="$out/${image%.img}-$offset" bs=512 skip="$offset" count=1500 status=none
+  done < <(cat "$fixtures/fat-volumes.list"; printf 'lost-dos.img 63\nlost-dos.img 32193\nwiped.img 2048\nwiped.img 47104\n')
+}
+
 case $target in
   fat_volume) fat_seeds ;;
+  fat_scan) fat_scan_seeds ;;
   saved_tables) saved_tables_seeds ;;
   recovery_names) recovery_names_seeds ;;
   partition) partition_seeds ;;

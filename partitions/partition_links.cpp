@@ -1,6 +1,7 @@
 #include "partitions/partition_links.h"
 
 #include "partitions/saved_tables.h"
+#include "partitions/scan/fat_scan.h"
 
 namespace {
 
@@ -19,4 +20,10 @@ TPartitionLinks* SetPartitionLinks(TPartitionLinks* Links) {
 
 bool TPartitionLinks::ReadSavedTable(const TPartitionInfo& Info, uint32_t Sector, uint8_t* Entries) {
   return FindSavedTable(Info, Sector, Entries);
+}
+
+void TPartitionLinks::FreeScanStates(TPartitionInfo& Info) {
+  DisposeFatScanState(Info.FatScan);
+  Info.NtfsScan = nullptr;
+  Info.FatScan = nullptr;
 }

@@ -24,10 +24,7 @@ class TPartitionLinks {
   // The DOS drive letter of the volume of Item whose first 512 bytes are Boot; 0 none.
   virtual char DetectDriveLetter(TDisk&, const uint8_t* /*Boot*/, const TPartitionItem&) { return 0; }
   // Frees the scan states (their blocks included) and clears the pointers.
-  virtual void FreeScanStates(TPartitionInfo& Info) {
-    Info.NtfsScan = nullptr;
-    Info.FatScan = nullptr;
-  }
+  virtual void FreeScanStates(TPartitionInfo& Info);
 };
 
 // The links in use.

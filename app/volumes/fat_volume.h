@@ -11,18 +11,7 @@
 #include "fs/fat/fat_dir_cursor.h"
 #include "fs/fat/fat_fs.h"
 #include "fs/volume.h"
-
-// Info bits of a found folder fragment.
-constexpr uint32_t ffParentMask = 0x0FFFFFFF;  // the parent's first cluster (0 the root), or:
-constexpr uint32_t ffNoParent = 0x0FFFFFFF;    // the cluster begins no folder
-constexpr uint32_t ffShowInRoot = 0x20000000;  // listed in the root
-constexpr uint32_t ffInChain = 0x40000000;     // inside another fragment's chain (its index below)
-constexpr uint32_t ffListed = 0x80000000;      // an iterator has still to list it
-
-struct TFolderFragment {
-  int32_t FirstCluster;
-  uint32_t Info;
-};
+#include "partitions/scan/fat_fragments.h"
 
 // Filter flags of a folder walk. Live folders are returned whatever the flags; 4 has no
 // effect on FAT volumes.

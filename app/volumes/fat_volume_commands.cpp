@@ -15,6 +15,7 @@
 #include "fs/fat/fat_folder_map.h"
 #include "fs/file_entry.h"
 #include "partitions/opened_volumes.h"
+#include "partitions/scan/fat_fragments.h"
 #include "platform/input/events.h"
 #include "platform/text/messages.h"
 #include "ui/menu.h"
@@ -56,6 +57,12 @@ void TFatVolumeCommands::HandleCommand(uint32_t Command, uint32_t) {
       FreeObjectRef(*ObjectRef);
       OpenFatTable(Fs, Command == cmdFatOrMft ? 0 : 1, 0, *ObjectRef);
       break;
+    case cmdSearchFatFolders: {
+      TFragmentTable Found;
+      SearchFolderFragments(Fs, Found);
+      Fat().SetFragments(Found.Items, Found.Count);
+      break;
+    }
     default: break;
   }
 }
