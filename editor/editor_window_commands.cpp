@@ -26,11 +26,6 @@ uint8_t TEditorWindow::BootViewKindHere() {
   return BootViewKindAt(Kind == 0 || Kind == 1 ? Kind : 2, uint32_t(PhysSector), EditorDisk->Geometry.SectorsPerTrack);
 }
 
-void TEditorWindow::RunSearch() {
-  // The string and special-sector searches are not in this build; their commands stay
-  // disabled, so no kind but none is ever set.
-}
-
 void TEditorWindow::HandleEvent(TEventRecord& Event) {
   TWindow::HandleEvent(Event);
   if (Event.Kind == ekKeyDown && PaneView != nullptr) {
@@ -85,6 +80,18 @@ bool TEditorWindow::HandleCommand(uint32_t Command, uintptr_t) {
       if (PendingRef->ViewKind != vkNone) PostEvent(ekCommand, cmdOpenPending, uintptr_t(PendingRef));
       return true;
     }
+    case cmdSearchAgain: RunSearch(); return true;
+    case cmdFindBootSignature:
+    case cmdFindPartTable:
+    case cmdFindBootSector:
+    case cmdFindMftRecord:
+    case cmdFindIndexRecord:
+    case cmdFindFat16Table:
+    case cmdFindFat32Table:
+    case cmdFindFatDir:
+      CurrentSearchKind = int32_t(Command - cmdFindBootSignature) + skBootSignature;
+      RunSearch();
+      return true;
     case cmdViewHex: SetViewKind(vkHex); return true;
     case cmdViewText: SetViewKind(vkText); return true;
     case cmdViewPartTable: SetViewKind(vkPartTable); return true;
