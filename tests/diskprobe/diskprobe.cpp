@@ -4,6 +4,8 @@
 //   diskprobe [HOST OPTIONS] describe IMAGE            sectors, sector-size, geometry, size
 //   diskprobe [HOST OPTIONS] read IMAGE FIRST COUNT    the sectors' bytes to standard output
 //   diskprobe [HOST OPTIONS] write IMAGE FIRST < DATA  whole sectors from standard input
+//   diskprobe [HOST OPTIONS] search IMAGE TEXT [--hex] [--case] [--unicode] [--offset N] [--from SECTOR]
+//   diskprobe [HOST OPTIONS] find IMAGE KIND [FIRST LAST]
 //
 // The virtual PC starts as the program's does (the same host options; headless, so that no
 // terminal is touched). IMAGE is a host path, reached through the virtual PC's drive C:, which
@@ -29,6 +31,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/realmode.h"
 #include "platform/screen/screen.h"
+#include "tests/diskprobe/diskprobe_editor.h"
 #include "tests/probe_support.h"
 
 namespace {
@@ -102,13 +105,14 @@ int Write(TDisk& Disk, uint32_t First) {
 int Run(const std::vector<char*>& Args) {
   const size_t N = Args.size();
   const std::string Command = N > 1 ? Args[1] : "";
+  const bool Editor = IsEditorProbeCommand(Command) && N >= 4;
   const bool Known =
-      (Command == "describe" && N == 3) || (Command == "read" && N == 5) || (Command == "write" && N == 4);
+      Editor || (Command == "describe" && N == 3) || (Command == "read" && N == 5) || (Command == "write" && N == 4);
   if (!Known)
     return Fail("usage: diskprobe [HOST OPTIONS] describe IMAGE | read IMAGE FIRST COUNT | write IMAGE FIRST < DATA");
   uint32_t First = 0, Count = 0;
-  if (N >= 4 && !ParseNumber(Args[3], First)) return Fail("FIRST is not a sector number");
-  if (N == 5 && !ParseNumber(Args[4], Count)) return Fail("COUNT is not a number of sectors");
+  if (!Editor && N >= 4 && !ParseNumber(Args[3], First)) return Fail("FIRST is not a sector number");
+  if (!Editor && N == 5 && !ParseNumber(Args[4], Count)) return Fail("COUNT is not a number of sectors");
 
   InitRealModeUnit();
   // The screen takes the status-line reports of failed sectors (a --dump= file shows them).
@@ -122,7 +126,9 @@ int Run(const std::vector<char*>& Args) {
   TDisk* Disk = OpenDisk(Spec, TDiskSettings{}, ScreenReports());
   if (Disk == nullptr) return Fail("not enough memory for the disk");
   int Code;
-  if (Command == "describe") Code = Describe(*Disk);
+  if (Command == "search") Code = SearchDisk(*Disk, Args);
+  else if (Command == "find") Code = FindSectors(*Disk, Args);
+  else if (Command == "describe") Code = Describe(*Disk);
   else if (Command == "read") Code = Read(*Disk, First, Count);
   else Code = Write(*Disk, First);
   FreeDisk(Disk);
@@ -135,9 +141,7 @@ int main(int argc, char** argv) {
   // Headless, so that the terminal stays as it is and standard output carries nothing but
   // what the command writes. No script drives the probe: the runner goes, while the screen
   // stays (a --dump= file shows its last state, the status line included).
-  std::vector<char*> HostArgs(argv, argv + argc);
-  static char Headless[] = "--headless";
-  HostArgs.insert(HostArgs.begin() + 1, Headless);
+  std::vector<char*> HostArgs = ProbeHostArgs(argc, argv);
   std::vector<char*> Args;
   std::string Error;
   if (!host::StartMachine(int(HostArgs.size()), HostArgs.data(), Args, Error)) return Fail(Error.c_str());
