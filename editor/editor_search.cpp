@@ -5,6 +5,7 @@
 #include "editor/editor_window.h"
 #include "editor/object_editor.h"
 #include "editor/sector_search.h"
+#include "editor/viewer_factory.h"
 #include "editor/volume_link.h"
 #include "fs/volume.h"
 #include "partitions/partition_tests.h"
@@ -40,6 +41,13 @@ static void PointPendingAt(TObjectRef& Pending, TDisk* Disk, TVolume* Volume, TV
   Pending.UnitPos = Sector - Pending.Range.BaseSector;
 }
 
+// Opens the pending reference in view Kind, or as hex and text where this build has no such
+// view, so that a found sector is always shown.
+static void OpenFound(TObjectRef* Pending, uint8_t Kind) {
+  Pending->ViewKind = ViewKindBuilt(Kind) ? Kind : LastHexTextKind;
+  PostEvent(ekCommand, cmdOpenPending, uintptr_t(Pending));
+}
+
 void TEditorWindow::RunSearch() {
   if (EditorDisk == nullptr || PendingRef == nullptr) return;
   const uint32_t Start = PhysSector == -1 ? 0 : uint32_t(PhysSector);
@@ -62,8 +70,7 @@ void TEditorWindow::RunSearch() {
       }
       FreeObjectRef(Pending);
       ResetObjectRef(Pending, EditorDisk).UnitPos = Sector;
-      Pending.ViewKind = Kind;
-      PostEvent(ekCommand, cmdOpenPending, uintptr_t(PendingRef));
+      OpenFound(PendingRef, Kind);
       return;
     }
     case skMftRecord:
@@ -71,8 +78,7 @@ void TEditorWindow::RunSearch() {
       const int64_t Found = FindNextRecordSector(CurrentSearchKind == skIndexRecord, *EditorDisk, Start, End);
       if (Found < 0) break;
       PointPendingAt(Pending, EditorDisk, EditorVolume, VolumeLink, volNtfs, uint32_t(Found));
-      Pending.ViewKind = CurrentSearchKind == skIndexRecord ? vkNtfsIndex : vkMftRecord;
-      PostEvent(ekCommand, cmdOpenPending, uintptr_t(PendingRef));
+      OpenFound(PendingRef, CurrentSearchKind == skIndexRecord ? vkNtfsIndex : vkMftRecord);
       return;
     }
     case skFat16Table:
@@ -82,22 +88,24 @@ void TEditorWindow::RunSearch() {
       const int64_t Found = FindNextFatSector(CurrentSearchKind, *EditorDisk, Start, InFat, End);
       if (Found < 0) break;
       const uint32_t Sector = uint32_t(Found);
-      if (CurrentSearchKind == skFatDir) {
+      const uint8_t Kind = CurrentSearchKind == skFatDir       ? vkFatDir
+                           : CurrentSearchKind == skFat16Table ? vkFat16Table
+                                                               : vkFat32Table;
+      if (Kind == vkFatDir || !ViewKindBuilt(Kind)) {
         PointPendingAt(Pending, EditorDisk, EditorVolume, VolumeLink, volFat, Sector);
-        Pending.ViewKind = vkFatDir;
-      } else {
-        // The table view counts from the start of the FAT the sector belongs to; the search
-        // never reports a position past the sector, so that start is a disk sector.
-        PointPendingAt(Pending, EditorDisk, EditorVolume, VolumeLink, volFat, Sector - InFat);
-        TSectorRangePart& Range = Pending.Range;
-        const uint32_t Shift = Pending.UnitPos;
-        Range.BaseSector += Shift;
-        Range.UnitCount = Range.UnitCount > Shift ? Range.UnitCount - Shift : 0;
-        Range.DiskSectors = Range.DiskSectors > Shift ? Range.DiskSectors - Shift : 0;
-        Pending.UnitPos = InFat;
-        Pending.ViewKind = CurrentSearchKind == skFat16Table ? vkFat16Table : vkFat32Table;
+        OpenFound(PendingRef, Kind);
+        return;
       }
-      PostEvent(ekCommand, cmdOpenPending, uintptr_t(PendingRef));
+      // The table view counts from the start of the FAT the sector belongs to; the search
+      // never reports a position past the sector, so that start is a disk sector.
+      PointPendingAt(Pending, EditorDisk, EditorVolume, VolumeLink, volFat, Sector - InFat);
+      TSectorRangePart& Range = Pending.Range;
+      const uint32_t Shift = Pending.UnitPos;
+      Range.BaseSector += Shift;
+      Range.UnitCount = Range.UnitCount > Shift ? Range.UnitCount - Shift : 0;
+      Range.DiskSectors = Range.DiskSectors > Shift ? Range.DiskSectors - Shift : 0;
+      Pending.UnitPos = InFat;
+      OpenFound(PendingRef, Kind);
       return;
     }
     default: return;
