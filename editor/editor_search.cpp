@@ -4,7 +4,11 @@
 #include "editor/editor_commands.h"
 #include "editor/editor_window.h"
 #include "editor/object_editor.h"
+#include "editor/object_pos.h"
+#include "editor/pattern_search.h"
+#include "editor/search_string_dialog.h"
 #include "editor/sector_search.h"
+#include "editor/sector_view.h"
 #include "editor/viewer_factory.h"
 #include "editor/volume_link.h"
 #include "fs/volume.h"
@@ -48,7 +52,38 @@ static void OpenFound(TObjectRef* Pending, uint8_t Kind) {
   PostEvent(ekCommand, cmdOpenPending, uintptr_t(Pending));
 }
 
+// The string search in View from the byte after its cursor; a hit moves the cursor onto it.
+static TSearchEnd SearchInView(TObjectEditor& View) {
+  TObjectRef& Ref = View.Ref;
+  if (Ref.Disk == nullptr) return seNoMemory;
+  TObjectPos Cursor{};
+  ObjectPosToSectorPos(Ref, View.CurrentRecord(), Ref.ByteOffset, Cursor);
+  if (Cursor.Number == NoPosition) return seNoMemory;
+  TObjectPos Hit{};
+  const TSearchEnd End =
+      SearchObjectBytes(Ref, SearchParams, PositionAfter(Cursor, Ref.Disk->Geometry.BytesPerSector), Hit);
+  if (End != seFound) return End;
+  uint32_t Unit = 0, Byte = 0;
+  SectorPosToObjectPos(Ref, Hit, Unit, Byte);
+  const int32_t Item = View.ItemAtOffset(Unit, int32_t(Byte));
+  View.SetPosition(Unit, Item, Item % View.PerLine(), true);
+  return End;
+}
+
+bool TEditorWindow::RunSearchDialog() {
+  TObjectEditor* View = PhysicalPane != nullptr && Current == PhysicalPane ? PhysicalPane : Viewer;
+  if (View == nullptr || View->Ref.Disk == nullptr) return false;
+  if (!SearchStringDialog(this, kMaxPatternLength, View->Ref.Disk->Geometry.BytesPerSector, SearchParams)) return false;
+  CurrentSearchKind = skString;
+  return true;
+}
+
 void TEditorWindow::RunSearch() {
+  if (CurrentSearchKind == skString) {
+    TObjectEditor* View = PhysicalPane != nullptr && Current == PhysicalPane ? PhysicalPane : Viewer;
+    if (View != nullptr) ReportSearchEnd(SearchInView(*View));
+    return;
+  }
   if (EditorDisk == nullptr || PendingRef == nullptr) return;
   const uint32_t Start = PhysSector == -1 ? 0 : uint32_t(PhysSector);
   TSearchEnd End = seCompleted;

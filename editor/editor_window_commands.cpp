@@ -81,6 +81,9 @@ bool TEditorWindow::HandleCommand(uint32_t Command, uintptr_t) {
       return true;
     }
     case cmdSearchAgain: RunSearch(); return true;
+    case cmdSearchString:
+      if (RunSearchDialog()) RunSearch();
+      return true;
     case cmdFindBootSignature:
     case cmdFindPartTable:
     case cmdFindBootSector:
