@@ -6,6 +6,7 @@
 //   diskprobe [HOST OPTIONS] write IMAGE FIRST < DATA  whole sectors from standard input
 //   diskprobe [HOST OPTIONS] search IMAGE TEXT [--hex] [--case] [--unicode] [--offset N] [--from SECTOR]
 //   diskprobe [HOST OPTIONS] find IMAGE KIND [FIRST LAST]
+//   diskprobe [HOST OPTIONS] copy IMAGE FIRST COUNT DEST | copy IMAGE FIRST COUNT --to IMAGE2 START
 //
 // The virtual PC starts as the program's does (the same host options; headless, so that no
 // terminal is touched). IMAGE is a host path, reached through the virtual PC's drive C:, which
@@ -128,6 +129,7 @@ int Run(const std::vector<char*>& Args) {
   int Code;
   if (Command == "search") Code = SearchDisk(*Disk, Args);
   else if (Command == "find") Code = FindSectors(*Disk, Args);
+  else if (Command == "copy") Code = CopySectors(*Disk, Args);
   else if (Command == "describe") Code = Describe(*Disk);
   else if (Command == "read") Code = Read(*Disk, First, Count);
   else Code = Write(*Disk, First);

@@ -2,12 +2,18 @@
 // disk, through the routines the editor's commands run.
 #include "tests/diskprobe/diskprobe_editor.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "disk/disk.h"
+#include "app/screen_reports.h"
 #include "editor/object_ref.h"
+#include "editor/object_writer.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_files.h"
 #include "editor/pattern_search.h"
 #include "editor/sector_search.h"
 #include "platform/text/codepage.h"
@@ -46,7 +52,9 @@ bool ParseHex(const char* Text, uint8_t* Bytes, int32_t& Length) {
 
 }  // namespace
 
-bool IsEditorProbeCommand(const std::string& Command) { return Command == "search" || Command == "find"; }
+bool IsEditorProbeCommand(const std::string& Command) {
+  return Command == "search" || Command == "find" || Command == "copy";
+}
 
 int SearchDisk(TDisk& Disk, const std::vector<char*>& Args) {
   // Args: search IMAGE TEXT [--hex] [--case] [--unicode] [--from SECTOR]
@@ -153,4 +161,80 @@ int FindSectors(TDisk& Disk, const std::vector<char*>& Args) {
     Start = uint32_t(Found);
   }
   return std::fflush(stdout) == 0 ? 0 : Usage("cannot write the sectors");
+}
+
+namespace {
+
+// Whether two host paths name one file (both must exist).
+bool SameHostFile(const char* A, const char* B) {
+  char* RealA = realpath(A, nullptr);
+  char* RealB = realpath(B, nullptr);
+  const bool Same = RealA != nullptr && RealB != nullptr && std::strcmp(RealA, RealB) == 0;
+  free(RealA);
+  free(RealB);
+  return Same;
+}
+
+int CopyFailure(TCopyEnd End) {
+  switch (End) {
+    case ceBroken: return Usage("the copy was broken off");
+    case ceWriteFailed: std::fprintf(stderr, "diskprobe: a target sector could not be written\n"); return 1;
+    case ceShortWrite: return Usage("Can't write more: not enough space");
+    case ceSectorSizes: return Usage("Can't process this sector sizes");
+    case ceSameSectors: return Usage("the target sectors overlap the sectors being read");
+    default: return Usage("not enough memory for the copy");
+  }
+}
+
+}  // namespace
+
+int CopySectors(TDisk& Disk, const std::vector<char*>& Args) {
+  // Args: copy IMAGE FIRST COUNT DEST | copy IMAGE FIRST COUNT --to IMAGE2 START
+  const bool ToDisk = Args.size() == 8 && std::strcmp(Args[5], "--to") == 0;
+  if (!ToDisk && Args.size() != 6)
+    return Usage("copy IMAGE FIRST COUNT DEST | copy IMAGE FIRST COUNT --to IMAGE2 START");
+  uint32_t First = 0, Count = 0, Start = 0;
+  if (!ParseNumber(Args[3], First) || !ParseNumber(Args[4], Count) || Count == 0)
+    return Usage("FIRST COUNT is not a sector range");
+  const uint32_t Total = Disk.Geometry.TotalSectors, S = Disk.Geometry.BytesPerSector;
+  if (First >= Total || Count > Total - First) return Usage("the sectors lie outside the disk");
+  TObjectRef Ref;
+  InitDiskRangeRef(Ref, &Disk);
+  const uint64_t From = uint64_t(First) * S, To = From + uint64_t(Count) * S;
+  TCopyEnd End = ceDone;
+  uint64_t Copied = 0;
+  if (ToDisk) {
+    if (!ParseNumber(Args[7], Start)) return Usage("START is not a sector number");
+    // The image being read, named again, is the same disk: its ranges must not overlap.
+    TDisk* Target = SameHostFile(Args[2], Args[6]) ? &Disk : nullptr;
+    TDisk* Opened = nullptr;
+    if (Target == nullptr) {
+      TDeviceSpec Spec;
+      const std::string Path = DosPath(Args[6]);
+      if (!DescribeImageFile(Spec, Path.c_str()))
+        return Usage((std::string(Args[6]) + ": " + DosErrorText(LastDosError)).c_str());
+      Opened = OpenDisk(Spec, TDiskSettings{}, ScreenReports());
+      if (Opened == nullptr) return Usage("not enough memory for the target disk");
+      Target = Opened;
+    }
+    const uint32_t TargetTotal = Target->Geometry.TotalSectors;
+    const uint32_t TargetSize = Target->Geometry.BytesPerSector;
+    const uint64_t Needed = (To - From + TargetSize - 1) / TargetSize;
+    if (Start >= TargetTotal || Needed > TargetTotal - Start) {
+      if (Opened != nullptr) FreeDisk(Opened);
+      return Usage("the target sectors lie outside the target disk");
+    }
+    End = CopyObjectRange(Ref, true, From, To, TCopyTarget{0, Target, Start}, Copied);
+    if (Opened != nullptr) FreeDisk(Opened);
+  } else {
+    // Writing the image being read would empty it before it is read.
+    if (SameHostFile(Args[2], Args[5])) return Usage("the target file is the image being read");
+    const std::string Path = DosPath(Args[5]);
+    const uint16_t Handle = CreateOrTruncateFile(Path.c_str(), TDosAttr(0), 0);
+    if (Handle == 0) return Usage((std::string("Could not create \"") + Args[5] + "\"").c_str());
+    End = CopyObjectRange(Ref, true, From, To, TCopyTarget{Handle, nullptr, 0}, Copied);
+    CloseFileHandle(Handle);
+  }
+  FreeObjectRef(Ref);
+  return End == ceDone ? 0 : CopyFailure(End);
 }
