@@ -30,10 +30,10 @@ constexpr int MsgOpenImageTitle = 1;
 // disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
 // Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
-    cmdScanNtfs,         cmdScanFat,         // the lost-volume scan windows
-    cmdCopySectors,      cmdWriteToSectors,  // writing objects and sectors
-    cmdSearchFatFolders,                     // the search for lost FAT folder fragments
-    cmdUpdateNtfsTree,                       // the NTFS volume's folder tree
+    cmdScanNtfs,         cmdScanFat,  // the lost-volume scan windows
+    cmdWriteToSectors,                // filling sectors
+    cmdSearchFatFolders,              // the search for lost FAT folder fragments
+    cmdUpdateNtfsTree,                // the NTFS volume's folder tree
     cmdNtfsCopyIn,       cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
 };
 

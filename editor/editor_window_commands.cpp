@@ -6,6 +6,7 @@
 #include "editor/sector_view.h"
 #include "editor/text_encoding.h"
 #include "editor/volume_link.h"
+#include "editor/write_object.h"
 #include "partitions/partition_tests.h"
 #include "platform/input/events.h"
 #include "platform/input/keys.h"
@@ -81,6 +82,11 @@ bool TEditorWindow::HandleCommand(uint32_t Command, uintptr_t) {
       return true;
     }
     case cmdSearchAgain: RunSearch(); return true;
+    case cmdWriteObject:
+      if (Viewer != nullptr && EditorDisk != nullptr && Viewer->Valid(cmdLeaveObject)) {
+        WriteObjectTo(&Viewer->Ref, *EditorDisk, Viewer->BlockStart, Viewer->BlockEnd, PhysSector, OpenImagePath);
+      }
+      return true;
     case cmdSearchString:
       if (RunSearchDialog()) RunSearch();
       return true;

@@ -93,9 +93,9 @@ TMenu* EditItems() {
 
 // The editor commands whose work this build does not have, by what is missing.
 constexpr uint32_t EditorCommandsNotBuilt[] = {
-    cmdGotoOffset,                      // the Goto object offset dialog
-    cmdWriteObject, cmdWriteToSectors,  // writing objects and sectors
-    cmdGotoMapCluster,                  // the clusters map
+    cmdGotoOffset,      // the Goto object offset dialog
+    cmdWriteToSectors,  // filling sectors
+    cmdGotoMapCluster,  // the clusters map
 };
 
 // The view-kind command of each view kind (0: none), for the radio mark.
