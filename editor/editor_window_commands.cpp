@@ -2,6 +2,7 @@
 #include "disk/disk.h"
 #include "editor/editor_commands.h"
 #include "editor/editor_window.h"
+#include "editor/goto_offset_dialog.h"
 #include "editor/object_editor.h"
 #include "editor/sector_view.h"
 #include "editor/text_encoding.h"
@@ -82,6 +83,15 @@ bool TEditorWindow::HandleCommand(uint32_t Command, uintptr_t) {
       return true;
     }
     case cmdSearchAgain: RunSearch(); return true;
+    case cmdGotoOffset: {
+      // A refused leave stops the command: the modified record is neither written nor lost.
+      if (Viewer == nullptr || !Viewer->Valid(cmdLeaveObject)) return true;
+      uint32_t Unit = Viewer->CurrentRecord(), Byte = Viewer->Ref.ByteOffset;
+      if (!GotoOffsetDialog(this, Viewer->Ref, Unit, Byte)) return true;
+      const int32_t Item = Viewer->ItemAtOffset(Unit, int32_t(Byte));
+      Viewer->SetPosition(Unit, Item, Item % Viewer->PerLine(), true);
+      return true;
+    }
     case cmdWriteObject:
       if (Viewer != nullptr && EditorDisk != nullptr && Viewer->Valid(cmdLeaveObject)) {
         WriteObjectTo(&Viewer->Ref, *EditorDisk, Viewer->BlockStart, Viewer->BlockEnd, PhysSector, OpenImagePath);

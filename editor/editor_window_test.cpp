@@ -217,11 +217,12 @@ TEST_F(EditorWindowTest, SwitchingTheKindTwiceReturnsToTheSamePlace) {
 TEST_F(EditorWindowTest, CommandsOfViewersNotBuiltAreDisabledAndTheKindHasItsRadioMark) {
   Open();
   Window->UpdateCommands();
-  for (uint32_t Command : {cmdViewHex, cmdViewText, cmdEditMode, cmdSelectBlock, cmdTogglePane, cmdSearchAgain}) {
+  for (uint32_t Command : {cmdViewHex, cmdViewText, cmdEditMode, cmdSelectBlock, cmdTogglePane, cmdSearchAgain,
+                           cmdGotoOffset, cmdWriteObject}) {
     EXPECT_TRUE(Enabled(Command)) << std::hex << Command;
   }
-  for (uint32_t Command : {cmdViewPartTable, cmdViewBoot, cmdViewFatDir, cmdViewMftRecord, cmdGotoOffset,
-                           cmdWriteObject, cmdRawSectors, cmdCopyBlock, cmdPasteBlock}) {
+  for (uint32_t Command :
+       {cmdViewPartTable, cmdViewBoot, cmdViewFatDir, cmdViewMftRecord, cmdRawSectors, cmdCopyBlock, cmdPasteBlock}) {
     EXPECT_FALSE(Enabled(Command)) << std::hex << Command;
   }
   EXPECT_TRUE(Checked(cmdViewHex));
