@@ -65,7 +65,8 @@ struct TMatrixCase {
 
 TEST_F(MainWindowTest, EnabledAndCheckedItemsFollowWhatIsOpen) {
   using main_window_testing::NoDisk;
-  const std::set<uint32_t> Disk = {cmdEditorWindow, cmdPhysicalSectors, cmdPartitions, cmdCopySectors};
+  const std::set<uint32_t> Disk = {cmdEditorWindow, cmdPhysicalSectors, cmdPartitions, cmdCopySectors,
+                                   cmdWriteToSectors};
   auto With = [](std::set<uint32_t> Set, std::initializer_list<uint32_t> More) {
     Set.insert(More);
     return Set;

@@ -8,6 +8,7 @@
 #include "editor/text_encoding.h"
 #include "editor/volume_link.h"
 #include "editor/write_object.h"
+#include "editor/write_sectors.h"
 #include "partitions/partition_tests.h"
 #include "platform/input/events.h"
 #include "platform/input/keys.h"
@@ -92,6 +93,12 @@ bool TEditorWindow::HandleCommand(uint32_t Command, uintptr_t) {
       Viewer->SetPosition(Unit, Item, Item % Viewer->PerLine(), true);
       return true;
     }
+    case cmdWriteToSectors:
+      // A refused leave stops the fill: a modified record would later be written over it.
+      if (EditorDisk != nullptr && (Viewer == nullptr || Viewer->Valid(cmdLeaveObject))) {
+        WriteSectorsFrom(*EditorDisk, PhysSector);
+      }
+      return true;
     case cmdWriteObject:
       if (Viewer != nullptr && EditorDisk != nullptr && Viewer->Valid(cmdLeaveObject)) {
         WriteObjectTo(&Viewer->Ref, *EditorDisk, Viewer->BlockStart, Viewer->BlockEnd, PhysSector, OpenImagePath);

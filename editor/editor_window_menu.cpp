@@ -93,7 +93,6 @@ TMenu* EditItems() {
 
 // The editor commands whose work this build does not have, by what is missing.
 constexpr uint32_t EditorCommandsNotBuilt[] = {
-    cmdWriteToSectors,  // filling sectors
     cmdGotoMapCluster,  // the clusters map
 };
 
