@@ -148,6 +148,21 @@ TEST_F(SectorSearch, FolderSectorsAllowFewerThanAQuarterInvalid) {
   EXPECT_EQ(FindNextFatSector(kSearchFatDir, D, 30, Position, End), 50);
 }
 
+// A FAT16 table sector of one long chain: sector Index of its FAT.
+void PutFat16Chain(uint8_t* Sector, uint32_t Index) {
+  for (uint32_t J = 0; J < 256; ++J) Put16(Sector + 2 * J, J == 255 ? 0xFFFF : uint16_t(Index * 256 + J + 1));
+}
+
+TEST_F(SectorSearch, TableSectorsReportTheirPlaceAndNeverOneBeforeTheDisk) {
+  PutFat16Chain(Device.At(2), 10);  // its FAT would start 8 sectors before sector 0
+  PutFat16Chain(Device.At(50), 10);
+  TDisk& D = Open();
+  uint32_t Position = 0;
+  TSearchEnd End = seCompleted;
+  EXPECT_EQ(FindNextFatSector(kSearchFat16Table, D, 0, Position, End), 50);
+  EXPECT_EQ(Position, 10u);
+}
+
 TEST_F(SectorSearch, BreakEndsWithoutAHit) {
   PutSignature(Device.At(9));
   TDisk& D = Open();
