@@ -43,40 +43,6 @@ constexpr int MsgNoSpace = 295;
 constexpr int MsgSectors = 413;
 constexpr int32_t DescriptionMax = 500;
 
-// Which of the three sector inputs changed: the others follow it.
-void KeepRangeInStep(TValueInput* const Inputs[3], int32_t Changed) {
-  uint32_t Values[3] = {};
-  bool Parsed[3] = {};
-  for (int32_t I = 0; I < 3; ++I) {
-    Inputs[I]->GetData(&Values[I]);
-    Parsed[I] = Inputs[I]->ValueValid;
-  }
-  uint32_t& First = Values[0];
-  uint32_t& Last = Values[1];
-  uint32_t& Count = Values[2];
-  if (Changed == 2) {
-    // A count sets the last sector.
-    Last = Parsed[0] && Parsed[2] && Count != 0 ? First + Count - 1 : 0;
-    Inputs[1]->SetData(&Last);
-    Inputs[1]->Redraw();
-    return;
-  }
-  if (!Parsed[0] || !Parsed[1]) {
-    Count = 0;
-  } else if (First <= Last) {
-    Count = Last - First + 1;
-  } else if (Changed == 0) {
-    Last = First;
-    Count = 1;
-    Inputs[1]->SetData(&Last);
-    Inputs[1]->Redraw();
-  } else {
-    Count = 0;
-  }
-  Inputs[2]->SetData(&Count);
-  Inputs[2]->Redraw();
-}
-
 class TWriteObjDialog : public TDialog {
  public:
   TDisk* Disk = nullptr;
@@ -181,6 +147,39 @@ bool IsSourceImage(const char* Path, const char* SourceImage) {
 }
 
 }  // namespace
+
+void KeepRangeInStep(TValueInput* const Inputs[3], int32_t Changed) {
+  uint32_t Values[3] = {};
+  bool Parsed[3] = {};
+  for (int32_t I = 0; I < 3; ++I) {
+    Inputs[I]->GetData(&Values[I]);
+    Parsed[I] = Inputs[I]->ValueValid;
+  }
+  uint32_t& First = Values[0];
+  uint32_t& Last = Values[1];
+  uint32_t& Count = Values[2];
+  if (Changed == 2) {
+    // A count sets the last sector.
+    Last = Parsed[0] && Parsed[2] && Count != 0 ? First + Count - 1 : 0;
+    Inputs[1]->SetData(&Last);
+    Inputs[1]->Redraw();
+    return;
+  }
+  if (!Parsed[0] || !Parsed[1]) {
+    Count = 0;
+  } else if (First <= Last) {
+    Count = Last - First + 1;
+  } else if (Changed == 0) {
+    Last = First;
+    Count = 1;
+    Inputs[1]->SetData(&Last);
+    Inputs[1]->Redraw();
+  } else {
+    Count = 0;
+  }
+  Inputs[2]->SetData(&Count);
+  Inputs[2]->Redraw();
+}
 
 TDialog* BuildWriteObjDialog(TDisk& Disk, uint32_t ModeMask) { return NewObject<TWriteObjDialog>(&Disk, ModeMask); }
 

@@ -8,6 +8,7 @@
 #include "editor/object_ref.h"
 
 class TDialog;
+class TValueInput;
 
 // The image file the open disk was read from (a DOS path; empty for a device): a file target
 // that is this image is refused. The main window sets it when it opens a disk.
@@ -29,6 +30,10 @@ struct TWriteObjParams {
 };
 
 TDialog* BuildWriteObjDialog(TDisk& Disk, uint32_t ModeMask);
+// The first, last and count inputs of a sector range kept in step after input Changed (0, 1 or
+// 2) was edited: a count sets the last sector, first and last set the count; a first beyond the
+// last moves the last to it; what does not parse gives 0.
+void KeepRangeInStep(TValueInput* const Inputs[3], int32_t Changed);
 
 // Ref: the viewed object or nullptr; BlockStart and BlockEnd: the selected block as object
 // positions (unit, byte) of Ref, or disk sectors without an object; Sector: the physical sector

@@ -3,6 +3,7 @@
 #include "disk/disk.h"
 #include "editor/editor_commands.h"
 #include "editor/sector_fill.h"
+#include "editor/write_object.h"
 #include "platform/base_object.h"
 #include "platform/input/events.h"
 #include "platform/text/format_args.h"
@@ -84,27 +85,7 @@ class TWriteSectorsDialog : public TDialog {
     if (Event.Message.Command == cmdInputChanged && From == uintptr_t(Hex)) ApplyOptions();
     if (Event.Message.Command != cmdInputChanged) return;
     for (int32_t I = 0; I < 3; ++I) {
-      if (From != uintptr_t(Inputs[I])) continue;
-      uint32_t Values[3] = {};
-      bool Parsed[3] = {};
-      for (int32_t J = 0; J < 3; ++J) {
-        Inputs[J]->GetData(&Values[J]);
-        Parsed[J] = Inputs[J]->ValueValid;
-      }
-      if (I == 2) {
-        Values[1] = Parsed[0] && Parsed[2] && Values[2] != 0 ? Values[0] + Values[2] - 1 : 0;
-        Inputs[1]->SetData(&Values[1]);
-        Inputs[1]->Redraw();
-      } else {
-        if (Parsed[0] && Parsed[1] && Values[0] > Values[1] && I == 0) {
-          Values[1] = Values[0];
-          Inputs[1]->SetData(&Values[1]);
-          Inputs[1]->Redraw();
-        }
-        Values[2] = Parsed[0] && Parsed[1] && Values[0] <= Values[1] ? Values[1] - Values[0] + 1 : 0;
-        Inputs[2]->SetData(&Values[2]);
-        Inputs[2]->Redraw();
-      }
+      if (From == uintptr_t(Inputs[I])) KeepRangeInStep(Inputs, I);
     }
   }
 
