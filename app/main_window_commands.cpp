@@ -12,6 +12,7 @@
 #include "app/volumes/volume_commands.h"
 #include "editor/editor_window.h"
 #include "editor/viewer_factory.h"
+#include "editor/write_sectors.h"
 #include "disk/disk.h"
 #include "partitions/partition_info.h"
 #include "partitions/partition_tests.h"
@@ -32,7 +33,6 @@ constexpr int MsgOpenImageTitle = 1;
 // Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
     cmdScanNtfs,                                                                // the NTFS scan window
-    cmdCopySectors,    cmdWriteToSectors,                                       // writing objects and sectors
     cmdUpdateNtfsTree,                                                          // the NTFS volume's folder tree
     cmdNtfsCopyIn,     cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
 };
@@ -220,6 +220,9 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       return true;
     case cmdToggleSplit: ToggleSplit(); return true;
     case cmdCopySectors: CopySectorsTo(*this); return true;
+    case cmdWriteToSectors:
+      if (Disk != nullptr) WriteSectorsFrom(*Disk, -1);
+      return true;
     case cmdAbout: ShowAboutBox(); return true;
     case cmdHelp: ShowHelpNote(); return true;
     case cmdViewChanged: UpdateCommands(); return true;

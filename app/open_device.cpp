@@ -1,6 +1,8 @@
 // Opening a drive or image in place of the current one, and closing the open volume.
 #include "app/open_device.h"
 
+#include <cstring>
+
 #include "app/main_commands.h"
 #include "app/main_window.h"
 #include "app/config.h"
@@ -8,6 +10,7 @@
 #include "app/volumes/volume_commands.h"
 #include "disk/disk.h"
 #include "editor/viewer_factory.h"
+#include "editor/write_object.h"
 #include "partitions/mbr_geometry.h"
 #include "partitions/partition_info.h"
 #include "partitions/partition_tests.h"
@@ -66,6 +69,10 @@ void OpenDevice(TMainWindow& Main, TDeviceSource Source, const char* ImagePath) 
   }
   TDisk& Disk = *Main.Disk;
   TPartitionInfo& Partitions = *Main.Partitions;
+  // What Write object must never write over.
+  const char* Image = Source == TDeviceSource::ImageFile ? ImagePath : cfgStartupImage;
+  OpenImagePath[0] = 0;
+  if (Spec.Interface == diImage && Image != nullptr) std::strncat(OpenImagePath, Image, sizeof OpenImagePath - 1);
   if (Spec.Interface == diImage && Spec.Identity.Total28 >= DosFileSizeCeiling) ReportImageCut(Disk);
   ShowProgressNow(Msg(MsgDiskAccess), nullptr);
   DetectMbrGeometry(Partitions);

@@ -104,8 +104,8 @@ class TEditorWindow : public TObjectWindow {
   TPartitionInfo* EditorPartitions = nullptr;  // the partition record of EditorDisk, nullptr: none
   TVolumeLink* VolumeLink = nullptr;           // the main window's open volume; nullptr none
   TVolume* EditorVolume = nullptr;             // its file system
-  TSectorView* PhysicalPane = nullptr;  // owned
-  TObjectRef* PendingRef = nullptr;     // the main window's
+  TSectorView* PhysicalPane = nullptr;         // owned
+  TObjectRef* PendingRef = nullptr;            // the main window's
 
   bool Init(const TCellRect& Bounds, TObjectEditor* View, TObjectRef* Pending, TVolumeLink* Link);
   ~TEditorWindow() override;
@@ -133,6 +133,8 @@ class TEditorWindow : public TObjectWindow {
   uint8_t BootViewKindHere();
   // Runs the search of CurrentSearchKind.
   void RunSearch();
+  // The Search string dialog; true when a string search is to run.
+  bool RunSearchDialog();
 
  private:
   bool HandleCommand(uint32_t Command, uintptr_t Info);

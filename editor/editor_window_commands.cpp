@@ -2,10 +2,13 @@
 #include "disk/disk.h"
 #include "editor/editor_commands.h"
 #include "editor/editor_window.h"
+#include "editor/goto_offset_dialog.h"
 #include "editor/object_editor.h"
 #include "editor/sector_view.h"
 #include "editor/text_encoding.h"
 #include "editor/volume_link.h"
+#include "editor/write_object.h"
+#include "editor/write_sectors.h"
 #include "partitions/partition_tests.h"
 #include "platform/input/events.h"
 #include "platform/input/keys.h"
@@ -24,11 +27,6 @@ uint8_t TEditorWindow::BootViewKindHere() {
   if (PhysSector == -1 || EditorDisk == nullptr) return vkNtfsBoot;
   const int32_t Kind = GetBootSectorKind(*EditorDisk, uint32_t(PhysSector));
   return BootViewKindAt(Kind == 0 || Kind == 1 ? Kind : 2, uint32_t(PhysSector), EditorDisk->Geometry.SectorsPerTrack);
-}
-
-void TEditorWindow::RunSearch() {
-  // The string and special-sector searches are not in this build; their commands stay
-  // disabled, so no kind but none is ever set.
 }
 
 void TEditorWindow::HandleEvent(TEventRecord& Event) {
@@ -85,6 +83,41 @@ bool TEditorWindow::HandleCommand(uint32_t Command, uintptr_t) {
       if (PendingRef->ViewKind != vkNone) PostEvent(ekCommand, cmdOpenPending, uintptr_t(PendingRef));
       return true;
     }
+    case cmdSearchAgain: RunSearch(); return true;
+    case cmdGotoOffset: {
+      // A refused leave stops the command: the modified record is neither written nor lost.
+      if (Viewer == nullptr || !Viewer->Valid(cmdLeaveObject)) return true;
+      uint32_t Unit = Viewer->CurrentRecord(), Byte = Viewer->Ref.ByteOffset;
+      if (!GotoOffsetDialog(this, Viewer->Ref, Unit, Byte)) return true;
+      const int32_t Item = Viewer->ItemAtOffset(Unit, int32_t(Byte));
+      Viewer->SetPosition(Unit, Item, Item % Viewer->PerLine(), true);
+      return true;
+    }
+    case cmdWriteToSectors:
+      // A refused leave stops the fill: a modified record would later be written over it.
+      if (EditorDisk != nullptr && (Viewer == nullptr || Viewer->Valid(cmdLeaveObject))) {
+        WriteSectorsFrom(*EditorDisk, PhysSector);
+      }
+      return true;
+    case cmdWriteObject:
+      if (Viewer != nullptr && EditorDisk != nullptr && Viewer->Valid(cmdLeaveObject)) {
+        WriteObjectTo(&Viewer->Ref, *EditorDisk, Viewer->BlockStart, Viewer->BlockEnd, PhysSector, OpenImagePath);
+      }
+      return true;
+    case cmdSearchString:
+      if (RunSearchDialog()) RunSearch();
+      return true;
+    case cmdFindBootSignature:
+    case cmdFindPartTable:
+    case cmdFindBootSector:
+    case cmdFindMftRecord:
+    case cmdFindIndexRecord:
+    case cmdFindFat16Table:
+    case cmdFindFat32Table:
+    case cmdFindFatDir:
+      CurrentSearchKind = int32_t(Command - cmdFindBootSignature) + skBootSignature;
+      RunSearch();
+      return true;
     case cmdViewHex: SetViewKind(vkHex); return true;
     case cmdViewText: SetViewKind(vkText); return true;
     case cmdViewPartTable: SetViewKind(vkPartTable); return true;

@@ -93,12 +93,7 @@ TMenu* EditItems() {
 
 // The editor commands whose work this build does not have, by what is missing.
 constexpr uint32_t EditorCommandsNotBuilt[] = {
-    cmdSearchString,      cmdSearchAgain,                         // the string search
-    cmdFindBootSignature, cmdFindPartTable,   cmdFindBootSector,  // the special-sector searches
-    cmdFindMftRecord,     cmdFindIndexRecord, cmdFindFat16Table, cmdFindFat32Table, cmdFindFatDir,
-    cmdGotoOffset,                            // the Goto object offset dialog
-    cmdWriteObject,       cmdWriteToSectors,  // writing objects and sectors
-    cmdGotoMapCluster,                        // the clusters map
+    cmdGotoMapCluster,  // the clusters map
 };
 
 // The view-kind command of each view kind (0: none), for the radio mark.

@@ -217,12 +217,11 @@ TEST_F(EditorWindowTest, SwitchingTheKindTwiceReturnsToTheSamePlace) {
 TEST_F(EditorWindowTest, CommandsOfViewersNotBuiltAreDisabledAndTheKindHasItsRadioMark) {
   Open();
   Window->UpdateCommands();
-  for (uint32_t Command :
-       {cmdViewHex, cmdViewText, cmdViewFatDir, cmdViewMftRecord, cmdViewPartTable, cmdViewBoot, cmdEditMode,
-        cmdSelectBlock, cmdTogglePane}) {
+  for (uint32_t Command : {cmdViewHex, cmdViewText, cmdViewFatDir, cmdViewMftRecord, cmdViewPartTable, cmdViewBoot,
+                           cmdEditMode, cmdSelectBlock, cmdTogglePane, cmdSearchAgain, cmdGotoOffset, cmdWriteObject}) {
     EXPECT_TRUE(Enabled(Command)) << std::hex << Command;
   }
-  for (uint32_t Command : {cmdSearchAgain, cmdGotoOffset, cmdWriteObject, cmdRawSectors, cmdCopyBlock, cmdPasteBlock}) {
+  for (uint32_t Command : {cmdRawSectors, cmdCopyBlock, cmdPasteBlock}) {
     EXPECT_FALSE(Enabled(Command)) << std::hex << Command;
   }
   EXPECT_TRUE(Checked(cmdViewHex));

@@ -18,4 +18,7 @@ class TVolumeLink {
   // Runs an object command for Ref, the reference the viewer shows. What it opens goes into
   // the main window's pending reference, which the editor then shows.
   virtual void HandleObjectCommand(uint32_t Command, TObjectRef& Ref) = 0;
+  // The volume's sector range, with its boot sector current, into the main window's pending
+  // reference; a volume that has none leaves the reference as it was.
+  virtual void SelectBootSector() {}
 };

@@ -29,7 +29,7 @@ class TVolumeCommands : public TBaseObject, public TVolumeLink {
 
   // --- Opening the volume's objects into the pending reference ---
   // The volume's boot sector in its sector range.
-  virtual void SelectBootSector();
+  void SelectBootSector() override;
   // The raw sectors of Cluster.
   virtual void GotoCluster(int32_t Cluster);
   // The object that owns Cluster, into Ref; false when nothing owns it.

@@ -6,6 +6,9 @@
 //   diskprobe [HOST OPTIONS] read DEVICE FIRST COUNT    the sectors' bytes to standard output
 //   diskprobe [HOST OPTIONS] write DEVICE FIRST < DATA  whole sectors from standard input
 //   diskprobe [HOST OPTIONS] enum                       SPEC, SECTORS, SECTOR_BYTES, NAME a line
+//   diskprobe [HOST OPTIONS] search DEVICE TEXT [--hex] [--case] [--unicode] [--offset N] [--from SECTOR]
+//   diskprobe [HOST OPTIONS] find DEVICE KIND [FIRST LAST]
+//   diskprobe [HOST OPTIONS] copy DEVICE FIRST COUNT DEST | copy DEVICE FIRST COUNT --to IMAGE2 START
 //
 // DEVICE is a device as the configuration file names one ("B80" the first BIOS hard disk,
 // "B0" the first floppy, "DC" the DOS drive C:), "I" and a host path for an image, or else a
@@ -34,6 +37,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/realmode.h"
 #include "platform/screen/screen.h"
+#include "tests/diskprobe/diskprobe_editor.h"
 #include "tests/probe_support.h"
 
 namespace {
@@ -159,14 +163,15 @@ int Enumerate() {
 int Run(const std::vector<char*>& Args) {
   const size_t N = Args.size();
   const std::string Command = N > 1 ? Args[1] : "";
-  const bool Known = (Command == "describe" && N == 3) || (Command == "read" && N == 5) ||
+  const bool Editor = IsEditorProbeCommand(Command) && N >= 4;
+  const bool Known = Editor || (Command == "describe" && N == 3) || (Command == "read" && N == 5) ||
                      (Command == "write" && N == 4) || (Command == "enum" && N == 2);
   if (!Known)
     return Fail(
         "usage: diskprobe [HOST OPTIONS] describe DEVICE | read DEVICE FIRST COUNT | write DEVICE FIRST < DATA | enum");
   uint32_t First = 0, Count = 0;
-  if (N >= 4 && !ParseNumber(Args[3], First)) return Fail("FIRST is not a sector number");
-  if (N == 5 && !ParseNumber(Args[4], Count)) return Fail("COUNT is not a number of sectors");
+  if (!Editor && N >= 4 && !ParseNumber(Args[3], First)) return Fail("FIRST is not a sector number");
+  if (!Editor && N == 5 && !ParseNumber(Args[4], Count)) return Fail("COUNT is not a number of sectors");
 
   InitRealModeUnit();
   // The screen takes the status-line reports of failed sectors (a --dump= file shows them).
@@ -177,7 +182,10 @@ int Run(const std::vector<char*>& Args) {
   if (!DescribeArgument(Args[2], Spec, Code)) return Code;
   TDisk* Disk = OpenDisk(Spec, TDiskSettings{}, ScreenReports());
   if (Disk == nullptr) return Fail("not enough memory for the disk");
-  if (Command == "describe") Code = Describe(*Disk);
+  if (Command == "search") Code = SearchDisk(*Disk, Args);
+  else if (Command == "find") Code = FindSectors(*Disk, Args);
+  else if (Command == "copy") Code = CopySectors(*Disk, Args);
+  else if (Command == "describe") Code = Describe(*Disk);
   else if (Command == "read") Code = Read(*Disk, First, Count);
   else Code = Write(*Disk, First);
   FreeDisk(Disk);
@@ -190,9 +198,7 @@ int main(int argc, char** argv) {
   // Headless, so that the terminal stays as it is and standard output carries nothing but
   // what the command writes. No script drives the probe: the runner goes, while the screen
   // stays (a --dump= file shows its last state, the status line included).
-  std::vector<char*> HostArgs(argv, argv + argc);
-  static char Headless[] = "--headless";
-  HostArgs.insert(HostArgs.begin() + 1, Headless);
+  std::vector<char*> HostArgs = ProbeHostArgs(argc, argv);
   std::vector<char*> Args;
   std::string Error;
   if (!host::StartMachine(int(HostArgs.size()), HostArgs.data(), Args, Error)) return Fail(Error.c_str());
