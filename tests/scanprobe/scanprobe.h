@@ -1,0 +1,17 @@
+// What the scans of scanprobe share: the opened image and the range asked for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disk/disk.h"
+
+struct TProbeRange {
+  uint32_t First;
+  uint32_t Last;
+};
+
+int ProbeFail(const std::string& Text, int Status = 1);
+// The NTFS scan over Range with its options (--save LOG, --load LOG) in Options.
+int RunNtfsProbe(TDisk& Disk, const TProbeRange& Range, const std::vector<char*>& Options);
