@@ -148,26 +148,33 @@ void ScanBlock(TNtfsScanState& State, uint32_t Start, uint32_t Count) {
 
 }  // namespace
 
-bool NtfsScanStep(TNtfsScanState& State) {
-  if (State.Disk == nullptr || State.Buffer == nullptr) return false;
-  if (State.Block > State.BufferSectors) State.Block = State.BufferSectors;
-  if (State.RangeChanged) ReevaluateScan(State);
-  if (IsNtfsScanComplete(State)) return false;
-  if (State.NextSector > State.RangeLast) {
+int64_t NextNtfsSample(TNtfsScanState& State) {
+  while (!IsNtfsScanComplete(State)) {
+    if (State.NextSector <= State.RangeLast) return State.NextSector;
+    // Each pass after the first samples the midpoints of the grid before it.
     if (State.Shift != 0) State.Step /= 2;
     State.Shift = State.Step / 2;
     State.PassFirst = RoundUp(uint64_t(State.RangeFirst) + State.Shift, State.Step) - State.Shift;
     State.NextSector = State.PassFirst;
-    if (IsNtfsScanComplete(State)) return false;
-    if (State.NextSector > State.RangeLast) return true;
   }
-  const uint32_t s = State.NextSector;
+  return -1;
+}
+
+bool NtfsScanStep(TNtfsScanState& State) {
+  if (State.Disk == nullptr || State.Buffer == nullptr) return false;
+  if (State.Block > State.BufferSectors) State.Block = State.BufferSectors;
+  if (State.RangeChanged) ReevaluateScan(State);
+  const int64_t Sample = NextNtfsSample(State);
+  if (Sample < 0) return false;
+  const uint32_t s = uint32_t(Sample);
   const uint64_t Following = uint64_t(s) + State.Step;
   const uint32_t AfterStep = Following > uint64_t(State.RangeLast) ? State.RangeLast + 1 : uint32_t(Following);
   const int32_t Inside = FindFragmentAt(*State.Fragments, s);
   if (Inside >= 0) {
-    State.NextSector = RoundUp(FragmentEnd(State.Fragments->Items[Inside]), State.Step);
-    if (State.NextSector < s) State.NextSector = State.RangeLast + 1;
+    // On to the first sample of this pass's grid behind the fragment.
+    const uint64_t End = FragmentEnd(State.Fragments->Items[Inside]);
+    const uint64_t Next = State.PassFirst + uint64_t(RoundUp(End - State.PassFirst, State.Step));
+    State.NextSector = Next > State.RangeLast ? State.RangeLast + 1 : uint32_t(Next);
     return true;
   }
   if (s % (2 * uint64_t(State.Step)) == 0 && s / 2 > State.Step) {

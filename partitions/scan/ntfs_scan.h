@@ -44,6 +44,9 @@ void FreeNtfsScanState(TNtfsScanState& State);
 void SetNtfsScanRange(TNtfsScanState& State, uint32_t First, uint32_t Last);
 // Whether every sample of the range has been taken.
 bool IsNtfsScanComplete(const TNtfsScanState& State);
+// The sector the next block is read from, moving on to the next pass when one ends; -1 once
+// every sample of the range has been taken.
+int64_t NextNtfsSample(TNtfsScanState& State);
 // One block; false once the scan is complete.
 bool NtfsScanStep(TNtfsScanState& State);
 // The candidates from the fragments as they stand.
