@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "partitions/scan/ntfs_scan.h"
+#include "partitions/scan/ntfs_scan_log.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_files.h"
 #include "partitions/scan/ntfs_scan_rows.h"
 #include "tests/probe_support.h"
 #include "tests/scanprobe/scanprobe.h"
@@ -26,12 +29,29 @@ int PrintNtfs(const TNtfsScanState& State) {
 
 }  // namespace
 
-int RunNtfsProbe(TDisk& Disk, const TProbeRange& Range, const std::vector<char*>& Options) {
-  if (!Options.empty()) return ProbeFail("unknown option " + std::string(Options[0]), 2);
-  TNtfsScanState State;
-  if (!PrepareNtfsScan(State, Disk)) return ProbeFail("not enough memory for the scan");
-  SetNtfsScanRange(State, Range.First, Range.Last);
+int RunNtfsProbe(TDisk& Disk, const TProbeRange& Range, bool Ranged, const std::vector<char*>& Options) {
+  const char* Save = nullptr;
+  const char* Load = nullptr;
+  for (size_t i = 0; i < Options.size(); i += 2) {
+    const bool HasValue = i + 1 < Options.size();
+    if (HasValue && std::strcmp(Options[i], "--save") == 0 && Save == nullptr) Save = Options[i + 1];
+    else if (HasValue && std::strcmp(Options[i], "--load") == 0 && Load == nullptr) Load = Options[i + 1];
+    else return ProbeFail("unknown option " + std::string(Options[i]), 2);
+  }
+  TNtfsScanState State{};
+  if (Load != nullptr) {
+    if (!LoadNtfsScanLogFile(State, Disk, DosPath(Load).c_str()))
+      return ProbeFail(std::string(Load) + ": " + DosErrorText(LastDosError));
+    if (Ranged) SetNtfsScanRange(State, Range.First, Range.Last);
+  } else {
+    if (!PrepareNtfsScan(State, Disk)) return ProbeFail("not enough memory for the scan");
+    SetNtfsScanRange(State, Range.First, Range.Last);
+  }
   while (NtfsScanStep(State)) {}
+  if (Save != nullptr && !SaveNtfsScanLogFile(State, DosPath(Save).c_str())) {
+    FreeNtfsScanState(State);
+    return ProbeFail(std::string(Save) + ": the log was not written: " + DosErrorText(LastDosError));
+  }
   const int Code = PrintNtfs(State);
   FreeNtfsScanState(State);
   return Code;

@@ -1,7 +1,7 @@
 // scanprobe: the lost-volume scans of a disk image run headless to the end, so that scripts
 // can compare what they find with the reference tools.
 //
-//   scanprobe [HOST OPTIONS] IMAGE ntfs [--first S --last E] [--save LOG | --load LOG]
+//   scanprobe [HOST OPTIONS] IMAGE ntfs [--first S --last E] [--load LOG] [--save LOG]
 //
 // The scan runs through the same state and steps as the scan window, over sectors S to E
 // (the whole image by default). One line per candidate, tab-separated: KIND START SECTORS
@@ -34,7 +34,7 @@ int ProbeFail(const std::string& Text, int Status) {
 
 namespace {
 
-const char Usage[] = "usage: scanprobe [HOST OPTIONS] IMAGE ntfs [--first S --last E] [--save LOG | --load LOG]";
+const char Usage[] = "usage: scanprobe [HOST OPTIONS] IMAGE ntfs [--first S --last E] [--load LOG] [--save LOG]";
 
 int Run(const std::vector<char*>& Args) {
   if (Args.size() < 3) return ProbeFail(Usage, 2);
@@ -69,7 +69,7 @@ int Run(const std::vector<char*>& Args) {
     CloseDisk(Disk, Info);
     return ProbeFail("the range must lie within sectors 0 - " + std::to_string(Total - 1), 2);
   }
-  const int Code = RunNtfsProbe(*Disk, {First, Last}, Options);
+  const int Code = RunNtfsProbe(*Disk, {First, Last}, Ranged, Options);
   CloseDisk(Disk, Info);
   return Code;
 }

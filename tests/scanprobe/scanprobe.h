@@ -13,5 +13,5 @@ struct TProbeRange {
 };
 
 int ProbeFail(const std::string& Text, int Status = 1);
-// The NTFS scan over Range with its options (--save LOG, --load LOG) in Options.
-int RunNtfsProbe(TDisk& Disk, const TProbeRange& Range, const std::vector<char*>& Options);
+// The NTFS scan over Range (Ranged: asked for, else the whole disk or the loaded log's) with its options (--save LOG, --load LOG) in Options.
+int RunNtfsProbe(TDisk& Disk, const TProbeRange& Range, bool Ranged, const std::vector<char*>& Options);
