@@ -19,6 +19,8 @@ int RunFatVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* 
 // Command "ls" or "describe" on the NTFS volume whose boot sector (512 bytes) is at Offset.
 int RunNtfsVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
                   uint32_t Sector);
+// ls of the NTFS volume a scan of the whole disk finds first.
+int RunNtfsScanVolume(TDisk& Disk, bool WithDeleted);
 
 // A code page 866 text as UTF-8.
 std::string Utf8(const char* Oem);
