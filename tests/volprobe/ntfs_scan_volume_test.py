@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ntfs_volume_reference_test as ref  # noqa: E402
 
 # The damaged image, the undamaged one and the volume's start in it.
-CASES = [("lost-ntfs.img", "ntfs-unaligned.img", 5001)]
+CASES = [("lost-ntfs.img", "ntfs-unaligned.img", 5001), ("lost-ntfs-mft.img", "ntfs-unaligned.img", 5001)]
 
 
 class ScannedVolume(ref.Volume):
