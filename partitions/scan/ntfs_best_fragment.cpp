@@ -7,19 +7,13 @@
 #include "fs/ntfs/ntfs_bytes.h"
 #include "fs/ntfs/ntfs_record.h"
 #include "fs/ntfs/ntfs_runlist.h"
+#include "partitions/scan/ntfs_record_checks.h"
 #include "partitions/scan/ntfs_scan_parts.h"
 
 int32_t ScoreMftRuns(const uint8_t* Record0, uint32_t Size, const TNtfsCandidate& P, const TFragmentTable& Table) {
   const uint32_t c = P.ClusterSectors, r = P.RecordSectors;
   if (P.StartSector == -1 || c == 0 || r == 0) return 0;
-  const uint8_t* Cursor = Record0;
-  uint32_t Bytes = Size;
-  const uint8_t* Data = nullptr;
-  for (const uint8_t* a = FirstAttrRecord(Cursor, Bytes); Cursor != nullptr; a = NextAttrRecord(Cursor, Bytes))
-    if (a != nullptr && a[8] != 0 && IsDataAttr(a) && NtLoad64(a + 0x10) == 0) {
-      Data = a;
-      break;
-    }
+  const uint8_t* Data = FindNonResidentAttr(Record0, Size, frnData);
   if (Data == nullptr) return 0;
   const uint32_t Length = NtLoad32(Data + 4), RunsAt = NtLoad16(Data + 0x20);
   if (RunsAt >= Length) return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disk/disk_testing.h"
+#include "partitions/scan/ntfs_scan_testing.h"
 #include "fs/ntfs/ntfs_volume.h"
 
 namespace {
@@ -19,14 +20,10 @@ class NtfsCandidateLayout : public TDiskTest {};
 // wiped.img's NTFS volume (fsstat of the undamaged image: $MFT at cluster 4, its mirror at
 // 5119, 4 KiB clusters, 1 KiB records) opened from the scan's candidate alone.
 TEST_F(NtfsCandidateLayout, CandidateGivesTheMftAndMirrorClusters) {
-  const char* Build = std::getenv("SALVAGE_BUILD_DIR");
-  const std::string Path = std::string(Build ? Build : "build") + "/fixtures/wiped.img";
-  std::ifstream File(Path, std::ios::binary);
-  if (!File) GTEST_SKIP() << "no " << Path;
-  std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
-  TFakeDevice Device(uint32_t(Bytes.size() / 512));
-  Device.Sectors = Bytes;
-  TDisk* Disk = OpenOn(Device, FakeSpec(uint32_t(Bytes.size() / 512)));
+  auto Device = ntfsscantest::LoadFixtureImage("wiped.img");
+  if (Device == nullptr) GTEST_SKIP() << "wiped.img is not built";
+  const uint32_t Total = uint32_t(Device->Sectors.size() / 512);
+  TDisk* Disk = OpenOn(*Device, FakeSpec(Total));
   ASSERT_NE(Disk, nullptr);
   TNtfsScanState State{};
   ASSERT_TRUE(PrepareNtfsScan(State, *Disk));

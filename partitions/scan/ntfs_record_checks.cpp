@@ -152,20 +152,23 @@ bool AnalyseFileRecord(const uint8_t* Record, uint32_t BytesPerSector, TFileReco
   return true;
 }
 
-int32_t FirstIndexRunLcn(const uint8_t* Record, uint32_t Size, int32_t Which, uint16_t& Sequence) {
-  Sequence = ReferenceSequence(Record);
+const uint8_t* FindNonResidentAttr(const uint8_t* Record, uint32_t Size, int32_t Which) {
   const uint8_t* Cursor = Record;
   uint32_t Bytes = Size;
-  for (const uint8_t* a = FirstAttrRecord(Cursor, Bytes); Cursor != nullptr; a = NextAttrRecord(Cursor, Bytes)) {
-    if (a == nullptr || a[8] == 0) continue;
-    if (!(Which == frnData ? IsDataAttr(a) : IsIndexAllocI30(a))) continue;
-    if (NtLoad64(a + 0x10) != 0) continue;
-    int32_t FirstLcn = -1, Highest = 0;
-    int64_t Clusters = 0;
-    WalkRuns(a, FirstLcn, Highest, Clusters);
-    return FirstLcn;
-  }
-  return -1;
+  for (const uint8_t* a = FirstAttrRecord(Cursor, Bytes); Cursor != nullptr; a = NextAttrRecord(Cursor, Bytes))
+    if (a != nullptr && a[8] != 0 && (Which == frnData ? IsDataAttr(a) : IsIndexAllocI30(a)) && NtLoad64(a + 0x10) == 0)
+      return a;
+  return nullptr;
+}
+
+int32_t FirstIndexRunLcn(const uint8_t* Record, uint32_t Size, int32_t Which, uint16_t& Sequence) {
+  Sequence = ReferenceSequence(Record);
+  const uint8_t* a = FindNonResidentAttr(Record, Size, Which);
+  if (a == nullptr) return -1;
+  int32_t FirstLcn = -1, Highest = 0;
+  int64_t Clusters = 0;
+  WalkRuns(a, FirstLcn, Highest, Clusters);
+  return FirstLcn;
 }
 
 namespace {

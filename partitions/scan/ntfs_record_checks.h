@@ -33,6 +33,9 @@ bool AnalyseFileRecord(const uint8_t* Record, uint32_t BytesPerSector, TFileReco
 uint16_t ReferenceSequence(const uint8_t* Record);
 
 enum { frnData = 0, frnIndexAlloc = 1 };
+// The first extent (start VCN 0) of the non-resident unnamed $DATA (frnData) or $INDEX_ALLOCATION
+// "$I30" of a record of Size bytes; nil without one.
+const uint8_t* FindNonResidentAttr(const uint8_t* Record, uint32_t Size, int32_t Which);
 // LCN of the first run of the unnamed $DATA (frnData) or of $INDEX_ALLOCATION "$I30"; -1 when
 // missing, undecodable or sparse.
 int32_t FirstIndexRunLcn(const uint8_t* Record, uint32_t Size, int32_t Which, uint16_t& Sequence);

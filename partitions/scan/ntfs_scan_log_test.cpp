@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "disk/disk_testing.h"
+#include "partitions/scan/ntfs_scan_testing.h"
 
 namespace {
 
@@ -165,14 +166,10 @@ TEST_F(NtfsScanLog, FailedWriteIsReported) {
 class NtfsScanResume : public TDiskTest {};
 
 TEST_F(NtfsScanResume, HalfWayLogEndsLikeOneRun) {
-  const char* Build = std::getenv("SALVAGE_BUILD_DIR");
-  const std::string Path = std::string(Build ? Build : "build") + "/fixtures/wiped.img";
-  std::ifstream File(Path, std::ios::binary);
-  if (!File) GTEST_SKIP() << "no " << Path;
-  std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
-  TFakeDevice Device(uint32_t(Bytes.size() / 512));
-  Device.Sectors = Bytes;
-  TDisk* Disk = OpenOn(Device, FakeSpec(uint32_t(Bytes.size() / 512)));
+  auto Device = ntfsscantest::LoadFixtureImage("wiped.img");
+  if (Device == nullptr) GTEST_SKIP() << "wiped.img is not built";
+  const uint32_t Total = uint32_t(Device->Sectors.size() / 512);
+  TDisk* Disk = OpenOn(*Device, FakeSpec(Total));
   ASSERT_NE(Disk, nullptr);
   auto Run = [&](TNtfsScanState& S, int Steps) {
     for (int i = 0; (Steps < 0 || i < Steps) && NtfsScanStep(S); i++) {}

@@ -311,14 +311,7 @@ void FollowFragmentRuns(TNtfsScanState& State, int32_t Index) {
     // The $MFT record is kept apart: exploring reads other records into the record buffer.
     std::memcpy(State.Batch, State.Record, Size);
     uint8_t Mft[1024 + 64];
-    const uint8_t* Cursor = State.Batch;
-    uint32_t Bytes = Size;
-    const uint8_t* Data = nullptr;
-    for (const uint8_t* a = FirstAttrRecord(Cursor, Bytes); Cursor != nullptr; a = NextAttrRecord(Cursor, Bytes))
-      if (a != nullptr && a[8] != 0 && IsDataAttr(a) && NtLoad64(a + 0x10) == 0) {
-        Data = a;
-        break;
-      }
+    const uint8_t* Data = FindNonResidentAttr(State.Batch, Size, frnData);
     if (Data == nullptr) return;
     int64_t Least = NtLoad64(Data + 0x28);
     if (NtLoad64(Data + 0x30) < Least) Least = NtLoad64(Data + 0x30);
