@@ -139,6 +139,50 @@ fat_scan_seeds() {
   done < <(cat "$fixtures/fat-volumes.list"; printf 'lost-dos.img 63\nlost-dos.img 32193\nwiped.img 2048\nwiped.img 47104\n')
 }
 
+# ntfsscan_records: the first MiB of each NTFS volume of the scan images (boot sector, MFT and
+# its first folders), and the MiB that holds the mirror of the unaligned one.
+ntfsscan_record_seeds() {
+  local image start
+  for spec in wiped.img:147456 lost-ntfs.img:5001 lost-ntfs.img:30000; do
+    image=${spec%%:*} start=${spec##*:}
+    [ -f "$fixtures/$image" ] || continue
+    dd if="$fixtures/$image" of="$out/${image%.img}@$start" bs=512 skip="$start" count=2048 status=none
+  done
+}
+
+# ntfsscan_log: logs of the layout the scan writes, one with lists broken over lines.
+ntfsscan_log_seeds() {
+  python3 - "$out" <<'PY'
+import sys
+out = sys.argv[1]
+def log(name, frags, starts):
+    lines = ["[ntfsscan]", "MFT_frags_number=%d" % len(frags)]
+    for i, (sec, first, count, votes, folders) in enumerate(frags):
+        lines.append('MFT_frag%d="sec:%d; start:%d; len:%d"' % (i, sec, first, count))
+        lines.append('MFT_frag%d_vol="FILE:2; CLUS:8; INDX:8; coffs:0"' % i)
+        items = ["%d:%d," % v for v in votes]
+        head = 'MFT_frag%d_volstarts="%d;' % (i, len(votes))
+        chunks = [items[k:k + 16] for k in range(0, len(items), 16)] or [[]]
+        text = head + "".join(chunks[0])
+        for chunk in chunks[1:]:
+            lines.append(text + "\\\\")
+            text = "".join(chunk)
+        lines.append(text + '"')
+        lines += ["MFT_frag%d_passed=0" % i, "MFT_frag%d_maxclus=5636" % i, "MFT_frag%d_maxmftnums=134" % i]
+        lines.append('MFT_frag%d_indxs="%d;%s"' % (i, len(folders), "".join("%d," % f for f in folders)))
+        lines.append('MFT_frag%d_indxsclus="%d;%s"' % (i, len(folders), "".join("1:%d," % (100 + f) for f in folders)))
+        lines.append("MFT_frag%d_flags=3" % i)
+    lines += ['scan_range="0-4095"', 'scan_state="block:64;inc:512;first:256;shift:256;sec:768;set:0"',
+              'INDX_recs="2;5:1:900,5:1:1000,"', "INDX_recs_times=2",
+              'startsectors="%d;%s"' % (len(starts), "".join("%d:2:3," % s for s in starts)),
+              "startsectorsother=0", "maxmftnumallow=4096", "maxsector=4095", "totalsectors=0", "scannedsectors=0",
+              "volumes_number=1", 'volume0="FILE:2; CLUS:8; INDX:8; coffs:0; start:64; size:4000"', "volumeselected=0"]
+    open("%s/%s" % (out, name), "wb").write(("\r\n".join(lines) + "\r\n").encode())
+log("small", [(96, 0, 16, [(64, 2), (32, 1)], [5, 11])], [64])
+log("long-lists", [(96, 0, 16, [(8 * k, 40 - k) for k in range(40)], list(range(20, 60)))], [64, 128])
+PY
+}
+
 case $target in
   fat_volume) fat_seeds ;;
   fat_scan) fat_scan_seeds ;;
@@ -147,6 +191,8 @@ case $target in
   partition) partition_seeds ;;
   dos_drives) partition_seeds ;;
   boot_views) partition_seeds ;;
+  ntfsscan_records) ntfsscan_record_seeds ;;
+  ntfsscan_log) ntfsscan_log_seeds ;;
   ntfs_*)
     command -v mkntfs >/dev/null && command -v ntfscp >/dev/null || { echo "seeds.sh: no ntfs-3g tools" >&2; exit 77; }
     work=$(mktemp -d)

@@ -109,8 +109,9 @@ void TNtfsVolume::ReadMftIntoTree() {
   const uint32_t Device = Fs->DeviceSectorSize != 0 ? Fs->DeviceSectorSize : 512;
   const uint32_t PerRecord = Size / Device > 0 ? Size / Device : 1;
   for (int32_t m = 0; m < MatchedCount && !Broken; m++) {
-    const TNtfsFragment& f = ScanFragments[Matched[m]];
-    for (int32_t j = 0; j < f.Count && !Broken;) {
+    const TMftFragment& f = ScanFragments[Matched[m]];
+    const int32_t Count = int32_t(f.Count);
+    for (int32_t j = 0; j < Count && !Broken;) {
       const uint32_t Sector = f.StartSector + uint32_t(j) * PerRecord;
       uint32_t InCluster = 0;
       const int32_t Cluster = NtfsPosToCluster(*Fs, Sector, 0, InCluster);
@@ -121,7 +122,7 @@ void TNtfsVolume::ReadMftIntoTree() {
         continue;
       }
       ShowDone();
-      const int32_t Want = f.Count - j < int32_t(Batch) ? f.Count - j : int32_t(Batch);
+      const int32_t Want = Count - j < int32_t(Batch) ? Count - j : int32_t(Batch);
       uint32_t RecordSize = Size;
       const int32_t Good = int32_t(ReadRawFileRecords(Sector, *Fs->Disk, Buffer, RecordSize, uint32_t(Want)));
       for (int32_t i = 0; i < Good; i++) {

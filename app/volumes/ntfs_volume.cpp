@@ -153,13 +153,14 @@ void TNtfsVolume::LocateFragmentRecord(int32_t KeyKind, int32_t Number, int32_t&
     return;
   }
   if (KeyKind < 1 || KeyKind > MatchedCount || ScanFragments == nullptr || Number < 0) return;
-  const TNtfsFragment& f = ScanFragments[Matched[KeyKind - 1]];
+  const TMftFragment& f = ScanFragments[Matched[KeyKind - 1]];
+  const int32_t Count = int32_t(f.Count);
   const uint32_t PerRecord = Fs->BytesPerMftRecord / (Fs->DeviceSectorSize != 0 ? Fs->DeviceSectorSize : 512);
   if (f.FirstMft >= 0) {
-    if (Number < f.FirstMft || Number - f.FirstMft >= f.Count) return;
+    if (Number < f.FirstMft || Number - f.FirstMft >= Count) return;
     Mft = Number;
     Sector = int32_t(f.StartSector + uint32_t(Number - f.FirstMft) * PerRecord);
-  } else if (Number < f.Count) {
+  } else if (Number < Count) {
     Sector = int32_t(f.StartSector + uint32_t(Number) * PerRecord);
   }
 }

@@ -10,6 +10,7 @@
 #include "fs/ntfs/ntfs_fs.h"
 #include "fs/ntfs/ntfs_index.h"
 #include "fs/volume.h"
+#include "partitions/scan/ntfs_fragments.h"
 
 // Kinds of entry keys. A key (kind, number) names one row of the volume; kinds of 1 and more
 // name a record of MFT fragment kind - 1 that a scan found elsewhere on the device.
@@ -51,13 +52,6 @@ struct TNtfsFileEntry {
   int32_t RecordSector;  // device sector of a raw record; -1 read through $MFT
   int32_t KeyKind;
   int32_t KeyNumber;
-};
-
-// A run of MFT records a scan found on the device.
-struct TNtfsFragment {
-  int32_t FirstMft;  // -1 when the fragment does not tell
-  int32_t Count;
-  uint32_t StartSector;
 };
 
 struct TNtfsPanelLevel {
@@ -120,7 +114,7 @@ class TNtfsVolume : public TVolume {
  public:
   TNtfsFs* Fs = nullptr;  // owned
   // The MFT fragments of a scan chosen for this volume (none until a scan provides them).
-  const TNtfsFragment* ScanFragments = nullptr;
+  const TMftFragment* ScanFragments = nullptr;
   int32_t MatchedCount = 0;
   int32_t MatchedRecords = 0;
   int32_t MatchedEnd = 0;

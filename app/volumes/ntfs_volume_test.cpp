@@ -137,7 +137,13 @@ TEST_P(NtfsVolumeTest, RowsWalkOnTheParentRowReadsNothingAndOneRowIsTakenWhateve
 
 TEST_P(NtfsVolumeTest, FragmentKeysResolveOnlyInsideTheirFragment) {
   OpenVolume();
-  const TNtfsFragment Fragments[] = {{100, 4, 1000}, {-1, 4, 2000}};
+  TMftFragment Fragments[2] = {};
+  Fragments[0].FirstMft = 100;
+  Fragments[0].Count = 4;
+  Fragments[0].StartSector = 1000;
+  Fragments[1].FirstMft = -1;
+  Fragments[1].Count = 4;
+  Fragments[1].StartSector = 2000;
   Volume->ScanFragments = Fragments;
   Volume->MatchedCount = 2;
   Volume->Matched[0] = 0;

@@ -5,11 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "app/volumes/ntfs_scan_match.h"
 #include "app/volumes/ntfs_volume.h"
 #include "disk/disk.h"
 #include "fs/fs_errors.h"
 #include "fs/ntfs/ntfs_boot.h"
 #include "fs/ntfs/ntfs_volume.h"
+#include "partitions/scan/ntfs_best_fragment.h"
+#include "partitions/scan/ntfs_scan.h"
 #include "platform/base_object.h"
 #include "tests/volprobe/volprobe.h"
 
@@ -70,4 +73,36 @@ int RunNtfsVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char*
     return WithDeleted ? ListTree(*Volume) : ListIndexes(*Volume);
   }
   return Describe(*Volume, Fs->StartSector, Fs->DeviceSectorSize, Fs->BytesPerSector, Fs->TotalSectors, Sector);
+}
+
+// The "scan" volume: the device scanned for NTFS volumes, the first candidate opened with the
+// layout the scan gives it and the MFT fragments that fit it.
+int RunNtfsScanVolume(TDisk& Disk, bool WithDeleted) {
+  TNtfsScanState State{};
+  if (!PrepareNtfsScan(State, Disk)) return VolumeFail(fseNoMemory);
+  SetNtfsScanRange(State, 0, State.LastSector);
+  while (NtfsScanStep(State)) {}
+  if (State.CandidateCount == 0) {
+    FreeNtfsScanState(State);
+    return Fail("the scan found no NTFS volume", 1);
+  }
+  TNtfsBootParams Params;
+  NtfsParamsFromCandidate(State, State.Selected >= 0 ? State.Selected : 0, Params);
+  TNtfsFs* Fs = OpenNtfsFs(Disk, Params, false);
+  int Code = 0;
+  if (Fs == nullptr) {
+    Code = VolumeFail(fseNoMemory);
+  } else {
+    std::unique_ptr<TNtfsVolume> Volume(NewObject<TNtfsVolume>(Fs));
+    if (Volume == nullptr) {
+      CloseNtfsFs(Fs);
+      Code = VolumeFail(fseNoMemory);
+    } else {
+      MatchScanFragments(*Volume, *State.Fragments);
+      Volume->CurrentMft = NtfsRootRecord;
+      Code = WithDeleted ? ListTree(*Volume) : Fs->Mft == nullptr ? VolumeFail(fseBadStructure) : ListIndexes(*Volume);
+    }
+  }
+  FreeNtfsScanState(State);
+  return Code;
 }

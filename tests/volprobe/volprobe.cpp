@@ -15,6 +15,8 @@
 //                                                      own comes from RLIMIT_FSIZE). Its
 //                                                      messages print as "message: ..." lines,
 //                                                      then the summary
+//   volprobe [HOST OPTIONS] IMAGE scan ls [-d]         the same listing of the NTFS volume that
+//                                                      a scan of the whole image finds first
 //
 // The volume starts OFFSET sectors into IMAGE. TYPE is f or d, x in front for a deleted one;
 // SIZE in bytes (0 for folders), PATH UTF-8 from the root with "/" between the names.
@@ -64,7 +66,8 @@ int Run(const std::vector<char*>& Args) {
   const size_t N = Args.size();
   if (N < 4) return Usage();
   uint32_t Offset = 0, Sector = 0;
-  if (!ParseNumber(Args[2], Offset)) return Fail("OFFSET is not a sector number", 2);
+  const bool FromScan = std::strcmp(Args[2], "scan") == 0;
+  if (!FromScan && !ParseNumber(Args[2], Offset)) return Fail("OFFSET is not a sector number", 2);
   const std::string Command = Args[3];
   bool WithDeleted = false;
   if (Command == "ls" && N == 5 && std::strcmp(Args[4], "-d") == 0) WithDeleted = true;
@@ -85,6 +88,7 @@ int Run(const std::vector<char*>& Args) {
     return Fail((std::string(Args[1]) + ": " + DosErrorText(LastDosError)).c_str(), 1);
   std::unique_ptr<TDisk, void (*)(TDisk*)> Disk(OpenDisk(Spec, TDiskSettings{}, ScreenReports()), FreeDisk);
   if (Disk == nullptr) return VolumeFail(fseNoMemory);
+  if (FromScan) return Command == "ls" ? RunNtfsScanVolume(*Disk, WithDeleted) : Usage();
   uint8_t Boot[512];
   if (ReadSectors(*Disk, Offset, 0, Boot, sizeof Boot) != 0) return VolumeFail(fseIoError);
   if (std::memcmp(Boot + 3, "NTFS    ", 8) == 0)

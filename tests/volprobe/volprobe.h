@@ -26,6 +26,8 @@ int RecoverFatVolume(TFatVolume* Served, const std::vector<char*>& Args);
 // Command "ls" or "describe" on the NTFS volume whose boot sector (512 bytes) is at Offset.
 int RunNtfsVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
                   uint32_t Sector);
+// ls of the NTFS volume a scan of the whole disk finds first.
+int RunNtfsScanVolume(TDisk& Disk, bool WithDeleted);
 
 // One line per item of the walk Iter stands on (Entry its first item) and of the folders below
 // them, with Path in front; Iter is closed.
