@@ -34,7 +34,6 @@ constexpr uint32_t CommandsNotBuilt[] = {
     cmdScanNtfs,         cmdScanFat,         // the lost-volume scan windows
     cmdCopySectors,      cmdWriteToSectors,  // writing objects and sectors
     cmdSearchFatFolders,                     // the search for lost FAT folder fragments
-    cmdUpdateNtfsTree,                       // the NTFS volume's folder tree
     cmdNtfsCopyIn,       cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
 };
 
@@ -175,6 +174,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdFatCopyOrMftMirror:
     case cmdGotoMftRecord:
     case cmdOpenMftNumber:
+    case cmdUpdateNtfsTree:
       if (VolumeCommands == nullptr) return true;
       VolumeCommands->HandleCommand(Command, uint32_t(Event.Message.Info));
       if (PendingRef.ViewKind != vkNone) ShowObject(*this, TShowMode::VolumeStep);
