@@ -32,9 +32,8 @@ constexpr int MsgOpenImageTitle = 1;
 // disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
 // Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
-    cmdScanNtfs,                                                                // the NTFS scan window
-    cmdUpdateNtfsTree,                                                          // the NTFS volume's folder tree
-    cmdNtfsCopyIn,     cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
+    cmdScanNtfs,                                                            // the NTFS scan window
+    cmdNtfsCopyIn, cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
 };
 
 // The view kind of the boot sector at sector 0 of the disk.
@@ -174,6 +173,7 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdFatCopyOrMftMirror:
     case cmdGotoMftRecord:
     case cmdOpenMftNumber:
+    case cmdUpdateNtfsTree:
       if (VolumeCommands == nullptr) return true;
       VolumeCommands->HandleCommand(Command, uint32_t(Event.Message.Info));
       if (PendingRef.ViewKind != vkNone) ShowObject(*this, TShowMode::VolumeStep);

@@ -196,8 +196,17 @@ void TListView::DrawItemText(TDrawRegion& Region, const TCellRect& Rect, int32_t
     Region.FillRect({{Shown.B.X, Rect.A.Y}, Rect.B}, uint8_t(ListNormalColour >> 4));
   } else {
     Region.WriteText(Rect, Text, Length);
+    if (Index >= ItemCount) return;
+    uint8_t Attrs[MaxItemText + 3];
+    std::memset(Attrs, uint8_t(Region.Colour), size_t(Length));
+    if (!GetItemAttrs(Index, Attrs, Length)) return;
+    TCell Cells[MaxItemText + 3];
+    for (int32_t i = 0; i < Length; ++i) Cells[i] = TCell(uint16_t(Attrs[i]) << 8 | uint8_t(Text[i]));
+    Region.WriteCells(Rect.A.X, Rect.A.Y, std::min(Length, Rect.B.X - Rect.A.X), 1, Cells);
   }
 }
+
+bool TListView::GetItemAttrs(int32_t, uint8_t*, int32_t) { return false; }
 
 void TListView::DrawItem(int32_t Index) {
   TCellRect Rect;

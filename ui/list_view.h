@@ -17,6 +17,9 @@
 constexpr uint32_t ListFocusedColour = 0x0F;
 constexpr uint32_t ListNormalColour = 0x8F;
 
+// Text colour Index (0-15) over the background of the item attribute Attr.
+constexpr uint8_t ListTextColour(uint8_t Attr, uint8_t Index) { return uint8_t((Attr & 0xF0) | (Index & 0x0F)); }
+
 // The longest item text GetText is asked for.
 constexpr int32_t MaxItemText = 255;
 
@@ -81,6 +84,10 @@ class TListView : public TScrollView {
   virtual void FocusItemNotify(int32_t Index, bool Scroll);
   // Text: room for MaxLength characters and a NUL. Colour may be changed.
   virtual void GetText(char* Text, int32_t Index, int32_t MaxLength, uint32_t& Colour);
+  // For an item whose parts differ in colour: Attrs[0..Length) come preset to the item's
+  // attribute, Attrs[0] for the leading blank and Attrs[1 + i] for character i of its text.
+  // False (here) draws the item in one colour. Single-column lists only.
+  virtual bool GetItemAttrs(int32_t Index, uint8_t* Attrs, int32_t Length);
   virtual bool IsFocused(int32_t Index);
   // View coordinates, clipped to the client area; empty for an index outside the items or
   // an item not in view.

@@ -279,6 +279,39 @@ TEST_F(ListViewTest, ASingleColumnHighlightsTheWholeRowAndTakesTheCursor) {
   EXPECT_EQ(TextCursorPos, (2 << 8) | 1) << "the second column of the focused item";
 }
 
+// Odd items give their text (not the blanks around it) colour 12.
+class TMarkedList : public TNumberList {
+ public:
+  bool GetItemAttrs(int32_t Index, uint8_t* Attrs, int32_t Length) override {
+    if (Index % 2 == 0) return false;
+    for (int32_t i = 1; i + 1 < Length; ++i) Attrs[i] = ListTextColour(Attrs[i], 12);
+    return true;
+  }
+};
+
+TEST_F(ListViewTest, AnItemColoursItsCellsOverTheRowsBackground) {
+  TMarkedList* List = NewObject<TMarkedList>(Rect(0, 0, 21, 10), 0, hbVertical);
+  List->SetRange(4);
+  Owner->Insert(List);
+  List->FocusItem(3, false);
+  EXPECT_EQ(RowText(1, 0, 20), " I1" + std::string(17, ' '));
+  EXPECT_EQ(RowText(3, 0, 20), " I3" + std::string(17, ' ')) << "the text is the item's";
+  const struct {
+    int32_t Row;
+    uint8_t Text, Rest;
+  } Cases[] = {
+      {0, ListNormalColour, ListNormalColour},
+      {1, (ListNormalColour & 0xF0) | 12, ListNormalColour},
+      {3, (ListFocusedColour & 0xF0) | 12, ListFocusedColour},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Row);
+    EXPECT_EQ(AttrAt(0, Case.Row), Case.Rest);
+    for (int32_t X = 1; X < 3; ++X) EXPECT_EQ(AttrAt(X, Case.Row), Case.Text) << X;
+    for (int32_t X = 3; X < 20; ++X) EXPECT_EQ(AttrAt(X, Case.Row), Case.Rest) << X;
+  }
+}
+
 TEST_F(ListViewTest, ItemsStayInsideTheClientArea) {
   // A framed list scrolled into the middle of its first column: that column's cell reaches
   // over the frame, which the list must not paint.

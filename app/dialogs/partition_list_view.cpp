@@ -6,6 +6,7 @@
 #include "editor/editor_commands.h"
 #include "editor/object_ref.h"
 #include "editor/viewer_factory.h"
+#include "partitions/partition_row_colours.h"
 #include "partitions/partition_row_text.h"
 #include "ui/dispatch.h"
 #include "ui/view_commands.h"
@@ -93,6 +94,17 @@ void TPartitionListView::GetText(char* Text, int32_t Index, int32_t MaxLength, u
   // Column 0 of the row is its leading blank, which the list draws itself.
   std::strncpy(Text, Row + 1, size_t(MaxLength));
   Text[MaxLength] = 0;
+}
+
+bool TPartitionListView::GetItemAttrs(int32_t Index, uint8_t* Attrs, int32_t Length) {
+  if (Info == nullptr || Index < 0 || Index >= Info->RowCount) return false;
+  uint8_t Colours[kPartitionRowColumns];
+  GetPartitionRowColours(*Info, Info->Rows, Info->RowCount, Index, Colours);
+  // Cell 0 of the list item is the row's column 0, its leading blank.
+  for (int32_t i = 0; i < Length && i < kPartitionRowColumns; i++) {
+    if (Colours[i] != kListOwnColour) Attrs[i] = ListTextColour(Attrs[i], Colours[i]);
+  }
+  return true;
 }
 
 uint8_t TPartitionListView::FocusedRowType() const {

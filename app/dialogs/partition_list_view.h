@@ -20,6 +20,7 @@ class TPartitionListView : public TListView {
 
   bool Init(const TCellRect& Bounds, TPartitionInfo* Shown, bool Full, TObjectRef* Pending);
   void GetText(char* Text, int32_t Index, int32_t MaxLength, uint32_t& Colour) override;
+  bool GetItemAttrs(int32_t Index, uint8_t* Attrs, int32_t Length) override;
   void FocusChanged() override;
   // A double click presses the dialog's default button.
   bool ItemDoubleClick(bool Flag) override;

@@ -106,6 +106,11 @@ void TNtfsVolumeCommands::HandleCommand(uint32_t Command, uint32_t Number) {
       FreeObjectRef(*ObjectRef);
       OpenMftRecord(&Fs, Fs.Disk, int32_t(Number), -1, *ObjectRef);
       break;
+    case cmdUpdateNtfsTree:
+      // The tree is read again from the records when the panel lists it next.
+      V.ReleaseBuffers();
+      if (FilesWindow != nullptr) static_cast<TFilesWindow*>(FilesWindow)->Setup();
+      return;
     default: return;
   }
   // Until the record and index viewers come, their sectors show as the sector view does.

@@ -8,6 +8,7 @@
 
 #include "app/panels/ntfs_files_window.h"
 #include "app/volumes/ntfs_volume_commands.h"
+#include "editor/editor_commands.h"
 #include "editor/object_ref.h"
 #include "fs/ntfs/ntfs_image_testing.h"
 #include "platform/base_object.h"
@@ -260,6 +261,28 @@ TEST_P(NtfsVolumeTest, AWalksItemOpensAsItsDataOrItsFoldersIndex) {
   Served->CloseIterator(Iter);
   EXPECT_EQ(Seen, 2);
   FreeObjectRef(Ref);
+  delete Commands;
+}
+
+// Updating the tree drops what it held (here a node no record gives); the next build reads
+// the records again.
+TEST_P(NtfsVolumeTest, UpdatingTheTreeReadsItAgainFromTheRecords) {
+  OpenVolume();
+  TObjectRef Ref;
+  TNtfsVolumeCommands* Commands = NewObject<TNtfsVolumeCommands>(Volume, &Ref);
+  ASSERT_NE(Commands, nullptr);
+  TNtfsVolume* Served = Volume;
+  Volume = nullptr;  // the adapter owns it now
+  ASSERT_TRUE(Served->BuildFolderTree());
+  const int32_t Read = Served->Tree.Count;
+  TAddTreeResult r;
+  Served->AddTreeNode(300, {nkVirtualFolder, 300}, 0, r);
+  ASSERT_EQ(Served->Tree.Count, Read + 1);
+  Commands->HandleCommand(cmdUpdateNtfsTree, 0);
+  EXPECT_EQ(Ref.ViewKind, vkNone) << "nothing is opened";
+  EXPECT_EQ(Served->Tree.Count, 0);
+  ASSERT_TRUE(Served->BuildFolderTree());
+  EXPECT_EQ(Served->Tree.Count, Read);
   delete Commands;
 }
 
