@@ -312,7 +312,11 @@ void CopyOutFile() {
     Pos += Put;
     c.Tally.BytesWritten += Put;
   }
-  if (Handle != kNoDosHandle) FinishOutput(Handle, Full);
+  if (Handle != kNoDosHandle) {
+    FinishOutput(Handle, Full);
+    // Nothing read of a file that has data: an empty output would pass for the file.
+    if (Pos == 0 && Size > 0 && ReadError != 0 && Part == 0) RemoveFile(Full, false);
+  }
   ReleaseBlock(Buffer);
   FreeObjectRef(Ref);
   // A file left short (a break included) is not counted as saved.
