@@ -9,6 +9,8 @@
 #include "app/open_device.h"
 #include "app/recovery/recovery_screen.h"
 #include "app/dialogs/select_drive.h"
+#include "app/volumes/ntfs_volume.h"
+#include "app/volumes/ntfs_write_commands.h"
 #include "app/volumes/volume_commands.h"
 #include "editor/editor_window.h"
 #include "editor/viewer_factory.h"
@@ -17,6 +19,7 @@
 #include "partitions/partition_tests.h"
 #include "ui/desktop.h"
 #include "platform/text/messages.h"
+#include "platform/input/events.h"
 #include "ui/dispatch.h"
 #include "ui/file_dialog.h"
 #include "ui/menu.h"
@@ -31,11 +34,11 @@ constexpr int MsgOpenImageTitle = 1;
 // disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
 // Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
-    cmdScanNtfs,         cmdScanFat,         // the lost-volume scan windows
-    cmdCopySectors,      cmdWriteToSectors,  // writing objects and sectors
-    cmdSearchFatFolders,                     // the search for lost FAT folder fragments
-    cmdUpdateNtfsTree,                       // the NTFS volume's folder tree
-    cmdNtfsCopyIn,       cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
+    cmdScanNtfs,         cmdScanFat,                         // the lost-volume scan windows
+    cmdCopySectors,      cmdWriteToSectors,                  // writing objects and sectors
+    cmdSearchFatFolders,                                     // the search for lost FAT folder fragments
+    cmdUpdateNtfsTree,                                       // the NTFS volume's folder tree
+    cmdNtfsCopyIn,       cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
 };
 
 // The view kind of the boot sector at sector 0 of the disk.
@@ -66,6 +69,12 @@ TShowMode PendingShowMode(uint32_t Command) {
     case cmdOpenPending:
     default: return TShowMode::EditorCurrent;
   }
+}
+
+// The open volume when it is an NTFS one.
+TNtfsVolume* CurrentNtfsVolume(TVolumeCommands* Commands) {
+  if (Commands == nullptr || Commands->Volume == nullptr || Commands->Volume->Kind != volNtfs) return nullptr;
+  return static_cast<TNtfsVolume*>(Commands->Volume);
 }
 
 bool MenuCommandDisabled(const TMenu* Menu, uint32_t Command) {
@@ -235,6 +244,14 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdOpenPendingMode2:
       ShowObject(*this, PendingShowMode(Command));
       UpdateCommands();
+      return true;
+    case cmdNtfsCreateFolder: AskCreateFolder(CurrentNtfsVolume(VolumeCommands)); return true;
+    case cmdCreateFolderReady: PostEvent(ekCommand, Command + 1, 0); return true;
+    case cmdCreateFolderRun:
+      // The files window is built anew over what the volume holds after the change.
+      if (FilesWindow != nullptr) CloseFilesWindow();
+      RunCreateFolder(CurrentNtfsVolume(VolumeCommands));
+      PostEvent(ekCommand, cmdFilesWindow, 0);
       return true;
     case cmdRecoverSelection:
       if (VolumeCommands != nullptr) RecoverSelectionOnScreen(*VolumeCommands);
