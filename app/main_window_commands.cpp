@@ -34,11 +34,11 @@ constexpr int MsgOpenImageTitle = 1;
 // disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
 // Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
-    cmdScanNtfs,         cmdScanFat,                         // the lost-volume scan windows
-    cmdCopySectors,      cmdWriteToSectors,                  // writing objects and sectors
-    cmdSearchFatFolders,                                     // the search for lost FAT folder fragments
-    cmdUpdateNtfsTree,                                       // the NTFS volume's folder tree
-    cmdNtfsCopyIn,       cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
+    cmdScanNtfs,         cmdScanFat,          // the lost-volume scan windows
+    cmdCopySectors,      cmdWriteToSectors,   // writing objects and sectors
+    cmdSearchFatFolders,                      // the search for lost FAT folder fragments
+    cmdUpdateNtfsTree,                        // the NTFS volume's folder tree
+    cmdNtfsCopyIn,       cmdNtfsRepairIndex,  // the NTFS write tools
 };
 
 // The view kind of the boot sector at sector 0 of the disk.
@@ -246,6 +246,13 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       UpdateCommands();
       return true;
     case cmdNtfsCreateFolder: AskCreateFolder(CurrentNtfsVolume(VolumeCommands)); return true;
+    case cmdNtfsRemove:
+      // The files window is built anew over what the volume holds after the change.
+      if (DeleteNtfsEntry(CurrentNtfsVolume(VolumeCommands))) {
+        PostEvent(ekCommand, cmdFilesWindow, 0);
+        PostEvent(ekCommand, cmdFilesWindow, 0);
+      }
+      return true;
     case cmdCreateFolderReady: PostEvent(ekCommand, Command + 1, 0); return true;
     case cmdCreateFolderRun:
       // The files window is built anew over what the volume holds after the change.

@@ -1,5 +1,6 @@
 #include "app/volumes/ntfs_write_commands.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/main_commands.h"
@@ -37,6 +38,14 @@ constexpr int MsgFolderPrompt = 330;
 constexpr int MsgFolderTitle = 331;
 constexpr int MsgNameExists = 332;
 constexpr int MsgNoFolder = 333;
+constexpr int MsgDeleteInSystem = 337;
+constexpr int MsgDeleteSystemFile = 338;
+constexpr int MsgCannotDeleteMft = 339;
+constexpr int MsgDeleteName = 340;
+constexpr int MsgUnexpectedRecord = 341;
+constexpr int MsgFolderNotEmpty = 342;
+constexpr int MsgMayNotBeEmpty = 343;
+constexpr int MsgDeleteErrors = 344;
 
 constexpr int32_t PromptMax = 127;
 constexpr int32_t NameMax = 255;
@@ -58,6 +67,24 @@ bool NameFits(const char* Path, const char* Name) {
   if (Length <= size_t(NameMax) && Length + std::strlen(Path) <= size_t(NameAndPathMax)) return true;
   Ask(MsgPathTooLong, mbError | mbOk);
   return false;
+}
+
+// Whether Folder's index holds an entry other than the end entries of its nodes; Error is set
+// when the walk could not be made.
+bool FolderHasEntries(TNtfsFile& Folder, int32_t& Error) {
+  TNtfsIndexCursor Cursor{};
+  Error = 0;
+  bool Found = false;
+  if (NtfsIndexOpen(Cursor, Folder, nullptr, 0, Error)) {
+    do {
+      if (Cursor.NotLast) {
+        Found = true;
+        break;
+      }
+    } while (NtfsIndexNext(Cursor, Error));
+  }
+  NtfsIndexClose(Cursor);
+  return Found;
 }
 
 }  // namespace
@@ -141,4 +168,67 @@ void RunCreateFolder(TNtfsVolume* Volume) {
   if (Error != 0) ReportCode(MsgNoFolder, Error);
   s.Folder = -1;
   PostEvent(ekCommand, cmdDiskDataChanged, uintptr_t(Fs.Disk));
+}
+
+bool DeleteNtfsEntry(TNtfsVolume* Volume) {
+  if (!CheckNtfsWritable(Volume) || Volume->Fs->Mft == nullptr || Volume->CurrentMft < 0) return false;
+  TNtfsFs& Fs = *Volume->Fs;
+  if (Volume->CurrentMft == NtfsExtendRecord && Ask(MsgDeleteInSystem, mbYesNo | mbDefaultNo) != cmdYes) return false;
+  const int32_t Row = Volume->Rows->FocusedRow();
+  int32_t Kind = 0, Key = 0, Node = 0;
+  TNtfsFileEntry e;
+  if (Row <= 0 || !Volume->Rows->GetNodeKey(Row, Kind, Key, Node) || !Volume->GetEntryByKey(Kind, Key, e)) return false;
+  if (e.MftNumber == 0 || e.MftNumber == 1) {
+    Ask(MsgCannotDeleteMft, mbError | mbOk);
+    return false;
+  }
+  if (e.MftNumber < NtfsSystemRecords && Ask(MsgDeleteSystemFile, mbYesNo | mbDefaultNo) != cmdYes) return false;
+  TFormatArgs Args;
+  Args.AddText(e.Entry.Name);
+  if (Ask(MsgDeleteName, mbOkCancel, &Args) != cmdOk) return false;
+  TNtfsFile Target{};
+  if (OpenNtfsFile(Target, Fs, e.MftNumber) != 0) {
+    Ask(MsgNoInit, mbError | mbOk);
+    return false;
+  }
+  const uint16_t Flags = NtLoad16(Target.RecordBuffer + 0x16);
+  bool Go = true;
+  if (((Flags & 1) == 0 || Target.SequenceNumber != e.Sequence) &&
+      Ask(MsgUnexpectedRecord, mbOkCancel | mbDefaultNo) != cmdOk)
+    Go = false;
+  if (Go && (Flags & 2) != 0) {
+    int32_t Error = 0;
+    if (FolderHasEntries(Target, Error)) {
+      Ask(MsgFolderNotEmpty, mbError | mbOk);
+      Go = false;
+    } else if (Error != 0) {
+      TFormatArgs Code;
+      Code.AddWord(uint16_t(Error));
+      Go = Ask(MsgMayNotBeEmpty, mbYesNo | mbDefaultNo, &Code) == cmdYes;
+    }
+  }
+  FreeNtfsFile(Target);
+  if (!Go) return false;
+  // The engine deletes by path; the name as the panel shows it must lead to this very record
+  // (a name with characters code page 866 lacks could name another file).
+  char Path[2 * AskedNameMax + 2];
+  std::snprintf(Path, sizeof Path, "%s%s", Volume->Path, e.Entry.Name);
+  int32_t Folder = -1;
+  uint16_t Name[256];
+  uint32_t Length = 0;
+  int32_t Error = ResolveNtfsParent(Fs, Path, Folder, Name, Length);
+  if (Error == 0 && Folder != Volume->CurrentMft) Error = fseNotFound;
+  if (Error == 0) {
+    TNtfsFile Parent{};
+    Error = OpenNtfsFile(Parent, Fs, Folder);
+    if (Error == 0) {
+      const int64_t Reference = FindNtfsName(Parent, Name, Length, Error);
+      if (Error == 0 && (Reference < 0 || int32_t(Reference & 0xFFFFFFFFFFFF) != e.MftNumber)) Error = fseNotFound;
+    }
+    FreeNtfsFile(Parent);
+  }
+  if (Error == 0) Error = NtfsRemove(Fs, Path);
+  if (Error != 0) ReportCode(MsgDeleteErrors, Error);
+  PostEvent(ekCommand, cmdDiskDataChanged, uintptr_t(Fs.Disk));
+  return true;
 }

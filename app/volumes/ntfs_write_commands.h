@@ -32,3 +32,8 @@ bool AskCreateFolder(TNtfsVolume* Volume);
 // The run step: makes the folder asked for, reports an engine error, forgets the operation and
 // queues cmdDiskDataChanged.
 void RunCreateFolder(TNtfsVolume* Volume);
+
+// Remove file/empty folder, in one step on the files window's current row: asks first (system
+// files and the system folder twice), refuses $MFT and a folder that is not empty, then
+// deletes. True when it may have written: the caller rebuilds the files window.
+bool DeleteNtfsEntry(TNtfsVolume* Volume);
