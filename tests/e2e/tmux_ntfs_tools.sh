@@ -2,7 +2,8 @@
 # The NTFS write tools on a real terminal (tmux, 80x25), in English: Tools > NTFS Tools: >
 # Create folder... in docs asks the name under the folder's path; Cancel writes nothing (the
 # image keeps its checksum); a name typed and Ok makes the folder, listed when the files window
-# opens again, on a volume ntfsfix finds sound; Alt+X with the terminal restored.
+# opens again. Remove file/empty folder... on that empty folder asks about it, Cancel writes
+# nothing, OK removes it. The volume is sound for ntfsfix; Alt+X with the terminal restored.
 set -u
 . "$(dirname "$0")/../tmux_lib.sh" "$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,11 +38,28 @@ expect_screen main "Enter directory name to create in folder" "Create folder ask
 t send-keys -t main -l 'Made here'
 t send-keys -t main Enter
 expect_screen main "Made here                 [Folder] " "the folder listed in the panel opened again"
+md5sum <"$work/fixture/ntfs.img" >"$work/made.md5"
+# Remove on the new folder, the first row below [..] (the panel opens again on [..]): Cancel on the question writes nothing, OK removes it.
+t send-keys -t main Down
+t send-keys -t main M-t
+expect_screen main "NTFS Tools:" "the Tools menu for Remove"
+t send-keys -t main Enter Down Enter
+expect_screen main 'Delete "Made here"?' "Remove asks about the row"
+t send-keys -t main Tab Enter
+sleep 0.5
+md5sum -c --status <(sed "s|-\$|$work/fixture/ntfs.img|" "$work/made.md5") || fail "Cancel on Remove wrote to the image"
+t send-keys -t main M-t
+t send-keys -t main Enter Enter
+expect_screen main 'Delete "Made here"?' "Remove asks again"
+t send-keys -t main Enter
+expect_screen main "readme.txt                      13 " "the panel opened again"
+sleep 0.5
+screen_of main | grep -q "Made here" && fail "the folder is still listed"
 
 t send-keys -t main M-x
 check_restored main 0
 ntfsfix -n "$work/fixture/ntfs.img" 2>&1 | grep -q "processed successfully" || fail "ntfsfix finds the volume unsound"
-fls -r -p "$work/fixture/ntfs.img" | grep -qP '^d/d \d+-144-\d+:\tdocs/Made here$' || fail "fls does not list the folder"
 fls -r -p "$work/fixture/ntfs.img" | grep -q 'Cancelled' && fail "the cancelled name was made"
+fls -r -p "$work/fixture/ntfs.img" | grep -qP '^-/d \* \d+-144-\d+:\tdocs/Made here$' || fail "fls does not list the folder deleted"
 
 finish "tmux checks of the NTFS write tools passed"
