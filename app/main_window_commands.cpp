@@ -9,6 +9,8 @@
 #include "app/open_device.h"
 #include "app/recovery/recovery_screen.h"
 #include "app/dialogs/select_drive.h"
+#include "app/volumes/ntfs_volume.h"
+#include "app/volumes/ntfs_write_commands.h"
 #include "app/volumes/volume_commands.h"
 #include "editor/editor_window.h"
 #include "editor/viewer_factory.h"
@@ -18,6 +20,7 @@
 #include "partitions/partition_tests.h"
 #include "ui/desktop.h"
 #include "platform/text/messages.h"
+#include "platform/input/events.h"
 #include "ui/dispatch.h"
 #include "ui/file_dialog.h"
 #include "ui/menu.h"
@@ -32,8 +35,8 @@ constexpr int MsgOpenImageTitle = 1;
 // disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
 // Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
-    cmdScanNtfs,                                                            // the NTFS scan window
-    cmdNtfsCopyIn, cmdNtfsCreateFolder, cmdNtfsRepairIndex, cmdNtfsRemove,  // the NTFS write tools
+    cmdScanNtfs,                        // the NTFS scan window
+    cmdNtfsCopyIn, cmdNtfsRepairIndex,  // the NTFS write tools
 };
 
 // The view kind of the boot sector at sector 0 of the disk.
@@ -64,6 +67,12 @@ TShowMode PendingShowMode(uint32_t Command) {
     case cmdOpenPending:
     default: return TShowMode::EditorCurrent;
   }
+}
+
+// The open volume when it is an NTFS one.
+TNtfsVolume* CurrentNtfsVolume(TVolumeCommands* Commands) {
+  if (Commands == nullptr || Commands->Volume == nullptr || Commands->Volume->Kind != volNtfs) return nullptr;
+  return static_cast<TNtfsVolume*>(Commands->Volume);
 }
 
 bool MenuCommandDisabled(const TMenu* Menu, uint32_t Command) {
@@ -247,6 +256,21 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
     case cmdOpenPendingMode2:
       ShowObject(*this, PendingShowMode(Command));
       UpdateCommands();
+      return true;
+    case cmdNtfsCreateFolder: AskCreateFolder(CurrentNtfsVolume(VolumeCommands)); return true;
+    case cmdNtfsRemove:
+      // The files window is built anew over what the volume holds after the change.
+      if (DeleteNtfsEntry(CurrentNtfsVolume(VolumeCommands))) {
+        PostEvent(ekCommand, cmdFilesWindow, 0);
+        PostEvent(ekCommand, cmdFilesWindow, 0);
+      }
+      return true;
+    case cmdCreateFolderReady: PostEvent(ekCommand, Command + 1, 0); return true;
+    case cmdCreateFolderRun:
+      // The files window is built anew over what the volume holds after the change.
+      if (FilesWindow != nullptr) CloseFilesWindow();
+      RunCreateFolder(CurrentNtfsVolume(VolumeCommands));
+      PostEvent(ekCommand, cmdFilesWindow, 0);
       return true;
     case cmdRecoverSelection:
       if (VolumeCommands != nullptr) RecoverSelectionOnScreen(*VolumeCommands);

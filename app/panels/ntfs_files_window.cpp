@@ -17,6 +17,7 @@
 #include "platform/text/format.h"
 #include "platform/text/messages.h"
 #include "platform/text/numtext.h"
+#include "ui/menu.h"
 #include "ui/progress.h"
 #include "ui/view_commands.h"
 
@@ -251,6 +252,12 @@ uint16_t TNtfsFilesWindow::GetHintContext() {
   else if (!Volume->TreeMode) Hint = HintIndexFolder;
   else Hint = HintTreeFolder;
   return uint16_t(Hint | (RowValid ? HintCanRecover : 0));
+}
+
+void TNtfsFilesWindow::UpdateCommands(TMenu* InMenu, bool Enable) {
+  const bool Chosen = Content != nullptr && (Content->Focused == 0 || (Content->Focused > 0 && RowValid != 0));
+  EnableMenuCommandRange(InMenu, cmdRecover, cmdRecover, Enable && Chosen);
+  EnableMenuCommandRange(InMenu, cmdNtfsCopyIn, cmdNtfsRemove, Enable && Volume != nullptr && Volume->HasMft());
 }
 
 bool TNtfsFilesWindow::GetTitle(char* Buffer, int32_t Max) {

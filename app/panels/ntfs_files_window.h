@@ -127,6 +127,9 @@ class TNtfsFilesWindow : public TFilesWindow, public TNtfsRowSource {
 
   void HandleEvent(TEventRecord& Event) override;
   uint16_t GetHintContext() override;
+  // Recovery on the parent row (everything listed) or a row that resolves; the write tools
+  // while the volume has its $MFT.
+  void UpdateCommands(TMenu* InMenu, bool Enable) override;
   bool GetTitle(char* Buffer, int32_t Max) override;
   // Lists the current folder again, or shows the tree at the top level.
   void Setup() override;

@@ -278,6 +278,9 @@ void CopyOutFile() {
     uint32_t Got = 0;
     const int32_t Error = ReadObjectSectors(Ref, {uint32_t(Pos / d), uint32_t(Pos % d)}, Want, Buffer, Got);
     if (Error != 0 && ReadError == 0) ReadError = Error;
+    // A read that fails with nothing (a value the engine cannot read, such as a sparse one)
+    // would be asked again for ever: the file ends here, failed.
+    if (Got == 0 && Error != 0) break;
     if (Got < Want && Error == 0) {
       // The reader has no more: the file ends here.
       Cut = true;
@@ -309,12 +312,16 @@ void CopyOutFile() {
     Pos += Put;
     c.Tally.BytesWritten += Put;
   }
-  if (Handle != kNoDosHandle) FinishOutput(Handle, Full);
+  if (Handle != kNoDosHandle) {
+    FinishOutput(Handle, Full);
+    // Nothing read of a file that has data: an empty output would pass for the file.
+    if (Pos == 0 && Size > 0 && ReadError != 0 && Part == 0) RemoveFile(Full, false);
+  }
   ReleaseBlock(Buffer);
   FreeObjectRef(Ref);
   // A file left short (a break included) is not counted as saved.
   const bool Short = Pos < Size;
-  if (Short && !c.Aborted) WriteError = true;
+  if (Short && !c.Aborted && ReadError == 0) WriteError = true;
   if (WriteError || ReadError != 0 || TooLong || Short) ++c.Tally.FilesFailed;
   else ++c.Tally.FilesWritten;
   if (Cut) ++c.Tally.FilesCut;

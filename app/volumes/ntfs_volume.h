@@ -169,6 +169,9 @@ class TNtfsVolume : public TVolume {
   bool HasExtentMap() override;
   TExtentMap* GetExtentMap() override;
   bool GetItemEntry(TVolumeIterator* Iterator, TFileEntry& Entry) override;
+  // Takes the options' filter flags and mask and reads the first item they let through from
+  // where the walk stands (the first row of an unread rows walk); none: the walk is closed.
+  bool RestartIterator(TVolumeIterator* Iterator, const TRecoveryOptions* Options, TFileEntry& Entry) override;
   bool GetEntryByCluster(int32_t Parent, int32_t Cluster, TFileEntry& Entry) override;
   // The volume holds no reference: this walk is over the root folder's index. The adapter
   // opens walks over the folder a reference names with OpenIndexIterator.

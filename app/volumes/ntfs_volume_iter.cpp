@@ -8,6 +8,7 @@
 #include "fs/fs_errors.h"
 #include "fs/ntfs/ntfs_bytes.h"
 #include "fs/ntfs/ntfs_file.h"
+#include "fs/walk_options.h"
 #include "platform/dos/paths.h"
 
 namespace {
@@ -274,6 +275,22 @@ bool TNtfsVolume::NextItem(TVolumeIterator* Iterator, TFileEntry& Entry) {
   if (!AdvanceSource(Iter) || !ReadIteratorItem(Iter, &Built)) return false;
   Entry = Built.Entry;
   return true;
+}
+
+bool TNtfsVolume::RestartIterator(TVolumeIterator* Iterator, const TRecoveryOptions* Options, TFileEntry& Entry) {
+  if (Iterator == nullptr) return false;
+  TNtfsFolderIter& Iter = *AsNtfsIter(Iterator);
+  if (Options != nullptr) {
+    Iter.Filter = uint32_t(Options->OptionBits);
+    Iter.Mask = Options->MaskFilter;
+  }
+  TNtfsFileEntry Built;
+  if (ReadIteratorItem(Iter, &Built)) {
+    Entry = Built.Entry;
+    return true;
+  }
+  CloseIterator(Iterator);
+  return false;
 }
 
 bool TNtfsVolume::GetItemEntry(TVolumeIterator* Iterator, TFileEntry& Entry) {

@@ -7,6 +7,8 @@
 
 #include "app/volumes/ntfs_scan_match.h"
 #include "app/volumes/ntfs_volume.h"
+#include "app/volumes/ntfs_volume_commands.h"
+#include "editor/object_ref.h"
 #include "disk/disk.h"
 #include "fs/fs_errors.h"
 #include "fs/ntfs/ntfs_boot.h"
@@ -54,10 +56,29 @@ int ListTree(TNtfsVolume& Volume) {
   return Volume.LastError == 0 ? 0 : VolumeFail(Volume.LastError);
 }
 
+// The root's items as a recovery walks them: its index, or with deleted items the root's node
+// of the folder tree built from every MFT record (where deleted files are found).
+TVolumeIterator* OpenRootWalk(TNtfsVolume& Volume, uint32_t Flags, TFileEntry& Entry) {
+  Volume.CurrentMft = NtfsRootRecord;
+  if ((Flags & nfDeleted) == 0) return Volume.OpenIterator(Flags, nullptr, Entry);
+  if (!Volume.BuildFolderTree()) return nullptr;
+  TNtfsFileEntry Top;
+  TNtfsFolderIter* Iter = Volume.OpenTreeIterator(-1, nfAll, nullptr, &Top);
+  while (Iter != nullptr && Iter->MftNumber != NtfsRootRecord) {
+    TFileEntry Next;
+    if (!Volume.NextItem(AsVolumeIter(Iter), Next)) break;
+  }
+  if (Iter == nullptr) return nullptr;
+  TVolumeIterator* Root = nullptr;
+  if (Iter->MftNumber == NtfsRootRecord) Root = Volume.OpenSubIterator(AsVolumeIter(Iter), Flags, nullptr, Entry);
+  Volume.CloseIterator(AsVolumeIter(Iter));
+  return Root;
+}
+
 }  // namespace
 
 int RunNtfsVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
-                  uint32_t Sector) {
+                  uint32_t Sector, const std::vector<char*>& RecoverArgs) {
   TNtfsBootParams Params{};
   ParseNtfsBoot(Offset, Boot, true, Params);
   TNtfsFs* Fs = OpenNtfsFs(Disk, Params, false);
@@ -71,6 +92,18 @@ int RunNtfsVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char*
     if (Fs->Mft == nullptr) return VolumeFail(fseBadStructure);
     Volume->CurrentMft = NtfsRootRecord;
     return WithDeleted ? ListTree(*Volume) : ListIndexes(*Volume);
+  }
+  if (std::strcmp(Command, "recover") == 0) {
+    if (Fs->Mft == nullptr) return VolumeFail(fseBadStructure);
+    TObjectRef Ref;  // the adapter's pending reference
+    TNtfsVolume* Served = Volume.release();
+    TNtfsVolumeCommands* Commands = NewObject<TNtfsVolumeCommands>(Served, &Ref);
+    if (Commands == nullptr) {
+      delete Served;
+      return VolumeFail(fseNoMemory);
+    }
+    return RecoverVolume(Commands, RecoverArgs,
+                         [Served](uint32_t Flags, TFileEntry& Entry) { return OpenRootWalk(*Served, Flags, Entry); });
   }
   return Describe(*Volume, Fs->StartSector, Fs->DeviceSectorSize, Fs->BytesPerSector, Fs->TotalSectors, Sector);
 }

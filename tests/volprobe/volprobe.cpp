@@ -91,9 +91,9 @@ int Run(const std::vector<char*>& Args) {
   if (FromScan) return Command == "ls" ? RunNtfsScanVolume(*Disk, WithDeleted) : Usage();
   uint8_t Boot[512];
   if (ReadSectors(*Disk, Offset, 0, Boot, sizeof Boot) != 0) return VolumeFail(fseIoError);
-  if (std::memcmp(Boot + 3, "NTFS    ", 8) == 0)
-    return RunNtfsVolume(*Disk, Boot, Offset, Command.c_str(), WithDeleted, Sector);
   const std::vector<char*> RecoverArgs(Args.begin() + (N >= 5 ? 4 : long(N)), Args.end());
+  if (std::memcmp(Boot + 3, "NTFS    ", 8) == 0)
+    return RunNtfsVolume(*Disk, Boot, Offset, Command.c_str(), WithDeleted, Sector, RecoverArgs);
   return RunFatVolume(*Disk, Boot, Offset, Command.c_str(), WithDeleted, Sector, RecoverArgs);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,11 @@ struct TDisk;
 struct TFileEntry;
 class TFatVolume;
 class TVolume;
+class TVolumeCommands;
 struct TVolumeIterator;
+
+// Opens the walk over the root folder's items that Flags lets through (Entry its first item).
+using TRootWalk = std::function<TVolumeIterator*(uint32_t Flags, TFileEntry& Entry)>;
 
 // A name of the volume (code page 866) in UTF-8.
 std::string Utf8(const char* Oem);
@@ -21,11 +26,12 @@ int VolumeFail(int32_t Code);
 // Command "recover" takes RecoverArgs (DEST, then its options and paths).
 int RunFatVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
                  uint32_t Sector, const std::vector<char*>& RecoverArgs = {});
-// The recover command on Served (taken over): Args are DEST [-d] [-s] [-n NEXT] [-l LIMIT] [PATH...].
-int RecoverFatVolume(TFatVolume* Served, const std::vector<char*>& Args);
-// Command "ls" or "describe" on the NTFS volume whose boot sector (512 bytes) is at Offset.
+// The recover command through Adapter (taken over, with its volume): Args are DEST [-d] [-s]
+// [-n NEXT] [-l LIMIT] [PATH...]; paths are looked up from the walks OpenRoot opens.
+int RecoverVolume(TVolumeCommands* Adapter, const std::vector<char*>& Args, const TRootWalk& OpenRoot);
+// Command "ls", "describe" or "recover" on the NTFS volume whose boot sector (512 bytes) is at Offset.
 int RunNtfsVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* Command, bool WithDeleted,
-                  uint32_t Sector);
+                  uint32_t Sector, const std::vector<char*>& RecoverArgs = {});
 // ls of the NTFS volume a scan of the whole disk finds first.
 int RunNtfsScanVolume(TDisk& Disk, bool WithDeleted);
 

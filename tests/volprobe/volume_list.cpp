@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/volumes/fat_volume.h"
+#include "app/volumes/fat_volume_commands.h"
+#include "editor/object_ref.h"
 #include "disk/disk.h"
 #include "fs/fat/fat_boot.h"
 #include "fs/file_entry.h"
@@ -89,7 +91,18 @@ int RunFatVolume(TDisk& Disk, const uint8_t* Boot, uint32_t Offset, const char* 
     FreeFatFs(Fs);
     return VolumeFail(fseNoMemory);
   }
-  if (std::strcmp(Command, "recover") == 0) return RecoverFatVolume(Volume.release(), RecoverArgs);
+  if (std::strcmp(Command, "recover") == 0) {
+    TObjectRef Ref;  // the adapter's pending reference
+    TFatVolume* Served = Volume.release();
+    TFatVolumeCommands* Commands = NewObject<TFatVolumeCommands>(Served, &Ref);
+    if (Commands == nullptr) {
+      delete Served;
+      return VolumeFail(fseNoMemory);
+    }
+    return RecoverVolume(Commands, RecoverArgs, [Served](uint32_t Flags, TFileEntry& Entry) {
+      return Served->OpenIterator(Flags, nullptr, Entry);
+    });
+  }
   if (std::strcmp(Command, "ls") == 0) return List(*Volume, WithDeleted);
   return Describe(*Volume, Fs->StartSector, Fs->DeviceSectorSize, Fs->BytesPerSector, Fs->TotalSectors, Sector);
 }

@@ -11,8 +11,7 @@
 #include "app/recovery/recovery.h"
 #include "app/recovery/recovery_names.h"
 #include "app/recovery/recovery_prompts.h"
-#include "app/volumes/fat_volume.h"
-#include "app/volumes/fat_volume_commands.h"
+#include "app/volumes/volume_commands.h"
 #include "editor/object_ref.h"
 #include "fs/file_entry.h"
 #include "platform/text/cp866.h"
@@ -69,8 +68,9 @@ class TProbePrompts : public TRecoveryPrompts {
 
 // The walk standing on the item at Path ("/"-separated UTF-8 names from the root); the walks
 // above it are closed. nullptr when there is none.
-TVolumeIterator* FindItem(TVolume& Volume, uint32_t Flags, const std::string& Path, TFileEntry& Entry) {
-  TVolumeIterator* It = Volume.OpenIterator(Flags, nullptr, Entry);
+TVolumeIterator* FindItem(TVolume& Volume, const TRootWalk& OpenRoot, uint32_t Flags, const std::string& Path,
+                          TFileEntry& Entry) {
+  TVolumeIterator* It = OpenRoot(Flags, Entry);
   size_t From = 0;
   while (It != nullptr) {
     const size_t Slash = Path.find('/', From);
@@ -97,13 +97,9 @@ TVolumeIterator* FindItem(TVolume& Volume, uint32_t Flags, const std::string& Pa
 
 }  // namespace
 
-int RecoverFatVolume(TFatVolume* Served, const std::vector<char*>& Args) {
-  TObjectRef Ref;
-  std::unique_ptr<TFatVolumeCommands> Commands(NewObject<TFatVolumeCommands>(Served, &Ref));
-  if (Commands == nullptr) {
-    delete Served;
-    return VolumeFail(0x0008);
-  }
+int RecoverVolume(TVolumeCommands* Adapter, const std::vector<char*>& Args, const TRootWalk& OpenRoot) {
+  std::unique_ptr<TVolumeCommands> Commands(Adapter);
+  TVolume* Served = Commands->Volume;
   TProbePrompts Prompts;
   bool Deleted = false;
   std::vector<std::string> Paths;
@@ -132,13 +128,13 @@ int RecoverFatVolume(TFatVolume* Served, const std::vector<char*>& Args) {
   if (Context.ShortNames && !OpenRenameBatch()) {
     Status = Fail("the rename batch cannot be made", 1);
   } else if (Paths.empty()) {
-    Context.Iterator = Served->OpenIterator(Flags, nullptr, Context.Entry);
+    Context.Iterator = OpenRoot(Flags, Context.Entry);
     if (Context.Iterator != nullptr) CountItems();
-    Context.Iterator = Served->OpenIterator(Flags, nullptr, Context.Entry);
+    Context.Iterator = OpenRoot(Flags, Context.Entry);
     if (Context.Iterator != nullptr) RecoverItems();
   } else {
     for (const std::string& Path : Paths) {
-      Context.Iterator = FindItem(*Served, Flags, Path, Context.Entry);
+      Context.Iterator = FindItem(*Served, OpenRoot, Flags, Path, Context.Entry);
       if (Context.Iterator == nullptr) {
         Status = Fail((Path + ": no such item").c_str(), 1);
         break;

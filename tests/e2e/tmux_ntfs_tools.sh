@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The NTFS write tools on a real terminal (tmux, 80x25), in English: Tools > NTFS Tools: >
+# Create folder... in docs asks the name under the folder's path; Cancel writes nothing (the
+# image keeps its checksum); a name typed and Ok makes the folder, listed when the files window
+# opens again. Remove file/empty folder... on that empty folder asks about it, Cancel writes
+# nothing, OK removes it. The volume is sound for ntfsfix; Alt+X with the terminal restored.
+set -u
+. "$(dirname "$0")/../tmux_lib.sh" "$1"
+here=$(cd "$(dirname "$0")" && pwd)
+command -v mkntfs >/dev/null 2>&1 && command -v ntfs-3g >/dev/null 2>&1 || { echo "no ntfs-3g: skipped"; exit 77; }
+
+bash "$here/scripts/ntfs_panel.fixture" "$work/fixture" >/dev/null || { echo "no mount for the fixture: skipped"; exit 77; }
+launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
+wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+
+t send-keys -t main C-o
+expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
+t send-keys -t main -l 'D:\ntfs.img'
+t send-keys -t main Enter
+expect_screen main "[Folders tree (all files)]" "the panel at the root"
+t send-keys -t main Down Down Enter
+expect_screen main ' \\docs\ ' "Enter lists docs"
+t send-keys -t main M-t
+expect_screen main "NTFS Tools:" "the Tools menu"
+t send-keys -t main Up Enter
+expect_screen main "Create folder..." "the NTFS Tools menu"
+t send-keys -t main Down Enter
+expect_screen main "Enter directory name to create in folder" "Create folder asks the name"
+expect_screen main '"\\docs\"' "under the folder's path"
+t send-keys -t main -l 'Cancelled'
+t send-keys -t main Tab Tab Enter
+expect_screen main "readme.txt                      13 " "Cancel goes back to the panel"
+md5sum -c --status <(sed "s|-\$|$work/fixture/ntfs.img|" "$work/fixture/ntfs.md5") || fail "Cancel wrote to the image"
+t send-keys -t main M-t
+expect_screen main "NTFS Tools:" "the Tools menu again"
+t send-keys -t main Enter Enter
+expect_screen main "Enter directory name to create in folder" "Create folder asks again"
+t send-keys -t main -l 'Made here'
+t send-keys -t main Enter
+expect_screen main "Made here                 [Folder] " "the folder listed in the panel opened again"
+md5sum <"$work/fixture/ntfs.img" >"$work/made.md5"
+# Remove on the new folder, the first row below [..] (the panel opens again on [..]): Cancel on the question writes nothing, OK removes it.
+t send-keys -t main Down
+t send-keys -t main M-t
+expect_screen main "NTFS Tools:" "the Tools menu for Remove"
+t send-keys -t main Enter Down Enter
+expect_screen main 'Delete "Made here"?' "Remove asks about the row"
+t send-keys -t main Tab Enter
+sleep 0.5
+md5sum -c --status <(sed "s|-\$|$work/fixture/ntfs.img|" "$work/made.md5") || fail "Cancel on Remove wrote to the image"
+t send-keys -t main M-t
+t send-keys -t main Enter Enter
+expect_screen main 'Delete "Made here"?' "Remove asks again"
+t send-keys -t main Enter
+expect_screen main "readme.txt                      13 " "the panel opened again"
+sleep 0.5
+screen_of main | grep -q "Made here" && fail "the folder is still listed"
+
+t send-keys -t main M-x
+check_restored main 0
+ntfsfix -n "$work/fixture/ntfs.img" 2>&1 | grep -q "processed successfully" || fail "ntfsfix finds the volume unsound"
+fls -r -p "$work/fixture/ntfs.img" | grep -q 'Cancelled' && fail "the cancelled name was made"
+fls -r -p "$work/fixture/ntfs.img" | grep -qP '^-/d \* \d+-144-\d+:\tdocs/Made here$' || fail "fls does not list the folder deleted"
+
+finish "tmux checks of the NTFS write tools passed"
