@@ -4,13 +4,6 @@
 
 #include "disk/disk_errors.h"
 
-bool AtaIdentifyDevice(int32_t, TDriveIdentity&) { return false; }
-TDiskError AtaTransfer(uint8_t, int32_t, uint32_t, const uint32_t*, uint16_t, void*, uint32_t) {
-  return deDriveNotReady;
-}
-TDiskError AtapiRead(uint8_t, int32_t, bool, uint32_t, uint16_t, void*, uint32_t) { return deDriveNotReady; }
-bool AtapiReadToc(int32_t, TCdToc&) { return false; }
-
 bool CdromGetDriveParams(uint8_t, TDriveIdentity&) { return false; }
 bool CdromReadToc(uint8_t, TCdToc&) { return false; }
 TDiskError CdromTransfer(uint8_t, uint8_t, uint16_t, uint32_t, uint16_t, void*) { return deDriveNotReady; }
