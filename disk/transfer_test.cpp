@@ -159,9 +159,10 @@ TEST(MethodDevices, AbsentMethodsTheirLargestTransfersAndMediaClasses) {
     TMediaClass Media;
     bool HasToc;
   } kCases[] = {
-      {"ATA 28-bit", Ata28, deDriveNotReady, deDriveNotReady, 255 * 512, mcHardDisk, false},
-      {"ATA 48-bit", Ata48, deDriveNotReady, deDriveNotReady, 0x40000000, mcHardDisk, false},
-      {"ATAPI", Atapi, deDriveNotReady, deBadCommand, 255 * 2048, mcOptical, false},
+      // No device answers on the ports here: the ATA and ATAPI commands time out.
+      {"ATA 28-bit", Ata28, deTimeout, deTimeout, 255 * 512, mcHardDisk, false},
+      {"ATA 48-bit", Ata48, deTimeout, deTimeout, 0x40000000, mcHardDisk, false},
+      {"ATAPI", Atapi, deTimeout, deBadCommand, 255 * 2048, mcOptical, false},
       // Without a geometry no sector has a CHS address: refused before any BIOS call.
       {"BIOS floppy, CHS", Floppy, deInvalidSector, deInvalidSector, 0x8000, mcFloppy, false},
       {"BIOS hard disk, CHS", Hard, deInvalidSector, deInvalidSector, 0x8000, mcHardDisk, false},

@@ -8,7 +8,8 @@
 //   diskprobe [HOST OPTIONS] enum                       SPEC, SECTORS, SECTOR_BYTES, NAME a line
 //
 // DEVICE is a device as the configuration file names one ("B80" the first BIOS hard disk,
-// "B0" the first floppy, "DC" the DOS drive C:), "I" and a host path for an image, or else a
+// "B0" the first floppy, "DC" the DOS drive C:, "A00" or "A0" the primary master and "A31" or
+// "A7" the quaternary slave; a CD letter as a DOS drive, "DE"), "I" and a host path for an image, or else a
 // host path of an image. An image is reached through the virtual PC's drive C:, the host's
 // root. The virtual PC starts as the program's does (the same host options; headless, so that
 // no terminal is touched). Errors go to standard error as one line, with the exit status 1 for
@@ -106,6 +107,13 @@ int Write(TDisk& Disk, uint32_t First) {
 
 // DEVICE as a configuration-file device: the whole text must parse, with one number.
 bool ParseDevice(const char* Text, int32_t& Kind, int32_t& Access, int32_t& Number) {
+  // "A0".."A7": an ATA position as one number, besides the channel and device digits.
+  if ((Text[0] == 'A' || Text[0] == 'a') && Text[1] >= '0' && Text[1] <= '7' && Text[2] == 0) {
+    Kind = diAta;
+    Access = -1;
+    Number = Text[1] - '0';
+    return true;
+  }
   const char* Cursor = Text;
   int32_t Last = -1;
   ParseDeviceSpec(Cursor, Kind, Access, Number, Last);
