@@ -59,6 +59,7 @@ struct TChannel {
 };
 
 TChannel Channels[4];
+std::vector<int> Claims;  // the port ranges taken, given back at a new installation
 bool Writable = false;
 bool Tracing = false;
 std::vector<TAtaPortWrite> Trace;
@@ -363,7 +364,7 @@ void ClaimChannel(int index) {
     if (port == base)
       for (uint32_t i = 0; i < count; ++i) WriteData(*c, words[i]);
   };
-  AddPortDevice(base, uint16_t(base + 7), registers);
+  Claims.push_back(AddPortDevice(base, uint16_t(base + 7), registers));
   TPortDevice control;
   control.In8 = [c](uint16_t) -> uint8_t {
     AddBusTime(kAccessNs);
@@ -373,7 +374,7 @@ void ClaimChannel(int index) {
     Record(port, value);
     WriteControl(*c, value);
   };
-  AddPortDevice(uint16_t(base + kControlOffset), uint16_t(base + kControlOffset), control);
+  Claims.push_back(AddPortDevice(uint16_t(base + kControlOffset), uint16_t(base + kControlOffset), control));
 }
 
 }  // namespace
@@ -381,6 +382,8 @@ void ClaimChannel(int index) {
 uint16_t AtaBasePort(int position) { return kBases[(position / 2) & 3]; }
 
 void InstallAtaChannels(bool writable) {
+  for (const int id : Claims) RemovePortDevice(id);
+  Claims.clear();
   Writable = writable;
   Trace.clear();
   Packets.clear();

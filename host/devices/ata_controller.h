@@ -18,7 +18,8 @@ namespace host {
 // (format 0) and GET CONFIGURATION, and the software reset. Every command completes at once
 // (BSY is never seen) unless a fault keeps the device busy. The stores' faults reach the
 // drive's status and error registers, or the sense data of an ATAPI drive.
-// Without Writable (--writable) every write is refused as write protected.
+// Without Writable (--writable) every write is refused as write protected. Installing again
+// (tests, after adding stores) takes the machine's disks and CD drives as they are then.
 void InstallAtaChannels(bool writable);
 
 // The channel's base port of a position.

@@ -139,11 +139,15 @@ TPacketReply RunPacket(TStore* disc, TAtapiState& state, const uint8_t packet[12
       PutBe32(&reply.Data[0], DiscSectors(disc) - 1);
       PutBe32(&reply.Data[4], kCdSector);
       return reply;
-    case 0x28: return Read(*disc, state, Be32(packet + 2), Be16(packet + 7), false);
+    case 0x28:
     case 0xBE: {
-      const uint32_t count = uint32_t(packet[6]) << 16 | Be16(packet + 7);
-      if (packet[9] != 0x10 && packet[9] != 0xF8) return Check(state, skIllegalRequest, ascInvalidField);
-      return Read(*disc, state, Be32(packet + 2), count, packet[9] == 0xF8);
+      const bool cd = opcode == 0xBE;
+      const uint32_t count = cd ? uint32_t(packet[6]) << 16 | Be16(packet + 7) : Be16(packet + 7);
+      if (cd && packet[9] != 0x10 && packet[9] != 0xF8) return Check(state, skIllegalRequest, ascInvalidField);
+      reply = Read(*disc, state, Be32(packet + 2), count, cd && packet[9] == 0xF8);
+      // A change the read itself met is reported by it, once.
+      state.Generation = disc->MediaGeneration();
+      return reply;
     }
     case 0x43:
       if ((packet[2] & 0x0F) != 0 || (packet[1] & 0x02) != 0) return Check(state, skIllegalRequest, ascInvalidField);
