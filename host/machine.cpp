@@ -27,6 +27,7 @@
 #include "host/cpu/selectors.h"
 #include "host/cpu/services.h"
 #include "host/devices/ata_controller.h"
+#include "host/devices/cd_driver.h"
 #include "host/devices/cmos.h"
 #include "host/dos/dos.h"
 #include "host/dos/dos_disks.h"
@@ -133,6 +134,7 @@ void BuildMachine(const TMachine& machine) {
   InstallDosDisks(machine.Dos, machine.Storage.Writable);
   InstallCmos(machine.Clock.Virtual);
   InstallAtaChannels(machine.Storage.Writable);
+  InstallCdDriver();
   InstallDriveSwapStub();
   InstallVideo(machine.Screen);
   InstallInputDevices(machine.Mouse, machine.Screen, machine.Runner.Headless);
