@@ -6,6 +6,7 @@
 //   diskprobe [HOST OPTIONS] read DEVICE FIRST COUNT    the sectors' bytes to standard output
 //   diskprobe [HOST OPTIONS] write DEVICE FIRST < DATA  whole sectors from standard input
 //   diskprobe [HOST OPTIONS] enum                       SPEC, SECTORS, SECTOR_BYTES, NAME a line
+//   diskprobe [HOST OPTIONS] toc DEVICE                 a CD's tracks: "track N START", "lead-out START"
 //
 // DEVICE is a device as the configuration file names one ("B80" the first BIOS hard disk,
 // "B0" the first floppy, "DC" the DOS drive C:, "A00" or "A0" the primary master and "A31" or
@@ -141,6 +142,17 @@ bool DescribeArgument(const char* Text, TDeviceSpec& Spec, int& Code) {
   return false;
 }
 
+// The track table of a CD, as the partition engine reads it.
+int Toc(TDisk& Disk) {
+  TCdToc Table = {};
+  if (!ReadCdToc(Disk, Table)) return Fail("no track table");
+  const uint32_t Tracks = uint32_t(Table.LastTrack - Table.FirstTrack) + 1;
+  for (uint32_t I = 0; I < Tracks; ++I)
+    std::printf("track %u %lu\n", unsigned(Table.Entries[I].Track), (unsigned long)Table.Entries[I].Start);
+  std::printf("lead-out %lu\n", (unsigned long)Table.Entries[Tracks].Start);
+  return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the table");
+}
+
 // The devices of each interface, as the Select drive dialog finds them.
 int Enumerate() {
   const TExcludeSets None = {};
@@ -168,10 +180,12 @@ int Run(const std::vector<char*>& Args) {
   const size_t N = Args.size();
   const std::string Command = N > 1 ? Args[1] : "";
   const bool Known = (Command == "describe" && N == 3) || (Command == "read" && N == 5) ||
-                     (Command == "write" && N == 4) || (Command == "enum" && N == 2);
+                     (Command == "write" && N == 4) || (Command == "enum" && N == 2) || (Command == "toc" && N == 3);
   if (!Known)
     return Fail(
-        "usage: diskprobe [HOST OPTIONS] describe DEVICE | read DEVICE FIRST COUNT | write DEVICE FIRST < DATA | enum");
+        "usage: diskprobe [HOST OPTIONS] describe DEVICE | read DEVICE FIRST COUNT | write DEVICE FIRST < DATA | enum "
+        "| "
+        "toc DEVICE");
   uint32_t First = 0, Count = 0;
   if (N >= 4 && !ParseNumber(Args[3], First)) return Fail("FIRST is not a sector number");
   if (N == 5 && !ParseNumber(Args[4], Count)) return Fail("COUNT is not a number of sectors");
@@ -187,6 +201,7 @@ int Run(const std::vector<char*>& Args) {
   if (Disk == nullptr) return Fail("not enough memory for the disk");
   if (Command == "describe") Code = Describe(*Disk);
   else if (Command == "read") Code = Read(*Disk, First, Count);
+  else if (Command == "toc") Code = Toc(*Disk);
   else Code = Write(*Disk, First);
   FreeDisk(Disk);
   return Code;
