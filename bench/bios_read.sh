@@ -7,7 +7,8 @@
 #   bench/bios_read.sh [DISKPROBE]
 #
 # Without DISKPROBE a release build is made in build-bench/. BENCH_DIR names where the image
-# goes (default: a temporary folder); BENCH_MIB its size in MiB (default 1024).
+# goes (default: a temporary folder); BENCH_MIB its size in MiB (default 1024); BENCH_SPEC the
+# device to read (default B80; bench/ata_read.sh gives A0, the same disk on the ATA ports).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 probe=${1:-}
@@ -24,22 +25,23 @@ trap 'rm -rf "$work"' EXIT
 { openssl enc -aes-128-ctr -nosalt -K 00000000000000000000000000000001 -iv 0 </dev/zero 2>/dev/null || true; } |
   head -c $((mib * 1048576)) >"$work/disk.img"
 sectors=$((mib * 2048))
+spec=${BENCH_SPEC:-B80}
 cat "$work/disk.img" >/dev/null  # into the page cache
 
 runs=5
 . bench/timing.sh
 
-"$probe" --disk="$work/disk.img" read B80 0 "$sectors" | cmp -s - "$work/disk.img" ||
+"$probe" --disk="$work/disk.img" read "$spec" 0 "$sectors" | cmp -s - "$work/disk.img" ||
   { echo "diskprobe read other bytes" >&2; exit 1; }
 
 cat_time=$(best cat "$work/disk.img")
-probe_time=$(best "$probe" --disk="$work/disk.img" read B80 0 "$sectors")
+probe_time=$(best "$probe" --disk="$work/disk.img" read "$spec" 0 "$sectors")
 echo "disk: $mib MiB"
 echo "cat:                        ${cat_time} s"
-echo "diskprobe read B80 (BIOS):  ${probe_time} s   ratio $(ratio "$cat_time" "$probe_time")"
+echo "diskprobe read $spec:        ${probe_time} s   ratio $(ratio "$cat_time" "$probe_time")"
 echo "goal: ratio 0.8 or better"
 if command -v strace >/dev/null; then
-  strace -c -f -o "$work/strace" "$probe" --disk="$work/disk.img" read B80 0 "$sectors" >/dev/null 2>&1 || true
+  strace -c -f -o "$work/strace" "$probe" --disk="$work/disk.img" read "$spec" 0 "$sectors" >/dev/null 2>&1 || true
   echo "system calls of one run (the rest of the time is copies through the DOS buffer):"
   awk 'NR > 2 && $NF != "total" && $1 ~ /^[0-9.]+$/ && $1 > 1 { print "  " $0 }' "$work/strace"
 fi

@@ -2,9 +2,6 @@
 // (disk/methods/) call for the ATA, ATAPI, BIOS, DOS and CD-ROM driver interfaces. The image
 // method is disk/methods/image_device.h. Transfers take xoRead or xoWrite (disk/sector_io.h) and give
 // 0 or a disk error (disk/disk_errors.h).
-//
-// Methods that this build does not have yet answer as an absent device: the queries give
-// false and the transfers deDriveNotReady (which is never retried).
 #pragma once
 
 #include <cstdint>
@@ -39,7 +36,8 @@ TDiskError Win9xAbsoluteIo(uint8_t Operation, uint8_t Drive, uint16_t BytesPerSe
 bool LockLogicalDrive(uint8_t Drive);
 bool UnlockLogicalDrive(uint8_t Drive);
 
-// The CD-ROM extension driver (int 2Fh 15xxh).
+// The CD-ROM extension driver (int 2Fh 15xxh); Drive 0 = A:. A sector 40000000h + k is
+// volume descriptor k.
 bool CdromGetDriveParams(uint8_t Drive, TDriveIdentity& Identity);
 bool CdromReadToc(uint8_t Drive, TCdToc& Toc);
 TDiskError CdromTransfer(uint8_t Operation, uint8_t Drive, uint16_t BytesPerSector, uint32_t Sector, uint16_t Count,

@@ -141,8 +141,8 @@ TEST_F(Transfers, ARecordThatIsNoOpenDiskEndsTheProgram) {
   delete Stale;
 }
 
-// The methods this build does not have answer as absent devices; each class has its own
-// largest transfer and media class.
+// With nothing behind them (no drive on the ports, no CD driver) the methods answer as absent
+// devices; each class has its own largest transfer and media class.
 TEST(MethodDevices, AbsentMethodsTheirLargestTransfersAndMediaClasses) {
   constexpr uint32_t kNotChecked = 0xFFFFFFFFu;
   DiskDosBuffer.DataSize = 0x8000;
@@ -159,9 +159,10 @@ TEST(MethodDevices, AbsentMethodsTheirLargestTransfersAndMediaClasses) {
     TMediaClass Media;
     bool HasToc;
   } kCases[] = {
-      {"ATA 28-bit", Ata28, deDriveNotReady, deDriveNotReady, 255 * 512, mcHardDisk, false},
-      {"ATA 48-bit", Ata48, deDriveNotReady, deDriveNotReady, 0x40000000, mcHardDisk, false},
-      {"ATAPI", Atapi, deDriveNotReady, deBadCommand, 255 * 2048, mcOptical, false},
+      // No device answers on the ports here: the ATA and ATAPI commands time out.
+      {"ATA 28-bit", Ata28, deTimeout, deTimeout, 255 * 512, mcHardDisk, false},
+      {"ATA 48-bit", Ata48, deTimeout, deTimeout, 0x40000000, mcHardDisk, false},
+      {"ATAPI", Atapi, deTimeout, deBadCommand, 255 * 2048, mcOptical, false},
       // Without a geometry no sector has a CHS address: refused before any BIOS call.
       {"BIOS floppy, CHS", Floppy, deInvalidSector, deInvalidSector, 0x8000, mcFloppy, false},
       {"BIOS hard disk, CHS", Hard, deInvalidSector, deInvalidSector, 0x8000, mcHardDisk, false},
@@ -169,7 +170,9 @@ TEST(MethodDevices, AbsentMethodsTheirLargestTransfersAndMediaClasses) {
       // dos_calls_test.cpp's (kNotChecked).
       {"DOS A:", DriveA, kNotChecked, kNotChecked, 0x8000, mcFloppy, false},
       {"DOS C:, FAT32 calls", DriveC, kNotChecked, kNotChecked, 0x8000, mcHardDisk, false},
-      {"CD-ROM driver", Cd, deDriveNotReady, deDriveNotReady, 0x8000, mcOptical, false},
+      // No DOS buffer here for the driver's data: the read cannot be made; a write is refused
+      // before any call.
+      {"CD-ROM driver", Cd, deInternal, deWriteProtected, 0x8000, mcOptical, false},
   };
   uint8_t Sector[2048];
   TCdToc Toc;

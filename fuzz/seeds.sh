@@ -7,7 +7,8 @@
 # clusters. ntfs_*: records, runlists, attribute lists, index blocks, compressed units or the
 # volume start of each NTFS volume of FIXTURES, and of a small volume made here with mkntfs
 # (exits 77 without it). partition, dos_drives and boot_views: the tables and boot sectors of
-# every image. saved_tables: the saved configuration of every partitioned image. With REPLAY
+# every image. saved_tables: the saved configuration of every partitioned image. cd_toc: track
+# tables of a disc made with xorriso and of three tracks. With REPLAY
 # (the replay program of the target), the seeds are run through it as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -211,6 +212,24 @@ case $target in
       rm -rf "${out:?}/$kind"
     done
     fat_seeds
+    ;;
+  cd_toc)
+    # The READ TOC reply of a disc made here with xorriso, and one of three tracks.
+    command -v xorriso >/dev/null || exit 77
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir "$work/files" && echo seed >"$work/files/a long name.txt"
+    xorriso -as mkisofs -J -V SEED -o "$work/seed.iso" "$work/files" >/dev/null 2>&1
+    python3 - "$(($(stat -c %s "$work/seed.iso") / 2048))" "$out" <<'PY'
+import struct, sys
+size, out = int(sys.argv[1]), sys.argv[2]
+def toc(starts, leadout):
+    body = b"".join(struct.pack(">BBBBI", 0, 0x14, t + 1, 0, s) for t, s in enumerate(starts))
+    body += struct.pack(">BBBBI", 0, 0x14, 0xAA, 0, leadout)
+    return struct.pack(">HBB", len(body) + 2, 1, len(starts)) + body
+open(f"{out}/one-track", "wb").write(toc([0], size))
+open(f"{out}/three-tracks", "wb").write(toc([0, 1000, 5000], 9000))
+PY
     ;;
   *) echo "seeds.sh: no seeds for $target" >&2; exit 2 ;;
 esac

@@ -26,6 +26,9 @@
 #include "host/cpu/ports.h"
 #include "host/cpu/selectors.h"
 #include "host/cpu/services.h"
+#include "host/devices/ata_controller.h"
+#include "host/devices/cd_driver.h"
+#include "host/devices/cmos.h"
 #include "host/dos/dos.h"
 #include "host/dos/dos_disks.h"
 #include "host/dos/dos_names.h"
@@ -120,10 +123,18 @@ void BuildMachine(const TMachine& machine) {
   diskettes.Writable = machine.Storage.Writable;
   MachineDiskettes().Clear();
   if (DiskError.empty()) OpenDisks(diskettes, MachineDiskettes(), DiskError);
+  TStorageDescription cdroms;
+  cdroms.Disks = machine.Storage.CdRoms;
+  for (size_t i = 0; i < cdroms.Disks.size(); ++i) cdroms.DiskOptions.push_back({.ReadOnly = true});
+  MachineCdRoms().Clear();
+  if (DiskError.empty()) OpenDisks(cdroms, MachineCdRoms(), DiskError);
   // The devices and services of later modules are installed here, each over this machine.
   InstallDos(machine.Dos, machine.Storage.Writable);
   InstallBiosDisks(machine.Storage.Writable);
   InstallDosDisks(machine.Dos, machine.Storage.Writable);
+  InstallCmos(machine.Clock.Virtual);
+  InstallAtaChannels(machine.Storage.Writable);
+  InstallCdDriver();
   InstallDriveSwapStub();
   InstallVideo(machine.Screen);
   InstallInputDevices(machine.Mouse, machine.Screen, machine.Runner.Headless);

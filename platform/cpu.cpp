@@ -25,6 +25,8 @@ void OutPort8(uint16_t Port, uint8_t Value) { host::Out8(Port, Value); }
 
 void OutPort16(uint16_t Port, uint16_t Value) { host::Out16(Port, Value); }
 
+void InPortString16(uint16_t Port, uint16_t* Words, uint32_t Count) { host::In16String(Port, Words, Count); }
+void OutPortString16(uint16_t Port, const uint16_t* Words, uint32_t Count) { host::Out16String(Port, Words, Count); }
 uint64_t ReadTimeStampCounter() { return host::ReadTsc(); }
 
 bool ProtModeInt(uint8_t IntNo, TRealModeRegs& Regs) {

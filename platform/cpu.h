@@ -19,6 +19,9 @@ uint8_t InPort8(uint16_t Port);
 uint16_t InPort16(uint16_t Port);
 void OutPort8(uint16_t Port, uint8_t Value);
 void OutPort16(uint16_t Port, uint16_t Value);
+// rep insw / rep outsw of Count words.
+void InPortString16(uint16_t Port, uint16_t* Words, uint32_t Count);
+void OutPortString16(uint16_t Port, const uint16_t* Words, uint32_t Count);
 
 uint64_t ReadTimeStampCounter();
 

@@ -22,6 +22,14 @@ bool Asked(int Message) { return MessageBox(nullptr, Msg(Message), nullptr, mbYe
 
 bool ValidateGeometry(TDeviceSpec& Spec) {
   TDiskGeometry& G = Spec.Geometry;
+  // A medium without partitions that is smaller than one cylinder of its reported geometry (a
+  // small CD through the CD driver) still opens: one head, then one sector a track, as an
+  // image file of that size gets.
+  if (Spec.PartitionState == psNone && G.Cylinders == 0 && G.TotalSectors != 0 && G.Heads != 0 &&
+      G.SectorsPerTrack != 0 && G.TotalSectors / G.Heads / G.SectorsPerTrack == 0) {
+    G.Heads = 1;
+    if (G.TotalSectors / G.SectorsPerTrack == 0) G.SectorsPerTrack = 1;
+  }
   const uint32_t C = G.Cylinders, H = G.Heads, S = G.SectorsPerTrack;
   if ((G.TotalSectors == 0 && C == 0) || H == 0 || S == 0 || (C == 0 && G.TotalSectors / H / S == 0)) {
     MessageBox(nullptr, Msg(kMsgInvalid), nullptr, mbError);

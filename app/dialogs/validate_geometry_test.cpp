@@ -109,6 +109,9 @@ TEST_F(ValidateGeometryTest, RefusalsQuestionsAndWhatIsCompleted) {
        50,
        100000},
       {"fewer cylinders, no partitions", Spec(50, 16, 63, 100000, 512, psNone), {}, nullptr, true, 99, 100000},
+      // Below one cylinder without partitions (a small CD): one head, then one sector a track.
+      {"a disc of 184 sectors", Spec(0, 64, 32, 184, 2048, psNone), {}, nullptr, true, 5, 184},
+      {"a disc of 20 sectors", Spec(0, 64, 32, 20, 2048, psNone), {}, nullptr, true, 20, 20},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Name);

@@ -1,6 +1,5 @@
 // The device classes of the access methods, and the one place that picks a class for a
-// described device. The methods that this build does not have yet answer as an absent device
-// through their primitives (disk/access_methods.h): transfers give deDriveNotReady.
+// described device. Each moves data through its method's primitives (disk/access_methods.h).
 #pragma once
 
 #include <cstdint>

@@ -71,6 +71,30 @@ void Out16(uint16_t port, uint16_t value) {
   Write8(uint16_t(port + 1), uint8_t(value >> 8));
 }
 
+void In16String(uint16_t port, uint16_t* words, uint32_t count) {
+  InterruptPoint();
+  const TPortDevice* d = Find(port);
+  if (d && d->In16String) return d->In16String(port, words, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (d && d->In16) words[i] = d->In16(port);
+    else words[i] = uint16_t(Read8(port) | Read8(uint16_t(port + 1)) << 8);
+  }
+}
+
+void Out16String(uint16_t port, const uint16_t* words, uint32_t count) {
+  InterruptPoint();
+  const TPortDevice* d = Find(port);
+  if (d && d->Out16String) return d->Out16String(port, words, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (d && d->Out16) {
+      d->Out16(port, words[i]);
+    } else {
+      Write8(port, uint8_t(words[i]));
+      Write8(uint16_t(port + 1), uint8_t(words[i] >> 8));
+    }
+  }
+}
+
 void ResetPorts() { Claims.clear(); }
 
 }  // namespace host

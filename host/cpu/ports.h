@@ -13,6 +13,9 @@ struct TPortDevice {
   std::function<void(uint16_t port, uint8_t value)> Out8;
   std::function<uint16_t(uint16_t port)> In16;
   std::function<void(uint16_t port, uint16_t value)> Out16;
+  // rep insw / rep outsw; without them a string access is that many 16-bit accesses.
+  std::function<void(uint16_t port, uint16_t* words, uint32_t count)> In16String;
+  std::function<void(uint16_t port, const uint16_t* words, uint32_t count)> Out16String;
 };
 
 // An id for RemovePortDevice, or 0 when the range overlaps a claimed one or First > Last.
@@ -24,6 +27,9 @@ uint8_t In8(uint16_t port);
 uint16_t In16(uint16_t port);
 void Out8(uint16_t port, uint8_t value);
 void Out16(uint16_t port, uint16_t value);
+// rep insw and rep outsw: Count words, one host call.
+void In16String(uint16_t port, uint16_t* words, uint32_t count);
+void Out16String(uint16_t port, const uint16_t* words, uint32_t count);
 
 void ResetPorts();
 

@@ -11,7 +11,11 @@ namespace {
 
 class HostPorts : public ::testing::Test {
  protected:
-  void SetUp() override { BuildMachine(TMachine{}); }
+  // The bus alone: the machine's own devices (CMOS, ATA channels) give their ports back.
+  void SetUp() override {
+    BuildMachine(TMachine{});
+    ResetPorts();
+  }
 };
 
 TEST_F(HostPorts, UnclaimedPortsFloatHigh) {
@@ -47,6 +51,20 @@ TEST_F(HostPorts, WordDeviceGetsWholeWords) {
   Out16(0x1F0, 0x1234);
   EXPECT_EQ(data, 0x1234);
   EXPECT_EQ(In8(0x1F7), 0x50);
+}
+
+TEST_F(HostPorts, StringAccessOfAWordDeviceIsItsWordsInTurn) {
+  uint16_t next = 1;
+  std::vector<uint16_t> written;
+  ASSERT_NE(AddPortDevice(0x1F0, 0x1F7,
+                          {nullptr, nullptr, [&](uint16_t) { return next++; },
+                           [&](uint16_t, uint16_t v) { written.push_back(v); }}),
+            0);
+  uint16_t words[3] = {};
+  In16String(0x1F0, words, 3);
+  EXPECT_EQ(std::vector<uint16_t>(words, words + 3), (std::vector<uint16_t>{1, 2, 3}));
+  Out16String(0x1F0, words, 3);
+  EXPECT_EQ(written, (std::vector<uint16_t>{1, 2, 3}));
 }
 
 TEST_F(HostPorts, OverlappingClaimsAreRefused) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "host/cpu/memory.h"
+#include "host/devices/cd_driver.h"
 #include "host/dos/dos_call.h"
 #include "host/dos/dos_errors.h"
 #include "host/dos/dos_names.h"
@@ -144,6 +145,11 @@ void ServeAttributes(TRmRegs& regs, bool longCall) {
 }
 
 void ServeDriveRemote(TRmRegs& regs) {
+  // A CD drive's letter is the CD-ROM driver's, a remote drive to DOS (bit 12).
+  if (regs.BL() != 0 && CdDriveOfLetter(regs.BL() - 1) >= 0) {
+    regs.SetDX(0x1000);
+    return DosSucceed(regs);
+  }
   if (DriveOf(regs.BL()) < 0) return DosFail(regs, deInvalidDrive);
   // Bit 11: the drive answers the logical-drive calls (440Eh); bit 12 (remote) stays clear.
   regs.SetDX(0x0800);

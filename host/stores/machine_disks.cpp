@@ -67,4 +67,9 @@ TDiskSet& MachineDiskettes() {
   return diskettes;
 }
 
+TDiskSet& MachineCdRoms() {
+  static TDiskSet cdroms;
+  return cdroms;
+}
+
 }  // namespace host

@@ -56,5 +56,7 @@ bool OpenDisks(const TStorageDescription& storage, TDiskSet& disks, std::string&
 TDiskSet& MachineDisks();
 // Its diskette drives (diskette=), image files only, in the same way.
 TDiskSet& MachineDiskettes();
+// Its CD drives (--cdrom=): ISO images or CD devices, never written.
+TDiskSet& MachineCdRoms();
 
 }  // namespace host

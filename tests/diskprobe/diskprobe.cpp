@@ -9,10 +9,12 @@
 //   diskprobe [HOST OPTIONS] search DEVICE TEXT [--hex] [--case] [--unicode] [--offset N] [--from SECTOR]
 //   diskprobe [HOST OPTIONS] find DEVICE KIND [FIRST LAST]
 //   diskprobe [HOST OPTIONS] copy DEVICE FIRST COUNT DEST | copy DEVICE FIRST COUNT --to IMAGE2 START
+//   diskprobe [HOST OPTIONS] toc DEVICE                 a CD's tracks: "track N START", "lead-out START"
 //
 // DEVICE is a device as the configuration file names one ("B80" the first BIOS hard disk,
-// "B0" the first floppy, "DC" the DOS drive C:), "I" and a host path for an image, or else a
-// host path of an image. An image is reached through the virtual PC's drive C:, the host's
+// "B0" the first floppy, "DC" the DOS drive C:, "A00" or "A0" the primary master and "A31" or
+// "A7" the quaternary slave; a CD letter as a DOS drive, "DE"), "I" and a host path for an
+// image, or else a host path of an image. An image is reached through the virtual PC's drive C:, the host's
 // root. The virtual PC starts as the program's does (the same host options; headless, so that
 // no terminal is touched). Errors go to standard error as one line, with the exit status 1 for
 // a disk error and 2 for anything else.
@@ -110,6 +112,13 @@ int Write(TDisk& Disk, uint32_t First) {
 
 // DEVICE as a configuration-file device: the whole text must parse, with one number.
 bool ParseDevice(const char* Text, int32_t& Kind, int32_t& Access, int32_t& Number) {
+  // "A0".."A7": an ATA position as one number, besides the channel and device digits.
+  if ((Text[0] == 'A' || Text[0] == 'a') && Text[1] >= '0' && Text[1] <= '7' && Text[2] == 0) {
+    Kind = diAta;
+    Access = -1;
+    Number = Text[1] - '0';
+    return true;
+  }
   const char* Cursor = Text;
   int32_t Last = -1;
   ParseDeviceSpec(Cursor, Kind, Access, Number, Last);
@@ -135,6 +144,17 @@ bool DescribeArgument(const char* Text, TDeviceSpec& Spec, int& Code) {
   const std::string Line = std::string(Image) + ": " + DosErrorText(LastDosError);
   Code = Fail(Line.c_str());
   return false;
+}
+
+// The track table of a CD, as the partition engine reads it.
+int Toc(TDisk& Disk) {
+  TCdToc Table = {};
+  if (!ReadCdToc(Disk, Table)) return Fail("no track table");
+  const uint32_t Tracks = uint32_t(Table.LastTrack - Table.FirstTrack) + 1;
+  for (uint32_t I = 0; I < Tracks; ++I)
+    std::printf("track %u %lu\n", unsigned(Table.Entries[I].Track), (unsigned long)Table.Entries[I].Start);
+  std::printf("lead-out %lu\n", (unsigned long)Table.Entries[Tracks].Start);
+  return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the table");
 }
 
 // The devices of each interface, as the Select drive dialog finds them.
@@ -165,10 +185,12 @@ int Run(const std::vector<char*>& Args) {
   const std::string Command = N > 1 ? Args[1] : "";
   const bool Editor = IsEditorProbeCommand(Command) && N >= 4;
   const bool Known = Editor || (Command == "describe" && N == 3) || (Command == "read" && N == 5) ||
-                     (Command == "write" && N == 4) || (Command == "enum" && N == 2);
+                     (Command == "write" && N == 4) || (Command == "enum" && N == 2) || (Command == "toc" && N == 3);
   if (!Known)
     return Fail(
-        "usage: diskprobe [HOST OPTIONS] describe DEVICE | read DEVICE FIRST COUNT | write DEVICE FIRST < DATA | enum");
+        "usage: diskprobe [HOST OPTIONS] describe DEVICE | read DEVICE FIRST COUNT | write DEVICE FIRST < DATA | enum "
+        "| "
+        "toc DEVICE");
   uint32_t First = 0, Count = 0;
   if (!Editor && N >= 4 && !ParseNumber(Args[3], First)) return Fail("FIRST is not a sector number");
   if (!Editor && N == 5 && !ParseNumber(Args[4], Count)) return Fail("COUNT is not a number of sectors");
@@ -187,6 +209,7 @@ int Run(const std::vector<char*>& Args) {
   else if (Command == "copy") Code = CopySectors(*Disk, Args);
   else if (Command == "describe") Code = Describe(*Disk);
   else if (Command == "read") Code = Read(*Disk, First, Count);
+  else if (Command == "toc") Code = Toc(*Disk);
   else Code = Write(*Disk, First);
   FreeDisk(Disk);
   return Code;

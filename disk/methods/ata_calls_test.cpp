@@ -1,0 +1,208 @@
+// The ATA method over the virtual PC's ATA channels: what it sends on the ports, what it makes
+// of the identify data, and how the drive's status and error registers become disk errors.
+#include "disk/methods/ata_calls.h"
+
+#include <cstring>
+
+#include "disk/access_methods.h"
+#include "disk/disk_testing.h"
+#include "disk/methods/ata_timer.h"
+#include "host/devices/ata_controller.h"
+#include "host/stores/fault_store.h"
+#include "host/stores/machine_disks.h"
+#include "host/stores/stores_testing.h"
+#include "host/stores/zero_store.h"
+
+namespace {
+
+using disktest::TDiskMachine;
+
+class AtaMethod : public TDiskMachine {
+ protected:
+  void Adjust(host::TMachine& Machine) override { Machine.Clock.Virtual = true; }
+
+  // The machine's disks are Stores, at positions 0, 1, ...; the port trace is on.
+  void UseDisks(std::vector<std::unique_ptr<host::TStore>> Stores) {
+    for (auto& S : Stores) host::MachineDisks().Add("disk", std::move(S));
+    host::InstallAtaChannels(true);
+    host::TraceAtaPorts(true);
+  }
+  void UseDisk(std::unique_ptr<host::TStore> Store) {
+    std::vector<std::unique_ptr<host::TStore>> Stores;
+    Stores.push_back(std::move(Store));
+    UseDisks(std::move(Stores));
+  }
+  // The values written to Port, in order.
+  static std::vector<int> WritesTo(uint16_t Port) {
+    std::vector<int> Out;
+    for (const host::TAtaPortWrite& W : host::AtaPortTrace())
+      if (W.Port == Port) Out.push_back(W.Value);
+    return Out;
+  }
+};
+
+TEST_F(AtaMethod, IdentityFromTheDrivesWords) {
+  const struct {
+    uint64_t Sectors;
+    uint32_t SectorSize;
+    uint64_t Total;
+    uint32_t Total28;
+    uint16_t BytesPerSector;
+  } kCases[] = {
+      {131072, 512, 131072, 131072, 512},
+      // Past 32 bits the low half shows all ones; the 28-bit total stops at its reach.
+      {5000000000ull, 512, 0xFFFFFFFFull | (5000000000ull & 0xFFFFFFFF00000000ull), 0x0FFFFFFF, 512},
+      {300000000, 512, 300000000, 0x0FFFFFFF, 512},
+      // Logical sectors of 4096 bytes: word 106 = 5000h with 2048 words.
+      {1000, 4096, 1000, 1000, 4096},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Sectors);
+    host::MachineDisks().Clear();
+    UseDisk(std::make_unique<host::TZeroStore>(c.Sectors, c.SectorSize));
+    TDriveIdentity Id;
+    ASSERT_TRUE(AtaIdentifyDevice(0, Id));
+    EXPECT_EQ(Id.Atapi, 0);
+    EXPECT_EQ(Id.Lba48, 1);
+    EXPECT_EQ(Id.Geometry.TotalSectors, c.Total);
+    EXPECT_EQ(Id.Total28, c.Total28);
+    EXPECT_EQ(Id.Geometry.BytesPerSector, c.BytesPerSector);
+    EXPECT_STREQ(Id.Model, "VIRTUAL ATA DISK");
+    EXPECT_EQ(Id.Geometry.Heads, 16u);
+  }
+}
+
+TEST_F(AtaMethod, PositionsTakeTheirChannelsPortsAndDeviceBytes) {
+  EXPECT_EQ(AtaBasePort(0), 0x1F0);
+  EXPECT_EQ(AtaBasePort(2), 0x170);
+  EXPECT_EQ(AtaBasePort(4), 0x1E8);
+  EXPECT_EQ(AtaBasePort(7), 0x168);
+  UseDisk(std::make_unique<host::TZeroStore>(64));
+  TDriveIdentity Id;
+  EXPECT_FALSE(AtaIdentifyDevice(7, Id)) << "a floating channel";
+  EXPECT_EQ(WritesTo(0x168 + 6), std::vector<int>{}) << "BSY of the floating bus never clears";
+  EXPECT_EQ(WritesTo(0x36E), (std::vector<int>{0x02, 0x04, 0x00, 0x00})) << "interrupts off, reset, done";
+  host::TraceAtaPorts(true);
+  EXPECT_FALSE(AtaIdentifyDevice(1, Id)) << "no slave behind the master";
+  EXPECT_EQ(WritesTo(0x1F6), std::vector<int>{0xF0});
+  EXPECT_EQ(WritesTo(0x1F7), std::vector<int>{0xEC});
+}
+
+TEST_F(AtaMethod, TwentyEightBitAddressesGoToTheDeviceByteAndRegisters) {
+  auto Store = std::make_unique<host::TZeroStore>(0x0ABCDEF2);
+  UseDisk(std::move(Store));
+  uint8_t Sector[512];
+  ASSERT_EQ(AtaTransfer(xoRead, 0, 0x0ABCDEF1, nullptr, 1, Sector, 512), deOk);
+  EXPECT_EQ(WritesTo(0x1F6), std::vector<int>{0xEA});
+  EXPECT_EQ(WritesTo(0x1F3), std::vector<int>{0xF1});
+  EXPECT_EQ(WritesTo(0x1F4), std::vector<int>{0xDE});
+  EXPECT_EQ(WritesTo(0x1F5), std::vector<int>{0xBC});
+  EXPECT_EQ(WritesTo(0x1F7), std::vector<int>{0x20});
+  // Past the 28-bit reach: refused before anything is sent, never taken modulo 2^28.
+  host::TraceAtaPorts(true);
+  EXPECT_EQ(AtaTransfer(xoWrite, 0, 0x10000000, nullptr, 1, Sector, 512), deInvalidSector);
+  EXPECT_TRUE(host::AtaPortTrace().empty());
+}
+
+TEST_F(AtaMethod, FortyEightBitAddressesFillThePreviousRegistersFirst) {
+  auto Store = std::make_unique<host::TRecordingStore>(64);
+  host::TRecordingStore* Raw = Store.get();
+  UseDisk(std::move(Store));
+  std::vector<uint8_t> Data(3 * 512);
+  const uint32_t High = 0;
+  ASSERT_EQ(AtaTransfer(xoRead, 0, 40, &High, 3, Data.data(), uint32_t(Data.size())), deOk);
+  EXPECT_EQ(WritesTo(0x1F2), (std::vector<int>{0, 3}));
+  EXPECT_EQ(WritesTo(0x1F3), (std::vector<int>{0, 40}));
+  EXPECT_EQ(WritesTo(0x1F7), std::vector<int>{0x24});
+  for (int I = 0; I < 3; ++I)
+    EXPECT_TRUE(std::equal(Data.begin() + I * 512, Data.begin() + I * 512 + 512, Raw->Sector(40 + I).begin()));
+  // A write of 2 sectors changes exactly those.
+  std::vector<uint8_t> Out(2 * 512, 0x5A);
+  ASSERT_EQ(AtaTransfer(xoWrite, 0, 10, &High, 2, Out.data(), uint32_t(Out.size())), deOk);
+  EXPECT_EQ(Raw->Sector(10), std::vector<uint8_t>(512, 0x5A));
+  EXPECT_EQ(Raw->Sector(11), std::vector<uint8_t>(512, 0x5A));
+  EXPECT_NE(Raw->Sector(12), std::vector<uint8_t>(512, 0x5A));
+}
+
+TEST_F(AtaMethod, FaultsBecomeTheErrorsOfTheRegisters) {
+  const struct {
+    host::TSectorOutcome Kind;
+    host::TFaultOp Op;
+    TDiskError Error;
+  } kCases[] = {
+      {host::TSectorOutcome::Unreadable, host::TFaultOp::Read, deBadCrc},
+      {host::TSectorOutcome::NotFound, host::TFaultOp::Read, deSectorNotFound},
+      {host::TSectorOutcome::WriteProtected, host::TFaultOp::Write, deWriteProtected},
+      {host::TSectorOutcome::NotReady, host::TFaultOp::Read, deDriveNotReady},
+      {host::TSectorOutcome::TimeOut, host::TFaultOp::Read, deTimeout},
+      {host::TSectorOutcome::MediaChanged, host::TFaultOp::Read, deMediaChanged},
+      {host::TSectorOutcome::DeviceFault, host::TFaultOp::Read, deControllerFailure},
+      {host::TSectorOutcome::Aborted, host::TFaultOp::Read, deBadCommand},
+      {host::TSectorOutcome::Corrected, host::TFaultOp::Read, deOk},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(int(c.Kind));
+    host::MachineDisks().Clear();
+    host::TFaultPlan Plan;
+    Plan.Rules.push_back({c.Op, 5, 5, c.Kind});
+    auto Inner = std::make_unique<host::TRecordingStore>(16);
+    const std::vector<uint8_t> Sector3 = Inner->Sector(3);
+    UseDisk(std::make_unique<host::TFaultStore>(std::move(Inner), Plan));
+    std::vector<uint8_t> Data(8 * 512, 0xEE);
+    const bool Write = c.Op == host::TFaultOp::Write;
+    EXPECT_EQ(AtaTransfer(Write ? xoWrite : xoRead, 0, 0, nullptr, 8, Data.data(), uint32_t(Data.size())), c.Error);
+    // The sectors before the bad one arrived.
+    if (!Write && c.Kind != host::TSectorOutcome::MediaChanged) {
+      EXPECT_TRUE(std::equal(Sector3.begin(), Sector3.end(), Data.begin() + 3 * 512));
+    }
+  }
+}
+
+TEST(AtaErrors, TheFirstBitThatAppliesNamesTheError) {
+  const struct {
+    uint8_t Operation, Status, Error;
+    TDiskError Code;
+  } kCases[] = {
+      {xoRead, 0x50, 0x00, deOk},
+      {xoRead, 0x51, 0x44, deBadCommand},  // ABRT before UNC
+      {xoWrite, 0x51, 0x40, deWriteProtected},
+      {xoRead, 0x51, 0x40, deBadCrc},
+      {xoRead, 0x51, 0x50, deSectorNotFound},
+      {xoRead, 0x51, 0x08, deMediaChanged},
+      {xoRead, 0x71, 0x00, deControllerFailure},
+      {xoRead, 0x70, 0x00, deControllerFailure},  // a device fault without ERR is no success
+      {xoRead, 0x51, 0x02, deDriveNotReady},
+      {xoRead, 0x51, 0x00, deUndefined},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(AtaErrorCode(c.Operation, {c.Status, c.Error}), c.Code) << int(c.Status) << " " << int(c.Error);
+}
+
+TEST(AtaTexts, BytesSwappedAndTrailingBlanksCut) {
+  const struct {
+    const char* Words;  // as the drive holds them: the second character first
+    uint32_t Length;
+    const char* Text;
+    size_t End;
+  } kCases[] = {
+      {"BAC  D  ", 8, "AB CD", 5},
+      {"ZX", 2, "XZ", 2},
+      {"        ", 8, " ", 1},  // the first character stays, blank or not
+  };
+  for (const auto& c : kCases) {
+    uint16_t Words[8] = {};
+    std::memcpy(Words, c.Words, std::strlen(c.Words));
+    char Text[16] = {};
+    EXPECT_EQ(AtaTextCopy(Text, Words, c.Length), Text + c.End) << c.Words;
+    EXPECT_STREQ(Text, c.Text) << c.Words;
+  }
+}
+
+TEST_F(AtaMethod, ALongWaitDoesNotWrapItsBudget) {
+  AtaTimer.PollCalibration = 607;
+  AtaTimerStart(kAtaPacketDataTicks);
+  EXPECT_EQ(AtaTimer.Outer, 607u * 108u);
+  AtaTimer.PollCalibration = 0;
+}
+
+}  // namespace
