@@ -42,6 +42,9 @@ t send-keys -t main Escape
 expect_screen main "Pri.  FAT   (06) 20.0 Mb" "the disk's partition"
 t send-keys -t main Escape
 expect_screen main " Sectors 0-131071 " "the editor on the whole disk"
+expect_screen main "View: Partitions Table" "sector 0 as the partition table"
+t send-keys -t main F2
+t send-keys -t main C-Home
 expect_screen main "ATA-SECTOR-ZERO" "sector 0's bytes"
 t send-keys -t main M-x
 check_restored main 0
