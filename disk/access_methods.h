@@ -20,11 +20,13 @@ bool AtapiReadToc(int32_t Position, TCdToc& Toc);
 // BIOS disk services (int 13h).
 bool BiosGetDriveParams(uint8_t Drive, TBiosChsParams& Params);
 bool BiosGetExtDriveParams(uint8_t Drive, TDriveIdentity& Identity);
-// Sectors past cylinder 1023 of Chs give deInvalidSector with no BIOS call.
+// Sectors past cylinder 1023 of Chs give deInvalidSector with no BIOS call. A failed read
+// leaves the caller's bytes wherever the BIOS wrote none, unless KeepBytes is false (the
+// caller drops the buffer when the read fails): the copy that keeps them is then saved.
 TDiskError BiosChsTransfer(uint8_t Operation, uint8_t Drive, const TBiosChsParams& Chs, uint32_t Sector, uint16_t Count,
-                           void* Buffer, uint32_t Bytes);
+                           void* Buffer, uint32_t Bytes, bool KeepBytes = true);
 TDiskError BiosExtTransfer(uint8_t Operation, uint8_t Drive, uint32_t Sector, uint16_t Count, void* Buffer,
-                           uint32_t Bytes);
+                           uint32_t Bytes, bool KeepBytes = true);
 
 // DOS logical drives; Drive 0 = A:.
 bool DosGetDriveParams(uint8_t Drive, TDosDriveParams& Params);

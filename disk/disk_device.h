@@ -38,6 +38,11 @@ class TDiskDevice {
   // 0 or a disk error (disk/disk_errors.h). A read that succeeds fills the whole buffer; one
   // that fails may have filled any part of it.
   virtual TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) = 0;
+  // A read whose buffer the caller drops when it fails: a device that copies the caller's
+  // bytes around a read, so that a failure leaves them where nothing arrived, may save that.
+  virtual TDiskError ReadDiscardable(uint32_t Sector, uint32_t Count, void* Buffer) {
+    return Transfer(xoRead, Sector, Count, Buffer);
+  }
   // The largest transfer in bytes.
   virtual uint32_t MaxTransferBytes() const = 0;
   virtual TMediaClass MediaClass() const = 0;

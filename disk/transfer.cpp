@@ -37,7 +37,11 @@ TDiskError DispatchTransfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uin
 }
 
 TDiskError TransferWithRetries(uint8_t Operation, TDisk& Disk, uint32_t First, uint32_t Count, void* Buffer) {
-  if (DispatchTransfer(Operation, Disk, First, Count, Buffer) == deOk) return deOk;
+  // A failed first read is cleared below: the device need not keep the buffer's bytes.
+  const TDiskError Whole = Operation != xoRead      ? DispatchTransfer(Operation, Disk, First, Count, Buffer)
+                           : Disk.Device != nullptr ? Disk.Device->ReadDiscardable(First, Count, Buffer)
+                                                    : deInternal;
+  if (Whole == deOk) return deOk;
   const uint32_t Size = Disk.Geometry.BytesPerSector;
   // What the failed run left is no data: a sector that fails again reads as zeros or as what
   // the device gives for it alone.

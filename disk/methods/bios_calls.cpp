@@ -35,6 +35,13 @@ bool ReturnedWithoutReset(uint16_t Status) {
   return Status == 0x01 || Status == 0x08 || Status == 0x09 || Status == 0x11 || Status == 0xAA;
 }
 
+// The caller's bytes into the DOS buffer ahead of a transfer: a write's data, and a read's
+// bytes that its failure is to leave where the BIOS writes none. False when they do not fit.
+bool StageBuffer(uint8_t Operation, const void* Buffer, uint32_t Bytes, bool KeepBytes) {
+  if (Operation == xoRead && !KeepBytes) return Bytes <= DiskDosBuffer.DataSize;
+  return CopyToDiskBuffer(Buffer, Bytes);
+}
+
 }  // namespace
 
 bool BiosDiskCall(TRealModeRegs& Regs) {
@@ -122,7 +129,7 @@ bool BiosGetExtDriveParams(uint8_t Drive, TDriveIdentity& Identity) {
 }
 
 TDiskError BiosChsTransfer(uint8_t Operation, uint8_t Drive, const TBiosChsParams& Chs, uint32_t Sector, uint16_t Count,
-                           void* Buffer, uint32_t Bytes) {
+                           void* Buffer, uint32_t Bytes, bool KeepBytes) {
   uint16_t Packed = 0;
   uint8_t Head = 0;
   // Past what CHS reaches: refused here, never sent to wrap onto a low cylinder.
@@ -138,7 +145,7 @@ TDiskError BiosChsTransfer(uint8_t Operation, uint8_t Drive, const TBiosChsParam
     Regs.ES = DiskDosBuffer.DataSegment;
     Regs.SetBX(DiskDosBuffer.DataOffset);
     // For reads too: a failed read leaves the caller's own bytes wherever the BIOS wrote none.
-    if (!CopyToDiskBuffer(Buffer, Bytes)) return deInternal;
+    if (!StageBuffer(Operation, Buffer, Bytes, KeepBytes)) return deInternal;
     const bool Done = BiosDiskCall(Regs);
     if (Operation == xoRead) CopyFromDiskBuffer(Buffer, Bytes);
     if (Done) return deOk;
@@ -155,14 +162,15 @@ TDiskError BiosChsTransfer(uint8_t Operation, uint8_t Drive, const TBiosChsParam
 }
 
 TDiskError BiosExtTransfer(uint8_t Operation, uint8_t Drive, uint32_t Sector, uint16_t Count, void* Buffer,
-                           uint32_t Bytes) {
+                           uint32_t Bytes, bool KeepBytes) {
   TAddressPacket Packet = {};
   Packet.Size = sizeof(TAddressPacket);
   Packet.Count = Count;
   Packet.BufferOffset = DiskDosBuffer.DataOffset;
   Packet.BufferSegment = DiskDosBuffer.DataSegment;
   Packet.SectorLow = Sector;
-  if (!CopyToDiskControl(&Packet, sizeof Packet) || !CopyToDiskBuffer(Buffer, Bytes)) return deInternal;
+  if (!CopyToDiskControl(&Packet, sizeof Packet)) return deInternal;
+  if (!StageBuffer(Operation, Buffer, Bytes, KeepBytes)) return deInternal;
   TRealModeRegs Regs = {};
   Regs.SetAH(uint8_t(0x40 + Operation));
   Regs.SetDL(Drive);

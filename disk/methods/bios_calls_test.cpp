@@ -3,6 +3,9 @@
 #include "disk/methods/bios_calls.h"
 
 #include "disk/access_methods.h"
+#include "disk/dos_buffer.h"
+#include "disk/methods/method_devices.h"
+#include "disk/sector_io.h"
 #include "disk/disk_testing.h"
 #include "host/bios/disk_services.h"
 #include "host/cpu/services.h"
@@ -209,6 +212,61 @@ TEST_F(BiosMethod, AFailedReadKeepsTheCallersBytesWhereNothingArrived) {
     EXPECT_EQ(Error, deBadCrc);
     EXPECT_TRUE(std::equal(Buffer.begin(), Buffer.begin() + 512, Store->Sector(10).begin()));
     EXPECT_TRUE(std::all_of(Buffer.begin() + 1024, Buffer.end(), [](uint8_t B) { return B == 0xEE; }));
+  }
+}
+
+// A read whose caller drops a failed buffer skips staging the caller's bytes, and nothing
+// else: the same sectors arrive, and a buffer larger than the DOS buffer is still refused
+// before any call rather than left unfilled.
+TEST_F(BiosMethod, AReadWithoutKeptBytesMovesTheSameSectors) {
+  host::TRecordingStore* Store = UseRecording(2880);
+  const uint32_t Room = DiskDosBuffer.DataSize;
+  std::vector<uint8_t> Buffer(Room + 512);
+  for (const bool Extended : {false, true}) {
+    for (const bool Keep : {true, false}) {
+      const auto Read = [&](uint32_t Sector, uint16_t Count) {
+        const uint32_t Bytes = Count * 512u;
+        return Extended ? BiosExtTransfer(xoRead, 0x80, Sector, Count, Buffer.data(), Bytes, Keep)
+                        : BiosChsTransfer(xoRead, 0x80, TBiosChsParams{2, 16, 63}, Sector, Count, Buffer.data(), Bytes,
+                                          Keep);
+      };
+      std::fill(Buffer.begin(), Buffer.end(), 0xEE);
+      ASSERT_EQ(Read(100, 8), deOk) << Extended << Keep;
+      for (uint32_t I = 0; I < 8; ++I)
+        EXPECT_TRUE(
+            std::equal(Buffer.begin() + I * 512, Buffer.begin() + I * 512 + 512, Store->Sector(100 + I).begin()));
+      const size_t Calls = host::BiosDiskTrace().size();
+      EXPECT_EQ(Read(0, uint16_t(Room / 512 + 1)), deInternal) << Extended << Keep;
+      EXPECT_EQ(host::BiosDiskTrace().size(), Calls);
+    }
+  }
+}
+
+// A run that fails is read again sector by sector into a cleared buffer: a sector that fails
+// alone too reads as zeros, never as what an earlier read left in the DOS buffer.
+TEST_F(BiosMethod, ASectorFailingInARunReadsAsZerosOnTheDisk) {
+  host::TFaultPlan Plan;
+  host::TFaultRule Rule;
+  Rule.Op = host::TFaultOp::Read;
+  Rule.First = Rule.Last = 21;
+  Rule.Data = host::TFaultData::Keep;
+  Plan.Rules.push_back(Rule);
+  auto Inner = std::make_unique<host::TRecordingStore>(2880);
+  host::TRecordingStore* Store = Inner.get();
+  UseDisk(std::make_unique<host::TFaultStore>(std::move(Inner), Plan));
+  for (const bool Extended : {false, true}) {
+    TBiosDevice Device(0x80, Extended, TBiosChsParams{2, 16, 63}, 512);
+    TDisk* Disk = OpenDisk(disktest::FakeSpec(2880), Settings, Reports, &Device);
+    ASSERT_NE(Disk, nullptr);
+    std::vector<uint8_t> Out(16 * 512);
+    ASSERT_EQ(ReadSectors(*Disk, 200, 0, Out.data(), uint32_t(Out.size())), deOk);  // the DOS buffer full of data
+    EXPECT_NE(ReadSectors(*Disk, 16, 0, Out.data(), uint32_t(Out.size())), deOk) << Extended;
+    for (uint32_t I = 0; I < 16; ++I) {
+      const auto Sector = Out.begin() + I * 512;
+      if (16 + I == 21) EXPECT_TRUE(std::all_of(Sector, Sector + 512, [](uint8_t B) { return B == 0; })) << Extended;
+      else EXPECT_TRUE(std::equal(Sector, Sector + 512, Store->Sector(16 + I).begin())) << Extended << " " << I;
+    }
+    FreeDisk(Disk);
   }
 }
 

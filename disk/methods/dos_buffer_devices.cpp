@@ -3,10 +3,18 @@
 #include "disk/dos_buffer.h"
 #include "disk/methods/method_devices.h"
 
-TDiskError TBiosDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
+TDiskError TBiosDevice::Call(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer, bool KeepBytes) {
   const uint32_t Bytes = Count * BytesPerSector;
-  if (!Extended) return BiosChsTransfer(Operation, Drive, Chs, Sector, uint16_t(Count), Buffer, Bytes);
-  return BiosExtTransfer(Operation, Drive, Sector, uint16_t(Count), Buffer, Bytes);
+  if (!Extended) return BiosChsTransfer(Operation, Drive, Chs, Sector, uint16_t(Count), Buffer, Bytes, KeepBytes);
+  return BiosExtTransfer(Operation, Drive, Sector, uint16_t(Count), Buffer, Bytes, KeepBytes);
+}
+
+TDiskError TBiosDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) {
+  return Call(Operation, Sector, Count, Buffer, true);
+}
+
+TDiskError TBiosDevice::ReadDiscardable(uint32_t Sector, uint32_t Count, void* Buffer) {
+  return Call(xoRead, Sector, Count, Buffer, false);
 }
 
 uint32_t TBiosDevice::MaxTransferBytes() const { return DiskDosBuffer.DataSize; }

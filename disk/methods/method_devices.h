@@ -45,10 +45,13 @@ class TBiosDevice : public TDiskDevice {
   TBiosDevice(uint8_t BiosDrive, bool Extensions, const TBiosChsParams& Params, uint16_t SectorSize)
       : Drive(BiosDrive), Extended(Extensions), Chs(Params), BytesPerSector(SectorSize) {}
   TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
+  TDiskError ReadDiscardable(uint32_t Sector, uint32_t Count, void* Buffer) override;
   uint32_t MaxTransferBytes() const override;
   TMediaClass MediaClass() const override { return Drive >= 0x80 ? mcHardDisk : mcFloppy; }
 
  private:
+  TDiskError Call(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer, bool KeepBytes);
+
   uint8_t Drive;
   bool Extended;
   TBiosChsParams Chs;
