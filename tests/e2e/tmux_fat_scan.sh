@@ -3,8 +3,8 @@
 #     tmux_fat_scan.sh SALVAGE SCANPROBE
 # Ctrl+O and a disk whose tables are gone, then Open > Scan for FAT: Scan in the range dialog
 # runs the scan while the program is idle, up to 100 %; the candidate rows are the texts
-# scanprobe gives; Enter on the FAT32 candidate opens its volume in the files panel. The image
-# is only read; Alt+X restores the terminal.
+# scanprobe gives; Enter on the FAT32 candidate shows its parameters, and Ok opens its volume in
+# the files panel. The image is only read; Alt+X restores the terminal.
 set -u
 . "$(dirname "$0")/../tmux_lib.sh" "$1"
 probe=$2
@@ -38,7 +38,9 @@ screen_of main | grep -E '^║ +[0-9]+: +[0-9]+ +[0-9]+ (FAT|      )' | sed 's/^
 diff -u "$work/rows" "$work/shown" >&2 || fail "the window's rows are not scanprobe's"
 
 t send-keys -t main Down Enter
-expect_screen main "Cluster" "Enter on the FAT32 candidate opens the files panel"
+expect_screen main "Open FAT volume" "Enter on the FAT32 candidate shows its parameters"
+t send-keys -t main M-o
+expect_screen main "Cluster" "Ok opens the candidate's volume in the files panel"
 expect_screen main "DOCS" "the volume's root is listed"
 t send-keys -t main M-x
 check_restored main 0
