@@ -208,6 +208,8 @@ void TFatTableView::OpenItem(TEventRecord&) {
   if (Fs == nullptr || CursorCluster < 0 || SourceRef == nullptr) return;
   FreeObjectRef(*SourceRef);
   if (OpenFatCluster(*Fs, CursorCluster, *SourceRef)) {
+    // A cluster's sectors are bytes: they open in the byte view last used.
+    if (SourceRef->ViewKind == 0) SourceRef->ViewKind = LastHexTextKind;
     PostEvent(ekCommand, cmdOpenPendingMode2, uintptr_t(SourceRef));
   } else {
     FreeObjectRef(*SourceRef);
