@@ -217,8 +217,9 @@ TEST_F(EditorWindowTest, SwitchingTheKindTwiceReturnsToTheSamePlace) {
 TEST_F(EditorWindowTest, CommandsOfViewersNotBuiltAreDisabledAndTheKindHasItsRadioMark) {
   Open();
   Window->UpdateCommands();
-  for (uint32_t Command : {cmdViewHex, cmdViewText, cmdViewFatDir, cmdViewMftRecord, cmdViewPartTable, cmdViewBoot,
-                           cmdEditMode, cmdSelectBlock, cmdTogglePane, cmdSearchAgain, cmdGotoOffset, cmdWriteObject}) {
+  for (uint32_t Command :
+       {cmdViewHex, cmdViewText, cmdViewFatDir, cmdViewMftRecord, cmdViewPartTable, cmdViewBoot, cmdViewFatTable,
+        cmdEditMode, cmdSelectBlock, cmdTogglePane, cmdSearchAgain, cmdGotoOffset, cmdWriteObject}) {
     EXPECT_TRUE(Enabled(Command)) << std::hex << Command;
   }
   for (uint32_t Command : {cmdRawSectors, cmdCopyBlock, cmdPasteBlock}) {

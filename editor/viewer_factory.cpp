@@ -3,6 +3,7 @@
 #include "editor/sector_view.h"
 #include "editor/views/boot_sector_view.h"
 #include "editor/views/fat_dir_view.h"
+#include "editor/views/fat_table_view.h"
 #include "editor/views/mft_record_view.h"
 #include "editor/views/ntfs_index_view.h"
 #include "editor/views/part_table_view.h"
@@ -10,7 +11,8 @@
 
 bool ViewKindBuilt(uint8_t Kind) {
   return Kind == vkHex || Kind == vkText || Kind == vkFatDir || Kind == vkMftRecord || Kind == vkNtfsIndex ||
-         Kind == vkAttrList || (Kind >= vkPartTable && Kind <= vkNtfsBootCopy);
+         Kind == vkAttrList || (Kind >= vkFat12Table && Kind <= vkFat32Table) ||
+         (Kind >= vkPartTable && Kind <= vkNtfsBootCopy);
 }
 
 TObjectEditor* NewObjectViewer(const TCellRect& Bounds, TObjectRef& Ref, TVolume* Volume) {
@@ -28,7 +30,10 @@ TObjectEditor* NewObjectViewer(const TCellRect& Bounds, TObjectRef& Ref, TVolume
     case vkFat32BootCopy:
     case vkNtfsBoot:
     case vkNtfsBootCopy: Viewer = NewObject<TBootSectorView>(Bounds, &Ref); break;
-    // The FAT table and clusters-map viewers are not in this build: their kinds give no viewer.
+    case vkFat12Table:
+    case vkFat16Table:
+    case vkFat32Table: Viewer = NewObject<TFatTableView>(Bounds, &Ref, Volume); break;
+    // The clusters-map viewer is not in this build: its kind gives no viewer.
     default: break;
   }
   if (Viewer != nullptr) Viewer->Volume = Volume;

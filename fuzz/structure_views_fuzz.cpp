@@ -2,13 +2,15 @@
 // holds it (a FILE record, an INDX block, an attribute list or FAT folder sectors): the MFT
 // record view's attribute walk and every detail line of every kind at every attribute, the
 // index view's node and entry walks and entry lines, the attribute-list readers, and the FAT
-// folder view's decoding and field-by-field encoding of each 32-byte entry.
+// folder view's decoding and field-by-field encoding of each 32-byte entry, and the FAT table
+// view's entries of each width at record numbers taken from the input.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "editor/views/fat_dir_view.h"
+#include "editor/views/fat_table_view.h"
 #include "fs/fat/fat_dir_entry.h"
 #include "editor/views/mft_record_view.h"
 #include "editor/views/ntfs_index_view.h"
@@ -72,6 +74,24 @@ void ExerciseFatDir(const uint8_t* R, size_t Size) {
   }
 }
 
+void ExerciseFatTable(const uint8_t* R, int32_t Size) {
+  // The unit is the record, or one byte less as for a packed record that carries the first
+  // byte of the next sector; the record number decides where packed entries start.
+  const uint32_t Number = R[0] | uint32_t(R[Size - 1]) << 8;
+  for (int32_t Unit : {Size, std::max(Size - 1, 1)}) {
+    for (uint8_t Kind : {vkFat12Table, vkFat16Table, vkFat32Table}) {
+      for (uint32_t Record : {0u, 1u, 2u, Number}) {
+        const TFatTableRecord T = FatTableRecord(Kind, Record, Unit, Size);
+        for (int32_t i = 0; i < T.Count; ++i) {
+          const int32_t At = FatTableEntryOffset(Kind, Record, Unit, Size, i);
+          if (At < 0 || At + (Kind == vkFat32Table ? 4 : 2) > Size) __builtin_trap();
+          FatTableEntryValue(Kind, R, Record, Unit, Size, i);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
@@ -84,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   ExerciseMft(Record.data(), int32_t(Size));
   ExerciseIndex(Record.data(), int32_t(Size));
   ExerciseFatDir(Record.data(), Size);
+  ExerciseFatTable(Record.data(), int32_t(Size));
   return 0;
 }
