@@ -58,7 +58,7 @@ class TRecord {
     NtStore64(a + 0x18, Last);
     NtStore16(a + 0x20, RunsAt);
     NtStore64(a + 0x28, Allocated);
-    std::memcpy(a + RunsAt, Runs.data(), Runs.size());
+    if (!Runs.empty()) std::memcpy(a + RunsAt, Runs.data(), Runs.size());
     return a;
   }
   uint8_t* FileName(uint32_t Parent, const char* Name) {
