@@ -3,6 +3,7 @@
 #include "app/drive_letters.h"
 
 #include "app/config.h"
+#include "app/disk_range_picker.h"
 #include "app/main_window.h"
 #include "app/open_device.h"
 #include "app/program_heap.h"
@@ -58,6 +59,7 @@ class TProgramServices : public TStartupServices {
     Desktop.Insert(&Main);
     Main.ResetStatus();
     MainViewRef = &Main;
+    InstallDiskRangePicker();
     IdleHook = MainIdleHook;
   }
   void OpenStartupDevice(TMainWindow& Main) override { OpenDevice(Main, TDeviceSource::Startup); }

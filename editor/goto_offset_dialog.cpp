@@ -1,6 +1,7 @@
 #include "editor/goto_offset_dialog.h"
 
 #include "disk/disk.h"
+#include "editor/number_base.h"
 #include "editor/object_pos.h"
 #include "platform/base_object.h"
 #include "platform/text/format.h"
@@ -13,8 +14,6 @@
 #include "ui/static_text.h"
 #include "ui/value_input.h"
 #include "ui/view_commands.h"
-
-bool DecimalSectorNumbers = true;
 
 namespace {
 
@@ -36,17 +35,6 @@ struct TGotoOffsetParams {
   uint32_t NumberBase;
 };
 #pragma pack(pop)
-
-// The format of Text with its conversion letter d turned into x for hexadecimal.
-void BaseFormat(char* Into, const char* Format) {
-  int32_t I = 0;
-  for (; Format[I] != 0 && I < RangeTextMax; ++I) Into[I] = Format[I];
-  Into[I] = 0;
-  if (DecimalSectorNumbers) return;
-  for (int32_t J = 0; J < I; ++J) {
-    if (Into[J] == 'd' && J > 0 && (Into[J - 1] == 'l' || Into[J - 1] == 'h' || Into[J - 1] == 'I')) Into[J] = 'x';
-  }
-}
 
 class TGotoOffsetDialog : public TDialog {
  public:
@@ -129,19 +117,11 @@ class TGotoOffsetDialog : public TDialog {
 
  private:
   void ApplyNumberBase() {
-    const bool Dec = DecimalSectorNumbers;
     TValueInput* Inputs[3] = {SectorInput, OffsetInput, ByteInput};
-    const char* Formats[3] = {Dec ? "%lu" : "%lx", Dec ? "%lu" : "%lx", Dec ? "%Iu" : "%Ix"};
-    for (int32_t I = 0; I < 3; ++I) {
-      uint64_t Value = 0;
-      Inputs[I]->GetData(&Value);
-      Inputs[I]->Format = Formats[I];
-      Inputs[I]->SetData(&Value);
-      Inputs[I]->Redraw();
-    }
+    for (TValueInput* Input : Inputs) ApplyBaseToInput(*Input);
     const int Messages[3] = {MsgSectorRange, MsgOffsetRange, MsgByteRange};
     for (int32_t I = 0; I < 3; ++I) {
-      char Format[RangeTextMax + 1];
+      char Format[BaseFormatMax + 1];
       BaseFormat(Format, Msg(Messages[I]));
       TFormatArgs Args;
       if (I == 0) Args.AddLong(Sectors - 1);

@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
+#include "editor/number_base.h"
 #include "editor/object_ref.h"
 
 class TDialog;
 class TView;
-
-// True shows the numbers of the editor's position dialogs in decimal, false in hexadecimal.
-extern bool DecimalSectorNumbers;
 
 // The dialog for an object of Sectors sectors of SectorSize bytes (for tests).
 TDialog* BuildGotoOffsetDialog(uint32_t Sectors, uint32_t SectorSize);

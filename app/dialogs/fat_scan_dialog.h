@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
+#include "editor/range_pick.h"  // cmdChooseRange
 #include "partitions/partition_info.h"
 
 // Commands of the window.
 constexpr uint32_t cmdScanStartStop = 0x5000;
 constexpr uint32_t cmdScanOpenVolume = 0x5004;
-constexpr uint32_t cmdChooseRange = 0x5008;
 
 // The scan of Info's disk: with First other than -1 the range First..Last is set and the scan
 // started; with -1 and no range yet, the range dialog asks for one (Cancel: false). Then the
