@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct TDisk;
+class TValueInput;
 
 // The command of the range dialogs' "&Partition..." button.
 constexpr uint32_t cmdChooseRange = 0x5008;
@@ -16,3 +17,6 @@ extern TRangePicker RangePicker;
 
 // The installed picker's answer; false without one.
 bool PickSectorRange(TDisk& Disk, uint32_t& First, uint32_t& Last);
+// "&Partition..." of a dialog with first, last and count inputs: the picked range into all
+// three; false (inputs unchanged) when none was picked.
+bool PickRangeIntoInputs(TDisk& Disk, TValueInput* const Inputs[3]);

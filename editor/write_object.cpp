@@ -6,6 +6,7 @@
 #include "editor/object_describe.h"
 #include "editor/object_pos.h"
 #include "editor/object_writer.h"
+#include "editor/range_pick.h"
 #include "platform/base_object.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
@@ -16,6 +17,7 @@
 #include "ui/choice_group.h"
 #include "ui/dialog.h"
 #include "ui/dialog_build.h"
+#include "ui/button.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 #include "ui/static_text.h"
@@ -40,6 +42,7 @@ constexpr int MsgCancel = 227;
 constexpr int MsgCouldNotCreate = 280;
 constexpr int MsgNext = 284;
 constexpr int MsgNoSpace = 295;
+constexpr int MsgPartition = 376;
 constexpr int MsgSectors = 413;
 constexpr int32_t DescriptionMax = 500;
 
@@ -48,7 +51,7 @@ class TWriteObjDialog : public TDialog {
   TDisk* Disk = nullptr;
   TChoiceGroup* Modes = nullptr;
   TChoiceGroup* Targets = nullptr;
-  TView* RangeViews[6] = {};
+  TView* RangeViews[7] = {};    // the range labels and inputs, and its Partition button
   TValueInput* Inputs[3] = {};  // first, last, count
 
   bool Init(TDisk* OfDisk, uint32_t ModeMask) {
@@ -63,6 +66,8 @@ class TWriteObjDialog : public TDialog {
       Inputs[Row] = InsertValueInput(this, TCellRect{{23, Y}, {35, Y + 1}}, 4, 10, "%lu");
       RangeViews[2 * Row + 1] = Inputs[Row];
     }
+    RangeViews[6] =
+        InsertButton(this, TCellRect{{23, 9}, {38, 11}}, Msg(MsgPartition), uint16_t(cmdChooseRange), false);
     InsertStaticText(this, TCellRect{{28, 1}, {45, 2}}, Msg(MsgTo));
     Targets = InsertChoiceGroup(this, TCellRect{{28, 2}, {46, 4}}, false, Msg(MsgTargets));
     // The target disk comes from the Select drive dialog, which this editor does not reach:
@@ -85,6 +90,11 @@ class TWriteObjDialog : public TDialog {
     if (Event.Kind != ekCommand) return;
     const uintptr_t From = Event.Message.Info;
     if (Event.Message.Command == cmdChoiceChanged && From == uintptr_t(Modes)) ShowRange();
+    if (Event.Message.Command == cmdChooseRange) {
+      PickRangeIntoInputs(*Disk, Inputs);
+      MarkHandled(Event);
+      return;
+    }
     if (Event.Message.Command != cmdInputChanged) return;
     for (int32_t I = 0; I < 3; ++I) {
       if (From == uintptr_t(Inputs[I])) KeepRangeInStep(Inputs, I);

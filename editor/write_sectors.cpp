@@ -2,6 +2,7 @@
 
 #include "disk/disk.h"
 #include "editor/editor_commands.h"
+#include "editor/range_pick.h"
 #include "editor/sector_fill.h"
 #include "editor/write_object.h"
 #include "platform/base_object.h"
@@ -28,6 +29,7 @@ constexpr int MsgOptions = 188;
 constexpr int MsgWriteError = 189;
 constexpr int MsgOk = 226;
 constexpr int MsgCancel = 227;
+constexpr int MsgPartition = 376;
 constexpr int MsgOverwrite = 523;
 constexpr uint32_t foEntireArea = 1;
 constexpr uint32_t foAlignment = 2;
@@ -66,6 +68,7 @@ class TWriteSectorsDialog : public TDialog {
       Inputs[Row] = InsertValueInput(this, TCellRect{{23, Y}, {35, Y + 1}}, 4, 10, "%lu");
     }
     Options = InsertChoiceGroup(this, TCellRect{{3, 10}, {30, 12}}, true, Msg(MsgOptions));
+    InsertButton(this, TCellRect{{37, 6}, {52, 8}}, Msg(MsgPartition), uint16_t(cmdChooseRange), false);
     InsertButton(this, TCellRect{{28, 13}, {39, 15}}, Msg(MsgCancel), uint16_t(cmdCancel), false);
     InsertButton(this, TCellRect{{40, 13}, {51, 15}}, Msg(MsgOk), uint16_t(cmdOk), true);
     FocusNext(false);
@@ -83,6 +86,11 @@ class TWriteSectorsDialog : public TDialog {
     if (Event.Kind != ekCommand) return;
     const uintptr_t From = Event.Message.Info;
     if (Event.Message.Command == cmdInputChanged && From == uintptr_t(Hex)) ApplyOptions();
+    if (Event.Message.Command == cmdChooseRange) {
+      PickRangeIntoInputs(*Disk, Inputs);
+      MarkHandled(Event);
+      return;
+    }
     if (Event.Message.Command != cmdInputChanged) return;
     for (int32_t I = 0; I < 3; ++I) {
       if (From == uintptr_t(Inputs[I])) KeepRangeInStep(Inputs, I);
