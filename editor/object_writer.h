@@ -23,6 +23,7 @@ enum TCopyEnd : int32_t {
   ceNoMemory,
   ceSectorSizes,  // the two disks' sector sizes are not multiples of each other
   ceSameSectors,  // the target sectors overlap the source sectors on the same disk
+  ceReadFailed,   // a source file could not be read
 };
 
 // The copy unit of two sector sizes: the larger one when it is a multiple of the smaller, 0

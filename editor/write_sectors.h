@@ -1,5 +1,6 @@
 // Write to sectors: a range of the open disk's sectors filled with a repeated pattern of hex
-// bytes, after a dialog and the question whether to overwrite them. Viewers read again after.
+// bytes or with a file's contents, after a dialog and the question whether to overwrite them.
+// Viewers read again after.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,5 @@
 class TDialog;
 struct TDisk;
 
-TDialog* BuildWriteSectorsDialog(TDisk& Disk);
 // Sector: the first sector proposed (the cursor's physical sector, -1 none).
 void WriteSectorsFrom(TDisk& Disk, int64_t Sector);
