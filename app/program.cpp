@@ -8,6 +8,7 @@
 #include "app/open_device.h"
 #include "app/program_heap.h"
 #include "app/scan_step.h"
+#include "app/target_disk_chooser.h"
 #include "editor/text_encoding.h"
 #include "partitions/drive_letters.h"
 #include "platform/base_object.h"
@@ -60,6 +61,7 @@ class TProgramServices : public TStartupServices {
     Main.ResetStatus();
     MainViewRef = &Main;
     InstallDiskRangePicker();
+    InstallTargetDiskChooser();
     IdleHook = MainIdleHook;
   }
   void OpenStartupDevice(TMainWindow& Main) override { OpenDevice(Main, TDeviceSource::Startup); }

@@ -7,6 +7,7 @@
 #include "editor/object_pos.h"
 #include "editor/object_writer.h"
 #include "editor/range_pick.h"
+#include "editor/write_to_disk.h"
 #include "platform/base_object.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
@@ -70,9 +71,8 @@ class TWriteObjDialog : public TDialog {
         InsertButton(this, TCellRect{{23, 9}, {38, 11}}, Msg(MsgPartition), uint16_t(cmdChooseRange), false);
     InsertStaticText(this, TCellRect{{28, 1}, {45, 2}}, Msg(MsgTo));
     Targets = InsertChoiceGroup(this, TCellRect{{28, 2}, {46, 4}}, false, Msg(MsgTargets));
-    // The target disk comes from the Select drive dialog, which this editor does not reach:
-    // only a file can be chosen here.
-    if (Targets != nullptr) Targets->SetEnableMask(1);
+    // A target disk comes from the main window's drive list: without it, only a file.
+    if (Targets != nullptr) Targets->SetEnableMask(TargetDiskChooser != nullptr ? 3 : 1);
     InsertButton(this, TCellRect{{22, 12}, {33, 14}}, Msg(MsgCancel), uint16_t(cmdCancel), false);
     InsertButton(this, TCellRect{{35, 12}, {46, 14}}, Msg(MsgNext), uint16_t(cmdOk), true);
     FocusNext(false);
@@ -242,6 +242,10 @@ void WriteObjectTo(TObjectRef* Ref, TDisk& Disk, TObjectPos BlockStart, TObjectP
     } else {
       To = ObjectBytes(*Ref, S);
       DescribeObject(*Ref, Description, DescriptionMax);
+    }
+    if (Params.Target == 1) {
+      if (WriteToDiskSectors(Source, Params.WriteMode == wmSectors, From, To, Description)) return;
+      continue;
     }
     // A file target, asked for an existing file before it is overwritten.
     if (!FileDialog(nullptr, Name, FixedTexts[fxImageFilter], Msg(MsgFileTitle), fdSave | fdConfirmOverwrite)) continue;
