@@ -295,6 +295,37 @@ TEST_F(AtaMethodRealClock, TheCpuSpeedSettingCalibratesTheTimeStampBound) {
   SetAtaTimeStampUse(false);
 }
 
+// A wait that began just before the CMOS clock passed the hour, or before the time-stamp
+// counter's 28 bits wrapped, still ends: the reading is taken past the wrap, not before the
+// start.
+TEST_F(AtaMethod, WaitsEndAcrossTheHourAndTheTimeStampWrap) {
+  uint32_t Now = 0;
+  ASSERT_TRUE(ReadCmosSeconds(Now));
+  const uint32_t Tsc = ReadTscHigh();
+  const struct {
+    const char* Name;
+    uint32_t CmosStart, CmosDeadline, TscPerTick, TscStart, TscDeadline;
+    bool Expired;
+  } kCases[] = {
+      {"within the hour", Now, Now + 5, 0, 0, 0, false},
+      {"the hour wrapped", Now + 1, Now + 3, 0, 0, 0, true},
+      {"within the counter", Now, Now + 5, 1000, Tsc, Tsc + 100000, false},
+      {"the counter wrapped", Now, Now + 5, 1000, Tsc + 1, Tsc + 101, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    AtaTimer.Inner = 0;  // the next poll looks at the clocks
+    AtaTimer.Outer = 1000;
+    AtaTimer.CmosStart = c.CmosStart;
+    AtaTimer.CmosDeadline = c.CmosDeadline;
+    AtaTimer.TscPerTick = c.TscPerTick;
+    AtaTimer.TscStart = c.TscStart;
+    AtaTimer.TscDeadline = c.TscDeadline;
+    EXPECT_EQ(AtaTimerExpired(), c.Expired);
+  }
+  AtaTimer = {};
+}
+
 TEST_F(AtaMethod, ALongWaitDoesNotWrapItsBudget) {
   AtaTimer.PollCalibration = 607;
   AtaTimerStart(kAtaPacketDataTicks);
