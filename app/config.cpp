@@ -27,6 +27,7 @@ TDiskSettings ConfiguredDiskSettings() {
   Settings.Retries = cfgRetries;
   Settings.DiskCache = cfgDiskCache;
   Settings.Buffer = cfgBuffer;
+  Settings.DetectCpuSpeed = cfgDetectCpuSpeed;
   return Settings;
 }
 

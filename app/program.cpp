@@ -1,7 +1,5 @@
 #include "app/program.h"
 
-#include "app/drive_letters.h"
-
 #include "app/config.h"
 #include "app/disk_range_picker.h"
 #include "app/main_window.h"
@@ -34,7 +32,7 @@ class TProgramServices : public TStartupServices {
   void InitUnits() override {
     InitRealModeUnit();
     BuildEncodingMenu();
-    SetPartitionLinks(&DriveLetterLinks());
+    SetPartitionLinks(&DriveLinks);
   }
   void ReadConfiguration() override {
     SetProgramArgs(ProgramArgCount, ProgramArgValues);

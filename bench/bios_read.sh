@@ -36,9 +36,15 @@ runs=5
 
 cat_time=$(best cat "$work/disk.img")
 probe_time=$(best "$probe" --disk="$work/disk.img" read "$spec" 0 "$sectors")
+# The start-up alone (machine, identification, on the ATA ports the wait clock's calibration
+# over four BIOS ticks): one sector read. The rate of the read itself leaves it out.
+start_time=$(best "$probe" --disk="$work/disk.img" read "$spec" 0 1)
+read_time=$(awk -v a="$probe_time" -v b="$start_time" 'BEGIN { printf "%.3f", a - b }')
 echo "disk: $mib MiB"
 echo "cat:                        ${cat_time} s"
 echo "diskprobe read $spec:        ${probe_time} s   ratio $(ratio "$cat_time" "$probe_time")"
+echo "  of which start-up:        ${start_time} s (a one-sector read)"
+echo "  the read itself:          ${read_time} s   rate ratio $(ratio "$cat_time" "$read_time")"
 echo "goal: ratio 0.8 or better"
 if command -v strace >/dev/null; then
   strace -c -f -o "$work/strace" "$probe" --disk="$work/disk.img" read "$spec" 0 "$sectors" >/dev/null 2>&1 || true

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "disk/access_methods.h"
+#include "disk/methods/ata_timer.h"
 #include "disk/disk.h"
 #include "disk/dos_buffer.h"
 #include "platform/dos/dos_errors.h"
@@ -34,8 +35,9 @@ void GeometryFromReported(TDeviceSpec& Spec, bool KeepHeads) {
                   Spec.Geometry, KeepHeads);
 }
 
-bool DescribeAta(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t FindOption) {
+bool DescribeAta(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t FindOption, const TDiskSettings& Settings) {
   if (Number < 0 || Number >= 8) return false;
+  SetAtaTimeStampUse(Settings.DetectCpuSpeed);
   if (!AtaIdentifyDevice(Number, Spec.Identity)) return false;
   const TDriveIdentity& Id = Spec.Identity;
   if (Id.Atapi) Spec.Method = amAtapi;
@@ -181,7 +183,7 @@ bool DescribeDevice(TDeviceSpec& Spec, int32_t Interface, int32_t Access, int32_
   Spec = {};
   bool Answered = true;
   switch (Interface) {
-    case diAta: Answered = DescribeAta(Spec, Access, Number, FindOption); break;
+    case diAta: Answered = DescribeAta(Spec, Access, Number, FindOption, Settings); break;
     case diBios: Answered = DescribeBios(Spec, Access, Number, FindOption, Settings); break;
     case diDos: Answered = DescribeDos(Spec, Access, Number, FindOption, Settings); break;
     default: break;

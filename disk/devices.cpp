@@ -1,5 +1,6 @@
 // Device names and the enumeration of the devices of an interface.
 #include "disk/access_methods.h"
+#include "disk/methods/ata_timer.h"
 #include "disk/disk.h"
 #include "disk/dos_buffer.h"
 #include "platform/dos/dos_errors.h"
@@ -84,6 +85,7 @@ int32_t EnumDevices(int32_t Interface, const TExcludeSets& Exclude, const TDiskS
     Args.AddText(Label);
     Args.AddWord(uint16_t(Found));
     Reports.Progress(Msg(kDetectingMessage), &Args);
+    if (Interface == diAta) SetAtaTimeStampUse(Settings.DetectCpuSpeed);
     if (!DevicePresent(Interface, Number, DriveMap)) continue;
     // The first ATA device; the first BIOS hard disk; the first DOS drive from C:.
     if (Default == -1 &&

@@ -12,4 +12,5 @@ struct TDiskSettings {
   int32_t Retries = kDefaultRetries;      // 1..64 attempts per failing sector
   int32_t DiskCache = kDefaultDiskCache;  // bytes of sector cache, a power of two 4096..4194304
   int32_t Buffer = kDefaultBuffer;        // bytes of read-ahead and DOS buffer, a power of two 4096..1048576
+  bool DetectCpuSpeed = false;            // ATA waits bounded by the time-stamp counter too
 };

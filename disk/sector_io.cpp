@@ -18,17 +18,19 @@ TDiskError ReadSectors(TDisk& Disk, uint32_t Sector, uint32_t Offset, void* Buff
   uint32_t Left = uint32_t((uint64_t(Offset) + Bytes + Size - 1) / Size);  // sectors the range touches
   TDiskError Result = deOk;
   const TReadAhead& R = Disk.ReadAhead;
-  bool Direct = Disk.Device != nullptr && Disk.Device->ReadsAheadFreely() && Disk.MaxSectors >= 2;
+  // Only the sectors asked for are read this way, so a drive that must not read ahead takes it
+  // too: long runs then skip the read-ahead buffer's copy.
+  bool Direct = Disk.Device != nullptr && Disk.MaxSectors >= 2;
   // A shorter run is better served by the read-ahead buffer, which one transfer fills for the
   // reads that follow (records of an MFT, say, a few sectors each).
   const uint64_t DirectBytes = uint64_t(R.Capacity > 2 ? R.Capacity : 2) * Size;
   while (Bytes > 0) {
     if (Direct && Offset == 0 && Bytes >= DirectBytes && !ReadAheadHolds(Disk, Sector) &&
         CacheFindSlot(Disk, Sector) < 0) {
-      // On a device that reads ahead freely, the whole sectors of a range that the cache does
-      // not hold go straight into the caller's buffer in one quiet transfer, when there are at
-      // least a read-ahead buffer's worth. When that fails, they go the cache's way, where each
-      // is retried and reported as on any device.
+      // The whole sectors of a range that the cache does not hold go straight into the
+      // caller's buffer in one quiet transfer, when there are at least a read-ahead buffer's
+      // worth. When that fails, they go the cache's way, where each is retried and reported as
+      // on any device.
       const uint32_t Total = Disk.Geometry.TotalSectors;
       uint32_t Whole = Bytes / Size;
       if (Whole > Total - Sector) Whole = Total - Sector;

@@ -16,19 +16,41 @@ class SectorIo : public disktest::TFakeDiskTest<1000> {
   }
 };
 
-TEST_F(SectorIo, A64SectorReadIsOneDeviceReadAndLaterReadsHitTheCache) {
+TEST_F(SectorIo, AShortRunIsOneDeviceReadAndLaterReadsHitTheCache) {
   TDiskError Error = deBadCommand;
-  EXPECT_EQ(Read(0, 0, 64 * 512, Error), Device.Bytes(0, 64));
+  EXPECT_EQ(Read(0, 0, 63 * 512, Error), Device.Bytes(0, 63));
   EXPECT_EQ(Error, 0u);
-  EXPECT_EQ(Device.Calls, (std::vector<TFakeCall>{{xoRead, 0, 64}}));
+  EXPECT_EQ(Device.Calls, (std::vector<TFakeCall>{{xoRead, 0, 63}}));
   // The first sector went into its slot, the rest came straight from the read-ahead buffer.
   EXPECT_EQ(Read(0, 0, 512, Error), Device.Bytes(0, 1));
-  EXPECT_EQ(Read(63, 0, 512, Error), Device.Bytes(63, 1));
+  EXPECT_EQ(Read(62, 0, 512, Error), Device.Bytes(62, 1));
   EXPECT_EQ(Device.Calls.size(), 1u);
-  // A longer read: runs of the read-ahead's capacity.
-  Device.Calls.clear();
-  EXPECT_EQ(Read(100, 0, 150 * 512, Error), Device.Bytes(100, 150));
-  EXPECT_EQ(Device.Calls, (std::vector<TFakeCall>{{xoRead, 100, 64}, {xoRead, 164, 64}, {xoRead, 228, 22}}));
+}
+
+// A run of at least a read-ahead buffer's worth goes straight to the caller in transfers of
+// the device's largest, reading only the sectors asked for, on a drive as on an image.
+TEST_F(SectorIo, ALongRunGoesStraightToTheCallerInTheLargestTransfers) {
+  for (const bool image : {false, true}) {
+    SCOPED_TRACE(image ? "image" : "drive");
+    Device.FreeReadAhead = image;
+    for (const uint32_t Max : {0x40000000u, 100u * 512}) {
+      Device.MaxBytes = Max;
+      FreeDisk(Disk);
+      Disk = OpenOn(Device, disktest::FakeSpec(1000));
+      ASSERT_NE(Disk, nullptr);
+      Device.Calls.clear();
+      TDiskError Error = deBadCommand;
+      EXPECT_EQ(Read(100, 0, 250 * 512, Error), Device.Bytes(100, 250));
+      EXPECT_EQ(Error, 0u);
+      // A tail shorter than the read-ahead buffer goes the cache's way: an image fills the
+      // whole buffer, a drive reads what is left.
+      const uint32_t Tail = image ? 64 : 50;
+      const std::vector<TFakeCall> Want =
+          Max > 250 * 512 ? std::vector<TFakeCall>{{xoRead, 100, 250}}
+                          : std::vector<TFakeCall>{{xoRead, 100, 100}, {xoRead, 200, 100}, {xoRead, 300, Tail}};
+      EXPECT_EQ(Device.Calls, Want);
+    }
+  }
 }
 
 TEST_F(SectorIo, OffsetsBeyondASectorAndPartialSectors) {

@@ -2,13 +2,18 @@
 // of the identify data, and how the drive's status and error registers become disk errors.
 #include "disk/methods/ata_calls.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "disk/access_methods.h"
 #include "disk/disk_testing.h"
 #include "disk/methods/ata_timer.h"
 #include "host/devices/ata_controller.h"
+#include "platform/cpu.h"
 #include "host/stores/fault_store.h"
+#include "host/stores/file_store.h"
 #include "host/stores/machine_disks.h"
 #include "host/stores/stores_testing.h"
 #include "host/stores/zero_store.h"
@@ -124,6 +129,75 @@ TEST_F(AtaMethod, FortyEightBitAddressesFillThePreviousRegistersFirst) {
   EXPECT_NE(Raw->Sector(12), std::vector<uint8_t>(512, 0x5A));
 }
 
+// A 48-bit command reaches sectors past 2^32 (2 TiB) with the high part of the address, on a
+// sparse 3 TB disk, and writes exactly the sector it names there.
+TEST_F(AtaMethod, FortyEightBitAddressesReachPastTwoTebibytes) {
+  char Path[] = "/tmp/ata-3tb-XXXXXX";
+  const int Fd = mkstemp(Path);
+  ASSERT_GE(Fd, 0);
+  unlink(Path);
+  const uint64_t Sectors = 3000000000000ull / 512;
+  ASSERT_EQ(ftruncate(Fd, off_t(Sectors * 512)), 0);
+  const uint64_t Far = (1ull << 32) + 5;
+  std::vector<uint8_t> Want(512);
+  for (size_t I = 0; I < Want.size(); ++I) Want[I] = uint8_t(I * 13 + 1);
+  ASSERT_EQ(pwrite(Fd, Want.data(), 512, off_t(Far * 512)), 512);
+  UseDisk(std::make_unique<host::TFileStore>(Fd, Sectors * 512, 512, false));
+  const uint32_t High = 1;
+  std::vector<uint8_t> Got(512);
+  ASSERT_EQ(AtaTransfer(xoRead, 0, 5, &High, 1, Got.data(), 512), deOk);
+  EXPECT_EQ(Got, Want);
+  // The same low bits without the high part are another sector.
+  ASSERT_EQ(AtaTransfer(xoRead, 0, 5, nullptr, 1, Got.data(), 512), deOk);
+  EXPECT_EQ(Got, std::vector<uint8_t>(512, 0));
+  std::vector<uint8_t> Out(512, 0xA5);
+  ASSERT_EQ(AtaTransfer(xoWrite, 0, 6, &High, 1, Out.data(), 512), deOk);
+  std::vector<uint8_t> Back(3 * 512);
+  ASSERT_EQ(AtaTransfer(xoRead, 0, 5, &High, 3, Back.data(), uint32_t(Back.size())), deOk);
+  EXPECT_TRUE(std::equal(Want.begin(), Want.end(), Back.begin()));
+  EXPECT_TRUE(std::equal(Out.begin(), Out.end(), Back.begin() + 512));
+  EXPECT_EQ(std::vector<uint8_t>(Back.begin() + 1024, Back.end()), std::vector<uint8_t>(512, 0));
+}
+
+// String transfers of any length through the data register move the same words as single
+// accesses would: runs that end inside a block, cross into the next or end the transfer.
+TEST_F(AtaMethod, StringTransfersOfAnyLengthCrossBlocksAsSingleWordsDo) {
+  auto Store = std::make_unique<host::TRecordingStore>(64);
+  host::TRecordingStore* Raw = Store.get();
+  UseDisk(std::move(Store));
+  auto Command = [](uint8_t Code, uint8_t Sector, uint8_t Count) {
+    OutPort8(0x1F6, 0xE0);
+    OutPort8(0x1F2, Count);
+    OutPort8(0x1F3, Sector);
+    OutPort8(0x1F4, 0);
+    OutPort8(0x1F5, 0);
+    OutPort8(0x1F7, Code);
+  };
+  std::vector<uint16_t> Words(3 * 256, 0xEEEE);
+  Command(0x20, 40, 3);
+  uint32_t At = 0;
+  for (const uint32_t Run : {1u, 300u, 211u, 1u, 255u}) {
+    InPortString16(0x1F0, Words.data() + At, Run);
+    At += Run;
+  }
+  for (uint32_t I = 0; I < 3; ++I)
+    EXPECT_EQ(0, std::memcmp(Words.data() + I * 256, Raw->Sector(40 + I).data(), 512)) << I;
+  // The transfer is over: no data request, and the register gives no more data.
+  EXPECT_EQ(InPort8(0x1F7) & 0x08, 0);
+  EXPECT_EQ(InPort16(0x1F0), 0xFFFF);
+  std::vector<uint16_t> Out(2 * 256);
+  for (size_t I = 0; I < Out.size(); ++I) Out[I] = uint16_t(I * 7 + 1);
+  Command(0x30, 10, 2);
+  At = 0;
+  for (const uint32_t Run : {255u, 2u, 255u}) {
+    OutPortString16(0x1F0, Out.data() + At, Run);
+    At += Run;
+  }
+  EXPECT_EQ(InPort8(0x1F7) & 0x09, 0);
+  EXPECT_EQ(0, std::memcmp(Raw->Sector(10).data(), Out.data(), 512));
+  EXPECT_EQ(0, std::memcmp(Raw->Sector(11).data(), Out.data() + 256, 512));
+}
+
 TEST_F(AtaMethod, FaultsBecomeTheErrorsOfTheRegisters) {
   const struct {
     host::TSectorOutcome Kind;
@@ -196,6 +270,60 @@ TEST(AtaTexts, BytesSwappedAndTrailingBlanksCut) {
     EXPECT_EQ(AtaTextCopy(Text, Words, c.Length), Text + c.End) << c.Words;
     EXPECT_STREQ(Text, c.Text) << c.Words;
   }
+}
+
+// The detect-CPU-speed setting reaches the wait clock through the disk settings: with it the
+// calibration measures the time-stamp counter's rate, without it waits have none; a change
+// calibrates again.
+// On the real clock: the calibration needs BIOS ticks to pass while it runs.
+class AtaMethodRealClock : public AtaMethod {
+ protected:
+  void Adjust(host::TMachine& Machine) override { Machine.Clock.Virtual = false; }
+};
+
+TEST_F(AtaMethodRealClock, TheCpuSpeedSettingCalibratesTheTimeStampBound) {
+  UseDisk(std::make_unique<host::TZeroStore>(64));
+  for (const bool Detect : {true, false, true}) {
+    SCOPED_TRACE(Detect);
+    TDiskSettings Timed;
+    Timed.DetectCpuSpeed = Detect;
+    TDeviceSpec Spec;
+    ASSERT_TRUE(DescribeDevice(Spec, diAta, -1, 0, -1, Timed));
+    EXPECT_NE(AtaTimer.PollCalibration, 0u);
+    EXPECT_EQ(AtaTimer.TscPerTick != 0, Detect);
+  }
+  SetAtaTimeStampUse(false);
+}
+
+// A wait that began just before the CMOS clock passed the hour, or before the time-stamp
+// counter's 28 bits wrapped, still ends: the reading is taken past the wrap, not before the
+// start.
+TEST_F(AtaMethod, WaitsEndAcrossTheHourAndTheTimeStampWrap) {
+  uint32_t Now = 0;
+  ASSERT_TRUE(ReadCmosSeconds(Now));
+  const uint32_t Tsc = ReadTscHigh();
+  const struct {
+    const char* Name;
+    uint32_t CmosStart, CmosDeadline, TscPerTick, TscStart, TscDeadline;
+    bool Expired;
+  } kCases[] = {
+      {"within the hour", Now, Now + 5, 0, 0, 0, false},
+      {"the hour wrapped", Now + 1, Now + 3, 0, 0, 0, true},
+      {"within the counter", Now, Now + 5, 1000, Tsc, Tsc + 100000, false},
+      {"the counter wrapped", Now, Now + 5, 1000, Tsc + 1, Tsc + 101, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    AtaTimer.Inner = 0;  // the next poll looks at the clocks
+    AtaTimer.Outer = 1000;
+    AtaTimer.CmosStart = c.CmosStart;
+    AtaTimer.CmosDeadline = c.CmosDeadline;
+    AtaTimer.TscPerTick = c.TscPerTick;
+    AtaTimer.TscStart = c.TscStart;
+    AtaTimer.TscDeadline = c.TscDeadline;
+    EXPECT_EQ(AtaTimerExpired(), c.Expired);
+  }
+  AtaTimer = {};
 }
 
 TEST_F(AtaMethod, ALongWaitDoesNotWrapItsBudget) {

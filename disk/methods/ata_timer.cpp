@@ -40,7 +40,12 @@ bool TickTimerExpired() { return UserBreak || int32_t(GetBiosTicks() - AtaTimer.
 
 }  // namespace
 
-void SetAtaTimeStampUse(bool Use) { UseTimeStamp = Use; }
+void SetAtaTimeStampUse(bool Use) {
+  if (Use == UseTimeStamp) return;
+  // The counter's rate is measured with the calibration: a change takes a new one.
+  UseTimeStamp = Use;
+  AtaTimer.PollCalibration = 0;
+}
 
 void AtaDelay(uint32_t Loops) {
   volatile uint32_t Sink = 0;

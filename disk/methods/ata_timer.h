@@ -24,7 +24,8 @@ struct TAtaTimer {
 };
 extern TAtaTimer AtaTimer;
 
-// Whether the calibration measures the time-stamp counter too (the detect-CPU-speed setting).
+// Whether the calibration measures the time-stamp counter too (the detect-CPU-speed setting);
+// a change makes the next identification calibrate again.
 void SetAtaTimeStampUse(bool Use);
 
 // Minutes x 60 + seconds of the CMOS clock; false (Seconds 0) when it stays in its update.

@@ -154,8 +154,8 @@ TEST_F(FatFileIo, TransfersFollowTheRunsAndStopAtTheVolume) {
   EXPECT_EQ(Error, 0);
 }
 
-// A file's contiguous runs are read in as few device transfers as the buffer allows: on an
-// image one a run, on a drive one a read-ahead buffer's worth.
+// A file's contiguous runs are read in as few device transfers as the device allows: one a
+// run, on a drive as on an image.
 TEST_F(FatFileIo, EachRunIsReadInAsFewTransfersAsTheBufferAllows) {
   TFatImage Image(ftFat32, 70000);
   for (uint32_t c = 10; c < 310; c++) Image.Stamp(c);
@@ -165,7 +165,6 @@ TEST_F(FatFileIo, EachRunIsReadInAsFewTransfersAsTheBufferAllows) {
   std::vector<uint8_t> Whole(Image.ClusterData(10), Image.ClusterData(310));
   Whole.insert(Whole.end(), Image.ClusterData(400), Image.ClusterData(600));
   const uint32_t Data = Image.DataStart();
-  const uint32_t Chunk = uint32_t(Settings.Buffer) / 512;
   for (const bool image : {true, false}) {
     Mount(Image);
     ASSERT_EQ(LoadFatClusterChain(*Fs, List, 10), 0);
@@ -175,10 +174,8 @@ TEST_F(FatFileIo, EachRunIsReadInAsFewTransfersAsTheBufferAllows) {
     EXPECT_EQ(Read(0, 500 * 512, Error), Whole) << image;
     EXPECT_EQ(Error, 0);
     std::vector<disktest::TFakeCall> Want;
-    for (const auto& [First, Count] : {std::pair<uint32_t, uint32_t>{Data + 8, 300}, {Data + 398, 200}}) {
-      for (uint32_t Done = 0; Done < Count; Done += image ? Count : Chunk)
-        Want.push_back({xoRead, First + Done, image ? Count : std::min(Chunk, Count - Done)});
-    }
+    for (const auto& [First, Count] : {std::pair<uint32_t, uint32_t>{Data + 8, 300}, {Data + 398, 200}})
+      Want.push_back({xoRead, First, Count});
     EXPECT_EQ(Device->Calls, Want) << image;
   }
 }

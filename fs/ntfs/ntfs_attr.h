@@ -38,6 +38,13 @@ int32_t ReadAttrOwnerRecord(TNtfsFile& File, const TAttrDesc* Desc, uint8_t* Buf
 // fseNotSupported and zeros. -1 for damaged compressed data. Buffer.Count becomes the bytes
 // delivered.
 int32_t ReadAttrValue(TNtfsFile& File, const TAttrDesc& Desc, int64_t Offset, TTransferBuffer& Buffer);
+// What UseAttrByName runs on the attribute's first extent, Index.
+using TAttrTransfer = int32_t (*)(TNtfsFile& File, int32_t Index, int64_t Offset, TTransferBuffer& Buffer);
+// Finds the attribute, loads its descriptor when it was not loaded, runs Transfer on it and
+// unloads a descriptor loaded here that the transfer left unchanged (a changed one stays for
+// the flush to write). fseNotFound, Buffer.Count 0, when there is none.
+int32_t UseAttrByName(TNtfsFile& File, uint32_t Type, const void* Name, uint32_t NameLength, int64_t Offset,
+                      TTransferBuffer& Buffer, TAttrTransfer Transfer);
 // Finds the attribute, loads it for the read when it was not loaded, and reads; fseNotFound
 // when there is none.
 int32_t ReadAttrByName(TNtfsFile& File, uint32_t Type, const void* Name, uint32_t NameLength, int64_t Offset,

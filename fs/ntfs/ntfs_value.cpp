@@ -157,9 +157,8 @@ int32_t ReadAttrValue(TNtfsFile& File, const TAttrDesc& Desc, int64_t Offset, TT
   return Result != 0 ? Result : Damage;
 }
 
-int32_t ReadAttrByName(TNtfsFile& File, uint32_t Type, const void* Name, uint32_t NameLength, int64_t Offset,
-                       TTransferBuffer& Buffer) {
-  Buffer.Write = 0;
+int32_t UseAttrByName(TNtfsFile& File, uint32_t Type, const void* Name, uint32_t NameLength, int64_t Offset,
+                      TTransferBuffer& Buffer, TAttrTransfer Transfer) {
   int32_t Index = -1;
   TAttrDesc* d = FindAttrDesc(File, Type, Name, NameLength, Index);
   if (d == nullptr) {
@@ -174,7 +173,16 @@ int32_t ReadAttrByName(TNtfsFile& File, uint32_t Type, const void* Name, uint32_
       return Error;
     }
   }
-  const int32_t Result = ReadAttrValue(File, File.Descs[Index], Offset, Buffer);
-  if (LoadedHere) UnloadAttrDesc(File.Descs[Index]);
+  const int32_t Result = Transfer(File, Index, Offset, Buffer);
+  if (LoadedHere && File.Descs[Index].State == 1) UnloadAttrDesc(File.Descs[Index]);
   return Result;
+}
+
+int32_t ReadAttrByName(TNtfsFile& File, uint32_t Type, const void* Name, uint32_t NameLength, int64_t Offset,
+                       TTransferBuffer& Buffer) {
+  Buffer.Write = 0;
+  return UseAttrByName(File, Type, Name, NameLength, Offset, Buffer,
+                       [](TNtfsFile& F, int32_t Index, int64_t At, TTransferBuffer& B) {
+                         return ReadAttrValue(F, F.Descs[Index], At, B);
+                       });
 }

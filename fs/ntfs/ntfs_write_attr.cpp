@@ -359,24 +359,7 @@ int32_t WriteNtfsAttrValue(TNtfsFile& File, int32_t Index, int64_t Offset, TTran
 int32_t WriteAttrByName(TNtfsFile& File, uint32_t Type, const void* Name, uint32_t NameLength, int64_t Offset,
                         TTransferBuffer& Buffer) {
   Buffer.Write = 1;
-  int32_t Index = -1;
-  TAttrDesc* d = FindAttrDesc(File, Type, Name, NameLength, Index);
-  if (d == nullptr) {
-    Buffer.Count = 0;
-    return fseNotFound;
-  }
-  const bool LoadedHere = d->State == 0;
-  if (LoadedHere) {
-    const int32_t Error = LoadAttrDesc(File, Index);
-    if (Error != 0) {
-      Buffer.Count = 0;
-      return Error;
-    }
-  }
-  const int32_t Result = WriteNtfsAttrValue(File, Index, Offset, Buffer);
-  // A descriptor the write changed stays loaded: the flush still has to write it.
-  if (LoadedHere && File.Descs[Index].State == 1) UnloadAttrDesc(File.Descs[Index]);
-  return Result;
+  return UseAttrByName(File, Type, Name, NameLength, Offset, Buffer, WriteNtfsAttrValue);
 }
 
 int32_t AddResidentAttr(TNtfsFile& File, uint32_t Type, const uint16_t* Name, uint32_t NameLength, const void* Value,

@@ -1,5 +1,6 @@
 #include "host/cpu/ports.h"
 
+#include <array>
 #include <map>
 
 #include "host/cpu/interrupts.h"
@@ -14,13 +15,15 @@ struct TClaim {
 
 std::map<int, TClaim> Claims;
 int NextId = 1;
+// Each port's device, kept in step with Claims (whose nodes do not move): a register access
+// in a transfer loop finds its device without a search.
+std::array<const TPortDevice*, 65536> ByPort{};
 
-const TPortDevice* Find(uint16_t port) {
-  for (const auto& [id, c] : Claims) {
-    if (port >= c.First && port <= c.Last) return &c.Device;
-  }
-  return nullptr;
+void MapPorts(uint16_t first, uint16_t last, const TPortDevice* device) {
+  for (uint32_t p = first; p <= last; ++p) ByPort[p] = device;
 }
+
+const TPortDevice* Find(uint16_t port) { return ByPort[port]; }
 
 uint8_t Read8(uint16_t port) {
   const TPortDevice* d = Find(port);
@@ -40,11 +43,17 @@ int AddPortDevice(uint16_t first, uint16_t last, TPortDevice device) {
     if (first <= c.Last && last >= c.First) return 0;
   }
   const int id = NextId++;
-  Claims[id] = {first, last, std::move(device)};
+  TClaim& c = Claims[id] = {first, last, std::move(device)};
+  MapPorts(first, last, &c.Device);
   return id;
 }
 
-void RemovePortDevice(int id) { Claims.erase(id); }
+void RemovePortDevice(int id) {
+  const auto it = Claims.find(id);
+  if (it == Claims.end()) return;
+  MapPorts(it->second.First, it->second.Last, nullptr);
+  Claims.erase(it);
+}
 
 uint8_t In8(uint16_t port) {
   InterruptPoint();
@@ -95,6 +104,9 @@ void Out16String(uint16_t port, const uint16_t* words, uint32_t count) {
   }
 }
 
-void ResetPorts() { Claims.clear(); }
+void ResetPorts() {
+  Claims.clear();
+  ByPort.fill(nullptr);
+}
 
 }  // namespace host

@@ -2,6 +2,7 @@
 #include "host/devices/ata_controller.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "host/cpu/ports.h"
@@ -68,8 +69,9 @@ std::vector<std::vector<uint8_t>> Packets;
 void Finish(TDrive& d, uint8_t status, uint8_t error = 0) {
   d.Status = status;
   d.Error = error;
+  // The data buffer keeps its bytes for the next command (no phase reads it): a transfer of the
+  // same size then need not clear it first.
   d.Phase = TPhase::Idle;
-  d.Data.clear();
 }
 
 void Abort(TDrive& d) { Finish(d, stReady | stError, erAbrt); }
@@ -150,7 +152,9 @@ void StartTransfer(TChannel& c, TDrive& d, bool writing, bool wide) {
     if (!Writable || d.Store->ReadOnly()) d.Good = 0, d.Failure = TSectorOutcome::WriteProtected;
     d.Phase = TPhase::DataOut;
   } else {
-    d.Data.assign(size_t(d.Good) * d.Store->SectorSize(), 0);
+    // Every byte offered is first written by the store's read: blocks it did not deliver are
+    // never offered.
+    d.Data.resize(size_t(d.Good) * d.Store->SectorSize());
     if (d.Good > 0) {
       TSectorOutcome failure;
       const uint32_t good = GoodSectors(d.Store->Read(lba, d.Good, d.Data.data()), lba, d.Good, failure);
@@ -286,6 +290,47 @@ void WriteData(TChannel& c, uint16_t w) {
   WriteBlock(d);
 }
 
+// The data register's words are little-endian, as the host's: runs copy byte for byte.
+static_assert(std::endian::native == std::endian::little);
+
+// A string read of Count words: whole runs inside the offered block are copied at once, the
+// rest word by word, so every block boundary moves the transfer on exactly as single reads do.
+void ReadDataWords(TChannel& c, uint16_t* words, uint32_t count) {
+  uint32_t i = 0;
+  while (i < count) {
+    TDrive& d = c.Selected();
+    const bool offered = d.Phase == TPhase::DataIn && (d.Status & stDrq) != 0 && d.BlockEnd <= d.Data.size();
+    const size_t run = offered ? std::min<size_t>(count - i, (d.BlockEnd - d.Pos) / 2) : 0;
+    if (run < 2) {
+      words[i++] = ReadData(c);
+      continue;
+    }
+    // One word fewer than the run: the last word of a block is read singly to end the block.
+    const size_t bulk = d.Pos + 2 * run >= d.BlockEnd ? run - 1 : run;
+    std::memcpy(words + i, d.Data.data() + d.Pos, 2 * bulk);
+    d.Pos += 2 * bulk;
+    i += uint32_t(bulk);
+  }
+}
+
+void WriteDataWords(TChannel& c, const uint16_t* words, uint32_t count) {
+  uint32_t i = 0;
+  while (i < count) {
+    TDrive& d = c.Selected();
+    const bool taken = (d.Phase == TPhase::DataOut || d.Phase == TPhase::Packet) && (d.Status & stDrq) != 0 &&
+                       d.BlockEnd <= d.Data.size();
+    const size_t run = taken ? std::min<size_t>(count - i, (d.BlockEnd - d.Pos) / 2) : 0;
+    if (run < 2) {
+      WriteData(c, words[i++]);
+      continue;
+    }
+    const size_t bulk = d.Pos + 2 * run >= d.BlockEnd ? run - 1 : run;
+    std::memcpy(d.Data.data() + d.Pos, words + i, 2 * bulk);
+    d.Pos += 2 * bulk;
+    i += uint32_t(bulk);
+  }
+}
+
 uint8_t ReadRegister(TChannel& c, int reg) {
   if (!c.Present()) return 0xFF;
   TDrive& d = c.Selected();
@@ -357,12 +402,12 @@ void ClaimChannel(int index) {
   };
   registers.In16String = [c, base](uint16_t port, uint16_t* words, uint32_t count) {
     AddBusTime(kAccessNs);
-    for (uint32_t i = 0; i < count; ++i) words[i] = port == base && c->Present() ? ReadData(*c) : 0xFFFF;
+    if (port == base && c->Present()) return ReadDataWords(*c, words, count);
+    for (uint32_t i = 0; i < count; ++i) words[i] = 0xFFFF;
   };
   registers.Out16String = [c, base](uint16_t port, const uint16_t* words, uint32_t count) {
     AddBusTime(kAccessNs);
-    if (port == base)
-      for (uint32_t i = 0; i < count; ++i) WriteData(*c, words[i]);
+    if (port == base) WriteDataWords(*c, words, count);
   };
   Claims.push_back(AddPortDevice(base, uint16_t(base + 7), registers));
   TPortDevice control;
