@@ -158,6 +158,20 @@ bool IsSourceImage(const char* Path, const char* SourceImage) {
 
 }  // namespace
 
+bool ReadRangeInputs(TView* Owner, TValueInput* const Inputs[3], const TDisk& Disk, uint32_t& First, uint32_t& Count) {
+  First = 0, Count = 0;
+  Inputs[0]->GetData(&First);
+  Inputs[2]->GetData(&Count);
+  const uint32_t Total = Disk.Geometry.TotalSectors;
+  if (Inputs[0]->ValueValid && Inputs[2]->ValueValid && First < Total && Count != 0 && Count <= Total - First)
+    return true;
+  TFormatArgs Args;
+  Args.AddLong(0);
+  Args.AddLong(Total - 1);
+  MessageBox(Owner, Msg(MsgInvalidSectors), &Args, mbError);
+  return false;
+}
+
 void KeepRangeInStep(TValueInput* const Inputs[3], int32_t Changed) {
   uint32_t Values[3] = {};
   bool Parsed[3] = {};

@@ -9,6 +9,7 @@
 
 class TDialog;
 class TValueInput;
+class TView;
 
 // The image file the open disk was read from (a DOS path; empty for a device): a file target
 // that is this image is refused. The main window sets it when it opens a disk.
@@ -34,6 +35,9 @@ TDialog* BuildWriteObjDialog(TDisk& Disk, uint32_t ModeMask);
 // 2) was edited: a count sets the last sector, first and last set the count; a first beyond the
 // last moves the last to it; what does not parse gives 0.
 void KeepRangeInStep(TValueInput* const Inputs[3], int32_t Changed);
+// The first sector and count of those inputs when both parse and the range lies on Disk; else
+// the error box of the disk's sector range (owned by Owner) and false.
+bool ReadRangeInputs(TView* Owner, TValueInput* const Inputs[3], const TDisk& Disk, uint32_t& First, uint32_t& Count);
 
 // Ref: the viewed object or nullptr; BlockStart and BlockEnd: the selected block as object
 // positions (unit, byte) of Ref, or disk sectors without an object; Sector: the physical sector

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int MsgFirstSector = 179;
 constexpr int MsgInvalidInput = 182;
-constexpr int MsgInvalidSectors = 183;
 constexpr int MsgTitle = 185;
 constexpr int MsgWrite = 186;
 constexpr int MsgSources = 187;
@@ -163,16 +162,7 @@ class TWriteSectorsDialog : public TDialog {
       return false;
     }
     uint32_t First = 0, Count = 0;
-    Inputs[0]->GetData(&First);
-    Inputs[2]->GetData(&Count);
-    const uint32_t Total = Disk->Geometry.TotalSectors;
-    if (!Inputs[0]->ValueValid || !Inputs[2]->ValueValid || First >= Total || Count == 0 || Count > Total - First) {
-      TFormatArgs Args;
-      Args.AddLong(0);
-      Args.AddLong(Total - 1);
-      MessageBox(this, Msg(MsgInvalidSectors), &Args, mbError);
-      return false;
-    }
+    if (!ReadRangeInputs(this, Inputs, *Disk, First, Count)) return false;
     // What does not fit in the range is left out only when the user agrees.
     if (FromFile && File->Length > uint64_t(Count) * S)
       return MessageBox(this, Msg(MsgDoesNotFit), nullptr, mbYesNo | mbDefaultNo) == cmdYes;

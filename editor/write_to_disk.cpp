@@ -21,7 +21,6 @@ TTargetDiskChooser TargetDiskChooser = nullptr;
 namespace {
 
 constexpr int MsgFirstSector = 179;
-constexpr int MsgInvalidSectors = 183;
 constexpr int MsgDoesNotFit = 184;
 constexpr int MsgWriteError = 189;
 constexpr int MsgTitle = 214;
@@ -86,16 +85,7 @@ class TWriteDiskDialog : public TDialog {
     if (!TDialog::Valid(Command)) return false;
     if (Command != cmdOk) return true;
     uint32_t First = 0, Count = 0;
-    Inputs[0]->GetData(&First);
-    Inputs[2]->GetData(&Count);
-    const uint32_t Total = Disk->Geometry.TotalSectors;
-    if (!Inputs[0]->ValueValid || !Inputs[2]->ValueValid || First >= Total || Count == 0 || Count > Total - First) {
-      TFormatArgs Args;
-      Args.AddLong(0);
-      Args.AddLong(Total - 1);
-      MessageBox(this, Msg(MsgInvalidSectors), &Args, mbError);
-      return false;
-    }
+    if (!ReadRangeInputs(this, Inputs, *Disk, First, Count)) return false;
     if (Count < Needed) return MessageBox(this, Msg(MsgDoesNotFit), nullptr, mbYesNo | mbDefaultNo) == cmdYes;
     return true;
   }
