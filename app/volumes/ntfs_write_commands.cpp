@@ -47,27 +47,20 @@ constexpr int MsgFolderNotEmpty = 342;
 constexpr int MsgMayNotBeEmpty = 343;
 constexpr int MsgDeleteErrors = 344;
 
+constexpr int MsgBadName = 530;
+
 constexpr int32_t PromptMax = 127;
 constexpr int32_t NameMax = 255;
 constexpr int32_t NameAndPathMax = 256;
 
 uint32_t Ask(int Message, uint16_t Flags, const TFormatArgs* Args = nullptr) {
-  return MessageBox(nullptr, Msg(Message), Args, Flags);
+  return AskNtfsTool(Message, Flags, Args);
 }
+void ReportCode(int Message, int32_t Code) { ReportNtfsToolCode(Message, Code); }
+bool NameFits(const char* Path, const char* Name) { return CheckNewNtfsName(Path, Name); }
 
-void ReportCode(int Message, int32_t Code) {
-  TFormatArgs Args;
-  Args.AddWord(uint16_t(Code));
-  Ask(Message, mbError | mbOk, &Args);
-}
-
-// The length limits of a name typed for the folder at Path.
-bool NameFits(const char* Path, const char* Name) {
-  const size_t Length = std::strlen(Name);
-  if (Length <= size_t(NameMax) && Length + std::strlen(Path) <= size_t(NameAndPathMax)) return true;
-  Ask(MsgPathTooLong, mbError | mbOk);
-  return false;
-}
+// The characters no NTFS name of the volume's own namespaces holds, besides the control ones.
+bool IsForbiddenInName(char c) { return uint8_t(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr; }
 
 // Whether Folder's index holds an entry other than the end entries of its nodes; Error is set
 // when the walk could not be made.
@@ -88,6 +81,32 @@ bool FolderHasEntries(TNtfsFile& Folder, int32_t& Error) {
 }
 
 }  // namespace
+
+uint32_t AskNtfsTool(int Message, uint16_t Flags, const TFormatArgs* Args) {
+  return MessageBox(nullptr, Msg(Message), Args, Flags);
+}
+
+void ReportNtfsToolCode(int Message, int32_t Code) {
+  TFormatArgs Args;
+  Args.AddWord(uint16_t(Code));
+  AskNtfsTool(Message, mbError | mbOk, &Args);
+}
+
+bool CheckNewNtfsName(const char* Path, const char* Name) {
+  const size_t Length = std::strlen(Name);
+  if (Length > size_t(NameMax) || Length + std::strlen(Path) > size_t(NameAndPathMax)) {
+    AskNtfsTool(MsgPathTooLong, mbError | mbOk);
+    return false;
+  }
+  bool Good = Length != 0 && std::strcmp(Name, ".") != 0 && std::strcmp(Name, "..") != 0;
+  for (size_t I = 0; Good && I < Length; ++I) Good = !IsForbiddenInName(Name[I]);
+  if (!Good) {
+    TFormatArgs Args;
+    Args.AddText(Name);
+    AskNtfsTool(MsgBadName, mbError | mbOk, &Args);
+  }
+  return Good;
+}
 
 bool CheckNtfsWritable(TNtfsVolume* Volume) {
   if (Volume == nullptr || Volume->Kind != volNtfs || Volume->Rows == nullptr || Volume->Fs == nullptr) return false;
