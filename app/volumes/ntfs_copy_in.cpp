@@ -230,28 +230,22 @@ void RunCopyFileIn(TNtfsVolume* Volume) {
   p.Size = uint32_t(s.SourceSize);
   const int32_t Folder = s.Folder;
   s.Folder = -1;
-  if (Volume == nullptr || Volume->Fs == nullptr || Folder < 0 || p.Handle == NoSourceFile || s.SourceSize < 0) {
+  if (Volume == nullptr || Volume->Fs == nullptr || Folder < 0 || p.Handle == NoSourceFile) {
     CloseSource();
     return;
   }
-  TNtfsFs& Fs = *Volume->Fs;
-  char Path[2 * AskedNameMax + 2];
-  std::snprintf(Path, sizeof Path, "%s%s", s.FolderPath, s.TargetName);
-  // The panel's path must still name the folder the questions were about.
-  int32_t Parent = -1;
-  uint16_t Name[256];
-  uint32_t Length = 0;
-  int32_t Error = ResolveNtfsParent(Fs, Path, Parent, Name, Length);
-  if (Error == 0 && Parent != Folder) Error = fseNotFound;
-  int64_t Reference = -1;
-  if (Error == 0) {
-    TNtfsFile Dir{};
-    Error = OpenNtfsFile(Dir, Fs, Folder);
-    if (Error == 0) {
-      Reference = FindNtfsName(Dir, Name, Length, Error);
-      FreeNtfsFile(Dir);
-    }
+  // Sizes are 32-bit on the volume: a source of 2 GiB or more (or one whose size could not be
+  // read) is not copied.
+  if (s.SourceSize < 0) {
+    CloseSource();
+    ReportNtfsToolCode(MsgNoResize, fseNotSupported);
+    return;
   }
+  TNtfsFs& Fs = *Volume->Fs;
+  // The panel's path must still name the folder the questions were about.
+  char Path[NtfsToolPathSize];
+  int64_t Reference = -1;
+  int32_t Error = FindInNtfsToolFolder(Fs, Folder, s.FolderPath, s.TargetName, Path, Reference);
   TNtfsSource Source{&p, ReadSource, p.Size};
   if (Error != 0) {
     ReportNtfsToolCode(MsgNoScan, Error < 0 ? fseNotFound : Error);

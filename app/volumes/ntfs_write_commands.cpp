@@ -108,6 +108,24 @@ bool CheckNewNtfsName(const char* Path, const char* Name) {
   return Good;
 }
 
+int32_t FindInNtfsToolFolder(TNtfsFs& Fs, int32_t Folder, const char* FolderPath, const char* Name, char* Path,
+                             int64_t& Reference) {
+  Reference = -1;
+  std::snprintf(Path, NtfsToolPathSize, "%s%s", FolderPath, Name);
+  int32_t Parent = -1;
+  uint16_t Units[256];
+  uint32_t Length = 0;
+  int32_t Error = ResolveNtfsParent(Fs, Path, Parent, Units, Length);
+  if (Error == 0 && Parent != Folder) Error = fseNotFound;
+  if (Error != 0) return Error;
+  TNtfsFile Dir{};
+  Error = OpenNtfsFile(Dir, Fs, Folder);
+  if (Error != 0) return Error < 0 ? fseNotFound : Error;
+  Reference = FindNtfsName(Dir, Units, Length, Error);
+  FreeNtfsFile(Dir);
+  return Error;
+}
+
 bool CheckNtfsWritable(TNtfsVolume* Volume) {
   if (Volume == nullptr || Volume->Kind != volNtfs || Volume->Rows == nullptr || Volume->Fs == nullptr) return false;
   TNtfsFs& Fs = *Volume->Fs;
@@ -174,15 +192,10 @@ void RunCreateFolder(TNtfsVolume* Volume) {
   TNtfsToolState& s = NtfsToolState;
   if (Volume == nullptr || Volume->Fs == nullptr || s.Folder < 0) return;
   TNtfsFs& Fs = *Volume->Fs;
-  char Path[2 * AskedNameMax + 2];
-  std::strcpy(Path, s.FolderPath);
-  std::strcat(Path, s.TargetName);
   // The panel's path must still name the folder the questions were about.
-  int32_t Folder = -1;
-  uint16_t Name[256];
-  uint32_t Length = 0;
-  int32_t Error = ResolveNtfsParent(Fs, Path, Folder, Name, Length);
-  if (Error == 0 && Folder != s.Folder) Error = fseNotFound;
+  char Path[NtfsToolPathSize];
+  int64_t Reference = -1;
+  int32_t Error = FindInNtfsToolFolder(Fs, s.Folder, s.FolderPath, s.TargetName, Path, Reference);
   if (Error == 0) Error = NtfsMakeFolder(Fs, Path);
   if (Error != 0) ReportCode(MsgNoFolder, Error);
   s.Folder = -1;
@@ -230,22 +243,10 @@ bool DeleteNtfsEntry(TNtfsVolume* Volume) {
   if (!Go) return false;
   // The engine deletes by path; the name as the panel shows it must lead to this very record
   // (a name with characters code page 866 lacks could name another file).
-  char Path[2 * AskedNameMax + 2];
-  std::snprintf(Path, sizeof Path, "%s%s", Volume->Path, e.Entry.Name);
-  int32_t Folder = -1;
-  uint16_t Name[256];
-  uint32_t Length = 0;
-  int32_t Error = ResolveNtfsParent(Fs, Path, Folder, Name, Length);
-  if (Error == 0 && Folder != Volume->CurrentMft) Error = fseNotFound;
-  if (Error == 0) {
-    TNtfsFile Parent{};
-    Error = OpenNtfsFile(Parent, Fs, Folder);
-    if (Error == 0) {
-      const int64_t Reference = FindNtfsName(Parent, Name, Length, Error);
-      if (Error == 0 && (Reference < 0 || int32_t(Reference & 0xFFFFFFFFFFFF) != e.MftNumber)) Error = fseNotFound;
-    }
-    FreeNtfsFile(Parent);
-  }
+  char Path[NtfsToolPathSize];
+  int64_t Reference = -1;
+  int32_t Error = FindInNtfsToolFolder(Fs, Volume->CurrentMft, Volume->Path, e.Entry.Name, Path, Reference);
+  if (Error == 0 && (Reference < 0 || int32_t(Reference & 0xFFFFFFFFFFFF) != e.MftNumber)) Error = fseNotFound;
   if (Error == 0) Error = NtfsRemove(Fs, Path);
   if (Error != 0) ReportCode(MsgDeleteErrors, Error);
   PostEvent(ekCommand, cmdDiskDataChanged, uintptr_t(Fs.Disk));

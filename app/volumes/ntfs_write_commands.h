@@ -5,6 +5,7 @@
 // again, so no panel reads the volume while it changes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/panels/name_dialog.h"
@@ -43,6 +44,14 @@ void ReportNtfsToolCode(int Message, int32_t Code);
 // character that NTFS names may not hold (a separator would lead the name into another
 // folder). A name refused has said why.
 bool CheckNewNtfsName(const char* Path, const char* Name);
+
+// Room for the path of a name in a folder of the panel.
+constexpr size_t NtfsToolPathSize = 2 * AskedNameMax + 2;
+// Path (NtfsToolPathSize bytes) := FolderPath and Name; Reference := the entry of Name in
+// record Folder (record number in the low 48 bits, sequence above; -1 when absent). fseNotFound
+// when the path no longer leads into Folder, the folder the questions were about.
+int32_t FindInNtfsToolFolder(TNtfsFs& Fs, int32_t Folder, const char* FolderPath, const char* Name, char* Path,
+                             int64_t& Reference);
 
 // The ready step of the two-step tools: the source's size is taken again (it may have changed
 // while the questions waited), then the run command is queued.
