@@ -62,14 +62,14 @@ constexpr int64_t SpareClusters = 16;
 
 void CloseSource() {
   TNtfsToolState& s = NtfsToolState;
-  if (s.Source != NoSourceFile) CloseFileHandle(s.Source);
-  s.Source = NoSourceFile;
+  if (s.Source != kNoDosHandle) CloseFileHandle(s.Source);
+  s.Source = kNoDosHandle;
   s.SourceSize = 0;
 }
 
 // The source as the engine reads it, with the progress of the copy and what went wrong.
 struct TCopyProgress {
-  uint16_t Handle = NoSourceFile;
+  uint16_t Handle = kNoDosHandle;
   uint32_t Size = 0;
   uint32_t Done = 0;  // bytes read so far
   bool ReadFailed = false;
@@ -175,7 +175,7 @@ bool OpenTarget(TNtfsFs& Fs, int64_t Reference, TNtfsFile& File) {
 
 void AdvanceNtfsTool(uint32_t ReadyCommand) {
   TNtfsToolState& s = NtfsToolState;
-  if (s.Source != NoSourceFile) s.SourceSize = int32_t(GetFileHandleSize(s.Source));
+  if (s.Source != kNoDosHandle) s.SourceSize = int32_t(GetFileHandleSize(s.Source));
   PostEvent(ekCommand, ReadyCommand + 1, 0);
 }
 
@@ -189,7 +189,7 @@ bool AskCopyFileIn(TNtfsVolume* Volume) {
                            fdMustExist))
     return false;
   s.Source = OpenExistingFile(s.SourcePath, omRead);
-  if (s.Source == NoSourceFile) {
+  if (s.Source == kNoDosHandle) {
     TFormatArgs Args;
     Args.AddText(s.SourcePath);
     AskNtfsTool(MsgNoSource, mbError | mbOk, &Args);
@@ -230,7 +230,7 @@ void RunCopyFileIn(TNtfsVolume* Volume) {
   p.Size = uint32_t(s.SourceSize);
   const int32_t Folder = s.Folder;
   s.Folder = -1;
-  if (Volume == nullptr || Volume->Fs == nullptr || Folder < 0 || p.Handle == NoSourceFile) {
+  if (Volume == nullptr || Volume->Fs == nullptr || Folder < 0 || p.Handle == kNoDosHandle) {
     CloseSource();
     return;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/panels/name_dialog.h"
+#include "platform/dos/dos_files.h"
 
 class TNtfsVolume;
 struct TNtfsFs;
@@ -16,13 +17,11 @@ struct TNtfsFile;
 
 class TFormatArgs;
 
-constexpr uint16_t NoSourceFile = 0xFFFF;
-
 struct TNtfsToolState {
   int32_t Folder = -1;                  // the MFT number of the folder the pending operation works on; -1: none
   char FolderPath[AskedNameMax + 1]{};  // its path as the panel names it
   char TargetName[AskedNameMax + 1]{};  // code page 866
-  uint16_t Source = NoSourceFile;       // the DOS file a copy reads
+  uint16_t Source = kNoDosHandle;       // the DOS file a copy reads
   int32_t SourceSize = 0;
   char SourcePath[AskedNameMax + 1]{};  // kept, so that the file dialog opens on the file chosen last
 };
