@@ -16,6 +16,7 @@
 #include "fs/ntfs/ntfs_file.h"
 #include "fs/ntfs/ntfs_image_testing.h"
 #include "fs/ntfs/ntfs_index.h"
+#include "fs/ntfs/ntfs_write_index.h"
 #include "platform/base_object.h"
 #include "platform/memblock.h"
 #include "platform/text/messages.h"
@@ -204,6 +205,37 @@ TEST_P(NtfsWriteGateTest, FileWithoutAnIndexIsAReadError) {
   EXPECT_TRUE(Shown(0, "Read dir error.")) << Boxes[0];
   EXPECT_TRUE(Shown(0, "Error 0x8005.")) << Boxes[0];
   FreeNtfsFile(File);
+}
+
+// The run step meets the record the question was about as a file now: nothing is written and
+// the error shows; the root folder's rebuild writes without a box and every name stays found.
+TEST_P(NtfsWriteGateTest, RepairRebuildsOnlyAFoldersIndex) {
+  Volume->Rows = &Rows;
+  ASSERT_TRUE(CheckNtfsWritable(Volume));
+  const std::vector<uint8_t> Before = Device.Sectors;
+  NtfsToolState.Folder = ntfstest::BigFileRecord;
+  Answers = {'\r'};
+  RunRepairFolder(Volume);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_TRUE(Shown(0, "Errors occured. Error 0x8005")) << Boxes[0];
+  EXPECT_TRUE(Device.Sectors == Before) << "the volume was written";
+  EXPECT_EQ(NtfsToolState.Folder, -1);
+
+  Boxes.clear();
+  NtfsToolState.Folder = NtfsRootRecord;
+  RunRepairFolder(Volume);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(NtfsToolState.Folder, -1);
+  TNtfsFile Root{};
+  ASSERT_EQ(OpenNtfsFile(Root, VolumeFs(), NtfsRootRecord), 0);
+  int32_t Error = 0;
+  EXPECT_EQ(LookupNtfsName(Root, "big.bin", Error), ntfstest::BigFileRecord);
+  for (int i = 1; i <= 30; i++) {
+    const std::string Name = "file number " + std::to_string(i) + " with a long name.txt";
+    EXPECT_GT(LookupNtfsName(Root, Name.c_str(), Error), ntfstest::BigFileRecord) << Name;
+    EXPECT_EQ(Error, 0) << Name;
+  }
+  FreeNtfsFile(Root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cluster4k, NtfsWriteGateTest, ::testing::Values(4096u));
