@@ -91,10 +91,11 @@ int64_t ReadSource(void* Context, uint8_t* Data, uint32_t Count) {
   return Got;
 }
 
-// The error of a copy by the engine, in the box of the step it failed at.
+// The error of a copy by the engine, in the box of the step it failed at: before the first byte
+// was read it was the file's making or sizing.
 void ReportCopyError(const TCopyProgress& p, int32_t Error, bool Created) {
   if (p.ReadFailed) ReportNtfsToolCode(MsgReadError, p.DosError);
-  else if (p.Done != 0 || p.Size == 0) ReportNtfsToolCode(MsgWriteError, Error);
+  else if (p.Done != 0) ReportNtfsToolCode(MsgWriteError, Error);
   else ReportNtfsToolCode(Created ? MsgNoAllocate : MsgNoResize, Error);
 }
 
