@@ -35,8 +35,7 @@ constexpr int MsgOpenImageTitle = 1;
 // disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
 // Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
-    cmdScanNtfs,                        // the NTFS scan window
-    cmdNtfsCopyIn, cmdNtfsRepairIndex,  // the NTFS write tools
+    cmdScanNtfs,  // the NTFS scan window
 };
 
 // The view kind of the boot sector at sector 0 of the disk.
@@ -267,11 +266,19 @@ bool TMainWindow::HandleCommand(TEventRecord& Event) {
       return true;
     case cmdCreateFolderReady: PostEvent(ekCommand, Command + 1, 0); return true;
     case cmdCreateFolderRun:
+    case cmdCopyInRun:
+    case cmdRepairIndexRun:
       // The files window is built anew over what the volume holds after the change.
       if (FilesWindow != nullptr) CloseFilesWindow();
-      RunCreateFolder(CurrentNtfsVolume(VolumeCommands));
+      if (Command == cmdCreateFolderRun) RunCreateFolder(CurrentNtfsVolume(VolumeCommands));
+      else if (Command == cmdCopyInRun) RunCopyFileIn(CurrentNtfsVolume(VolumeCommands));
+      else RunRepairFolder(CurrentNtfsVolume(VolumeCommands));
       PostEvent(ekCommand, cmdFilesWindow, 0);
       return true;
+    case cmdNtfsCopyIn: AskCopyFileIn(CurrentNtfsVolume(VolumeCommands)); return true;
+    case cmdNtfsRepairIndex: AskRepairFolder(CurrentNtfsVolume(VolumeCommands)); return true;
+    case cmdCopyInReady:
+    case cmdRepairIndexReady: AdvanceNtfsTool(Command); return true;
     case cmdRecoverSelection:
       if (VolumeCommands != nullptr) RecoverSelectionOnScreen(*VolumeCommands);
       return true;

@@ -74,6 +74,8 @@ TEST_F(ScreenReportsTest, QuestionsAreMessageBoxesWithTheirDefaults) {
       {"MBR geometry, Enter", qnMbrGeometry, scEnter, '\r', anYes},
       {"MBR geometry, N", qnMbrGeometry, 0x31, 'n', anNo},
       {"drive letters, Esc", qnDetectDriveLetters, scEsc, 0, anCancel},
+      {"file name not added, Enter", qnAddFileName, scEnter, '\r', anNo},
+      {"file name not added, Y", qnAddFileName, 0x15, 'y', anYes},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Name);
@@ -100,6 +102,12 @@ TEST_F(ScreenReportsTest, QuestionsAreMessageBoxesWithTheirDefaults) {
   ScreenReports().Ask(qnMbrGeometry, &Args);
   EXPECT_TRUE(Shown("1023")) << "no question text on the screen";
   EXPECT_TRUE(Shown("255"));
+  // A name the folder could not take asks whether to go on without it.
+  PendingKey = view_testing::KeyEvent(scEnter, '\r');
+  ShownRows.clear();
+  EXPECT_EQ(ScreenReports().Ask(qnAddFileName, nullptr), anNo);
+  EXPECT_TRUE(Shown("Could not add file name to folder list"));
+  EXPECT_TRUE(Shown("Continue operation anywhere?"));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ enum TQuestion : int32_t {
   qnOpenTablesFile,       // the saved-tables file to open
   qnBreakMftRead,         // Esc while every MFT record is read for the folder tree: stop?
   qnBreakFragmentSearch,  // stop the folder-fragment search (folders will show as lost)?
+  qnAddFileName,          // a new file's name could not be entered in its folder: go on without it?
   qnCount
 };
 

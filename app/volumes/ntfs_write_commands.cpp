@@ -47,27 +47,20 @@ constexpr int MsgFolderNotEmpty = 342;
 constexpr int MsgMayNotBeEmpty = 343;
 constexpr int MsgDeleteErrors = 344;
 
+constexpr int MsgBadName = 530;
+
 constexpr int32_t PromptMax = 127;
 constexpr int32_t NameMax = 255;
 constexpr int32_t NameAndPathMax = 256;
 
 uint32_t Ask(int Message, uint16_t Flags, const TFormatArgs* Args = nullptr) {
-  return MessageBox(nullptr, Msg(Message), Args, Flags);
+  return AskNtfsTool(Message, Flags, Args);
 }
+void ReportCode(int Message, int32_t Code) { ReportNtfsToolCode(Message, Code); }
+bool NameFits(const char* Path, const char* Name) { return CheckNewNtfsName(Path, Name); }
 
-void ReportCode(int Message, int32_t Code) {
-  TFormatArgs Args;
-  Args.AddWord(uint16_t(Code));
-  Ask(Message, mbError | mbOk, &Args);
-}
-
-// The length limits of a name typed for the folder at Path.
-bool NameFits(const char* Path, const char* Name) {
-  const size_t Length = std::strlen(Name);
-  if (Length <= size_t(NameMax) && Length + std::strlen(Path) <= size_t(NameAndPathMax)) return true;
-  Ask(MsgPathTooLong, mbError | mbOk);
-  return false;
-}
+// The characters no NTFS name of the volume's own namespaces holds, besides the control ones.
+bool IsForbiddenInName(char c) { return uint8_t(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr; }
 
 // Whether Folder's index holds an entry other than the end entries of its nodes; Error is set
 // when the walk could not be made.
@@ -88,6 +81,50 @@ bool FolderHasEntries(TNtfsFile& Folder, int32_t& Error) {
 }
 
 }  // namespace
+
+uint32_t AskNtfsTool(int Message, uint16_t Flags, const TFormatArgs* Args) {
+  return MessageBox(nullptr, Msg(Message), Args, Flags);
+}
+
+void ReportNtfsToolCode(int Message, int32_t Code) {
+  TFormatArgs Args;
+  Args.AddWord(uint16_t(Code));
+  AskNtfsTool(Message, mbError | mbOk, &Args);
+}
+
+bool CheckNewNtfsName(const char* Path, const char* Name) {
+  const size_t Length = std::strlen(Name);
+  if (Length > size_t(NameMax) || Length + std::strlen(Path) > size_t(NameAndPathMax)) {
+    AskNtfsTool(MsgPathTooLong, mbError | mbOk);
+    return false;
+  }
+  bool Good = Length != 0 && std::strcmp(Name, ".") != 0 && std::strcmp(Name, "..") != 0;
+  for (size_t I = 0; Good && I < Length; ++I) Good = !IsForbiddenInName(Name[I]);
+  if (!Good) {
+    TFormatArgs Args;
+    Args.AddText(Name);
+    AskNtfsTool(MsgBadName, mbError | mbOk, &Args);
+  }
+  return Good;
+}
+
+int32_t FindInNtfsToolFolder(TNtfsFs& Fs, int32_t Folder, const char* FolderPath, const char* Name, char* Path,
+                             int64_t& Reference) {
+  Reference = -1;
+  std::snprintf(Path, NtfsToolPathSize, "%s%s", FolderPath, Name);
+  int32_t Parent = -1;
+  uint16_t Units[256];
+  uint32_t Length = 0;
+  int32_t Error = ResolveNtfsParent(Fs, Path, Parent, Units, Length);
+  if (Error == 0 && Parent != Folder) Error = fseNotFound;
+  if (Error != 0) return Error;
+  TNtfsFile Dir{};
+  Error = OpenNtfsFile(Dir, Fs, Folder);
+  if (Error != 0) return Error < 0 ? fseNotFound : Error;
+  Reference = FindNtfsName(Dir, Units, Length, Error);
+  FreeNtfsFile(Dir);
+  return Error;
+}
 
 bool CheckNtfsWritable(TNtfsVolume* Volume) {
   if (Volume == nullptr || Volume->Kind != volNtfs || Volume->Rows == nullptr || Volume->Fs == nullptr) return false;
@@ -155,15 +192,10 @@ void RunCreateFolder(TNtfsVolume* Volume) {
   TNtfsToolState& s = NtfsToolState;
   if (Volume == nullptr || Volume->Fs == nullptr || s.Folder < 0) return;
   TNtfsFs& Fs = *Volume->Fs;
-  char Path[2 * AskedNameMax + 2];
-  std::strcpy(Path, s.FolderPath);
-  std::strcat(Path, s.TargetName);
   // The panel's path must still name the folder the questions were about.
-  int32_t Folder = -1;
-  uint16_t Name[256];
-  uint32_t Length = 0;
-  int32_t Error = ResolveNtfsParent(Fs, Path, Folder, Name, Length);
-  if (Error == 0 && Folder != s.Folder) Error = fseNotFound;
+  char Path[NtfsToolPathSize];
+  int64_t Reference = -1;
+  int32_t Error = FindInNtfsToolFolder(Fs, s.Folder, s.FolderPath, s.TargetName, Path, Reference);
   if (Error == 0) Error = NtfsMakeFolder(Fs, Path);
   if (Error != 0) ReportCode(MsgNoFolder, Error);
   s.Folder = -1;
@@ -211,22 +243,10 @@ bool DeleteNtfsEntry(TNtfsVolume* Volume) {
   if (!Go) return false;
   // The engine deletes by path; the name as the panel shows it must lead to this very record
   // (a name with characters code page 866 lacks could name another file).
-  char Path[2 * AskedNameMax + 2];
-  std::snprintf(Path, sizeof Path, "%s%s", Volume->Path, e.Entry.Name);
-  int32_t Folder = -1;
-  uint16_t Name[256];
-  uint32_t Length = 0;
-  int32_t Error = ResolveNtfsParent(Fs, Path, Folder, Name, Length);
-  if (Error == 0 && Folder != Volume->CurrentMft) Error = fseNotFound;
-  if (Error == 0) {
-    TNtfsFile Parent{};
-    Error = OpenNtfsFile(Parent, Fs, Folder);
-    if (Error == 0) {
-      const int64_t Reference = FindNtfsName(Parent, Name, Length, Error);
-      if (Error == 0 && (Reference < 0 || int32_t(Reference & 0xFFFFFFFFFFFF) != e.MftNumber)) Error = fseNotFound;
-    }
-    FreeNtfsFile(Parent);
-  }
+  char Path[NtfsToolPathSize];
+  int64_t Reference = -1;
+  int32_t Error = FindInNtfsToolFolder(Fs, Volume->CurrentMft, Volume->Path, e.Entry.Name, Path, Reference);
+  if (Error == 0 && (Reference < 0 || int32_t(Reference & 0xFFFFFFFFFFFF) != e.MftNumber)) Error = fseNotFound;
   if (Error == 0) Error = NtfsRemove(Fs, Path);
   if (Error != 0) ReportCode(MsgDeleteErrors, Error);
   PostEvent(ekCommand, cmdDiskDataChanged, uintptr_t(Fs.Disk));

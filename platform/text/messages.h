@@ -1,12 +1,12 @@
 // Message tables: every text of the user interface that depends on the language, by number.
 //
-// Both tables hold the same 530 messages in code page 866; entry i means the same in either and
+// Both tables hold the same 533 messages in code page 866; entry i means the same in either and
 // takes the same FormatText arguments. Conventions inside a text: CR (0Dh) breaks a line, a line
 // that begins with 03h is centred, '&' marks the hot letter, and a multi-string is a list of
 // NUL-ended items closed by an empty item.
 #pragma once
 
-inline constexpr int MessageCount = 530;
+inline constexpr int MessageCount = 533;
 
 extern const char* const MessagesEnglish[MessageCount];
 extern const char* const MessagesRussian[MessageCount];

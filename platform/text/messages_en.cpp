@@ -567,4 +567,7 @@ constinit const char* const MessagesEnglish[MessageCount] = {
     /* 527 */ "\003Errors while writing data",
     /* 528 */ "\003Search all folder fragments for this volume?",
     /* 529 */ "\003Messages",
+    /* 530 */ "\003Invalid file name\r\003\"%.60S\"\r\003A name holds none of  \\ / : * ? \" < > |",
+    /* 531 */ "\003This is a file of the file system itself:\r\003it is never overwritten.",
+    /* 532 */ "\003Could not add file name to folder list\r\003Continue operation anywhere?",
 };

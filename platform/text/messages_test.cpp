@@ -130,9 +130,9 @@ int KeyOf(uint8_t Letter) {
   return 0x1000 + static_cast<int>(Code);  // no key of its own: only the same character clashes
 }
 
-TEST(Messages, TablesHave530EntriesAndStartOnRussian) {
-  EXPECT_EQ(std::size(MessagesEnglish), 530u);
-  EXPECT_EQ(std::size(MessagesRussian), 530u);
+TEST(Messages, TablesHave533EntriesAndStartOnRussian) {
+  EXPECT_EQ(std::size(MessagesEnglish), 533u);
+  EXPECT_EQ(std::size(MessagesRussian), 533u);
   EXPECT_EQ(Messages, MessagesRussian);
   for (int i = 0; i < MessageCount; i++) {
     ASSERT_NE(MessagesEnglish[i], nullptr) << i;
@@ -141,10 +141,11 @@ TEST(Messages, TablesHave530EntriesAndStartOnRussian) {
 }
 
 TEST(Messages, EnglishTableIsTheIssuedText) {
-  // FNV-1a over every stored byte of all 530 texts as issued: any change to an English text
-  // (a lost item, an escape that swallowed a letter) has to be deliberate.
+  // FNV-1a over every stored byte of the 530 texts as issued: any change to an English text
+  // (a lost item, an escape that swallowed a letter) has to be deliberate. Texts added later
+  // follow them.
   uint64_t Digest = 0xCBF29CE484222325u;
-  for (int i = 0; i < MessageCount; i++)
+  for (int i = 0; i < 530; i++)
     for (unsigned char Byte : StoredBytes(MessagesEnglish[i], IsMultiString(i)))
       Digest = (Digest ^ Byte) * 0x100000001B3u;
   EXPECT_EQ(Digest, 0xFDDBAC498CF35869u);
@@ -166,6 +167,9 @@ TEST(Messages, EnglishTableIsTheIssuedText) {
       {505, Lit("\x03"
                 "Break process?\r\x03It cause incomplete structure recovery.\0")},
       {529, Lit("\x03Messages\0")},
+      {532, Lit("\x03"
+                "Could not add file name to folder list\r\x03"
+                "Continue operation anywhere?\0")},
   };
   for (const auto& c : Cases) {
     const std::string Stored = StoredBytes(MessagesEnglish[c.Number], IsMultiString(c.Number));
