@@ -132,6 +132,15 @@ void TClustersMapView::CursorMoved() {
 }
 
 void TClustersMapView::MarkOwner(int32_t Cluster) {
+  // Opening an owner may show a progress window, which takes the focus and gives it back:
+  // the focus coming back must not open the owner again inside this one.
+  if (Marking) return;
+  Marking = 1;
+  MarkOwnerNow(Cluster);
+  Marking = 0;
+}
+
+void TClustersMapView::MarkOwnerNow(int32_t Cluster) {
   MarkedVcn = -1;
   if (MarkedRef.ViewKind != vkNone) {
     const int32_t Vcn = ObjectVcnOfCluster(MarkedRef, Cluster);

@@ -96,6 +96,9 @@ class TClustersMapView : public TObjectEditor {
 
  private:
   void Layout();
+  uint8_t Marking = 0;  // MarkOwner is at work
+
   // Marks Cluster's owner, or its raw sectors; the map is drawn again when the mark changes.
   void MarkOwner(int32_t Cluster);
+  void MarkOwnerNow(int32_t Cluster);
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "editor/editor_commands.h"
@@ -117,6 +119,8 @@ class TTableLink : public TVolumeLink {
   TDisk* Disk = nullptr;
   std::vector<std::vector<TExtentRun>> Files;
   int32_t OwnerOpens = 0;
+  int32_t Depth = 0, DeepestOpen = 0;
+  std::function<void()> WhileOpening;  // what a progress window does meanwhile
 
   TVolume* LinkedVolume() override { return Served; }
   void HandleObjectCommand(uint32_t, TObjectRef&) override {}
@@ -127,6 +131,10 @@ class TTableLink : public TVolumeLink {
     Pending->ViewKind = LastHexTextKind;
   }
   bool OpenClusterOwner(TObjectRef& Ref, int32_t Cluster) override {
+    ++Depth;
+    DeepestOpen = std::max(DeepestOpen, Depth);
+    if (WhileOpening && Depth == 1) WhileOpening();
+    --Depth;
     for (const auto& Runs : Files) {
       for (const TExtentRun& Run : Runs) {
         if (Cluster < Run.Start || Cluster >= Run.Start + Run.Count) continue;
@@ -286,6 +294,22 @@ TEST_F(ClustersMapView, EnterWithoutAMarkQueuesNothing) {
   Map->HandleEvent(Enter);
   EXPECT_NE(Enter.Kind, ekNone);
   EXPECT_FALSE(Queued(cmdOpenPendingMode2));
+}
+
+// A progress window shown while the owner is looked up takes the focus and gives it back: that
+// must not look the owner up again from inside the first lookup.
+TEST_F(ClustersMapView, TheFocusComingBackWhileAnOwnerOpensDoesNotOpenItAgain) {
+  SampleChains(Volume);
+  Link.Files = {{{3, 3}}};
+  Open(40, 10, 2);
+  Link.WhileOpening = [this] {
+    Map->SetState(vsFocused, false);
+    Map->SetState(vsFocused, true);
+  };
+  Move(4);
+  EXPECT_EQ(Link.DeepestOpen, 1);
+  EXPECT_EQ(Map->MarkedRef.Kind, okFatFile);
+  EXPECT_EQ(Map->MarkedVcn, 1);
 }
 
 TEST_F(ClustersMapView, ResizingKeepsTheTopCluster) {
