@@ -55,6 +55,7 @@ for m in re.finditer(r"\x1b\[([0-9;]*)m|(.)", row):
             fg = c
         elif c == "49" or 40 <= int(c) <= 47 or 100 <= int(c) <= 107:
             bg = c
+# Cell i is cluster i - 2: 4 and 9 (E.BIN, marked) against 5 (B.BIN); 8 is the cursor.
 sys.exit(0 if len(colours) > 12 and colours[6] == colours[11] != colours[7] else 1)
 PY
 t send-keys -t main Enter
