@@ -240,15 +240,12 @@ bool TClustersMapView::MarkedExtentAt(int32_t Cluster, int64_t& Start, int64_t& 
 }
 
 void TClustersMapView::Draw(TDrawRegion& Region) {
-  TCellRect Client;
-  GetClientRect(Client);
-  const int32_t Width = std::min(Client.B.X - Client.A.X, MaxTextColumns);
-  if (Width <= 0 || Client.B.Y <= Client.A.Y) return;
+  TDrawArea Area;
+  if (!GetDrawArea(Region, Area) || Area.FromRow >= Area.ToRow) return;
+  const TCellRect& Client = Area.Client;
+  const int32_t Width = Area.Width, FromRow = Area.FromRow, ToRow = Area.ToRow;
   const uint8_t* Colors = GetColors();
   const uint8_t LineAttr = Colors[ecRecordLines];
-  const int32_t FromRow = std::max(Client.A.Y, Region.Clip.A.Y - Region.Origin.Y);
-  const int32_t ToRow = std::min(Client.B.Y, Region.Clip.B.Y - Region.Origin.Y);
-  if (FromRow >= ToRow) return;
   const bool Focused = HasState(vsFocused);
   const int64_t n = PerLine();
   // Row y shows line TopLine + y; line -1 is the record's header row, blank here.
