@@ -200,9 +200,11 @@ int64_t TClustersMapView::DrawnChainValue(int32_t Cluster) {
   const int32_t Entry = Map->EntryAtPos(Position);
   const int64_t Start = Map->GetField(Entry, emStart);
   const int64_t End = Start + Map->GetField(Entry, emLength);
-  // What the map does not cover is asked of the volume's own chains: a FAT volume maps only
-  // its folders, and its files still have their clusters.
-  if (Cluster < Start || Cluster >= End) return ChainValue(Cluster);
+  // Before the map's first run the volume's own chains tell; past it, a cluster no run covers
+  // belongs to no object: free by its chain, so that clusters allocated to nothing show up
+  // against the allocation information.
+  if (Cluster < Start) return Position == 0 ? ChainValue(Cluster) : 0;
+  if (Cluster >= End) return 0;
   if (Position + 1 < Map->Count) {
     const int64_t NextStart = Map->GetField(Map->EntryAtPos(Position + 1), emStart);
     if (NextStart <= int64_t(Cluster) + 1 && NextStart < End) return Cluster;  // two runs overlap

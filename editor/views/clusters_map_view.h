@@ -87,8 +87,8 @@ class TClustersMapView : public TObjectEditor {
   // What follows Cluster in its owner's chain by the volume's own chains: Cluster + 1 inside a
   // run, the next fragment's start at a jump, ChainEndValue at the end, 0 when free.
   int64_t ChainValue(int32_t Cluster);
-  // The chain value of Cluster as drawn: from the volume's extent map where one of its runs
-  // covers the cluster, else ChainValue.
+  // The chain value of Cluster as drawn: from the volume's extent map once the map has runs
+  // (0 where none covers the cluster), ChainValue before its first run or without one.
   int64_t DrawnChainValue(int32_t Cluster);
   // The extent of the marked object that holds Cluster or, failing that, the first one after
   // it, in volume clusters [Start, End); false when there is none.

@@ -245,6 +245,30 @@ TEST_F(ClustersMapView, OverlappingRunsOfTheExtentMapShowWhereTheLaterOneStarts)
   EXPECT_EQ(int(SymbolOf(13)), int(cmsNext));
 }
 
+// With the owners gathered, clusters the FAT chains but no object owns (the fragmented chain
+// 6 -> 9 -> 7, lost) are free by the map and show against the allocation; clusters before the
+// map's first run still show the table's chains.
+TEST_F(ClustersMapView, ClustersNoObjectOwnsShowAgainstTheAllocation) {
+  SampleChains(Volume);
+  Volume.States = {csFree, csFree, csUsed, csUsed, csUsed, csUsed, csUsed, csUsed, csFree, csUsed, csFree};
+  Extents = NewObject<TExtentMap>();
+  ASSERT_NE(Extents, nullptr);
+  ASSERT_GE(Extents->Insert(3, 3, emFirstFragment | emLastFragment), 0);
+  Volume.Map = Extents;
+  Open(40, 10, 8);
+  struct TWantCell {
+    int32_t Cluster;
+    uint8_t Symbol, Attr;
+  } const kCells[] = {
+      {0, '/', Plain}, {1, '/', Plain},    {2, '|', 0xF8},     {3, '[', 0xF8},     {4, cmsNext, 0xF8},
+      {5, ']', 0xF8},  {6, cmsFree, 0x2C}, {7, cmsFree, 0x2C}, {9, cmsFree, 0x2C}, {10, cmsFree, Plain},
+  };
+  for (const TWantCell& Want : kCells) {
+    EXPECT_EQ(int(SymbolOf(Want.Cluster)), int(Want.Symbol)) << Want.Cluster;
+    EXPECT_EQ(AttrOf(Want.Cluster), Want.Attr) << Want.Cluster;
+  }
+}
+
 TEST_F(ClustersMapView, TheMarkedFileStaysWhileTheCursorMovesInsideIt) {
   SampleChains(Volume);
   Link.Files = {{{3, 3}}, {{6, 1}, {9, 1}, {7, 1}}};
