@@ -10,6 +10,8 @@
 #include "editor/object_editor.h"
 #include "editor/open_sectors_dialog.h"
 #include "editor/viewer_factory.h"
+#include "editor/views/clusters_map_view.h"
+#include "editor/views/clusters_map_window.h"
 #include "platform/base_object.h"
 #include "platform/text/format.h"
 #include "platform/text/format_args.h"
@@ -62,7 +64,11 @@ void ShowObject(TMainWindow& Main, TShowMode Mode) {
   if (Entry == -1) Pending.EntryIndex = 0;
   const TCellRect Area = Main.PaneArea();
   TVolumeCommands* Commands = Main.VolumeCommands;
-  TObjectEditor* Viewer = NewObjectViewer(Area, Pending, Commands != nullptr ? Commands->Volume : nullptr);
+  const bool ShowsMap = Pending.ViewKind == vkClustersMap;
+  TVolume* Volume = Commands != nullptr ? Commands->Volume : nullptr;
+  // The clusters map is made here: only the main window has the volume link it marks owners with.
+  TObjectEditor* Viewer =
+      ShowsMap ? NewObject<TClustersMapView>(Area, &Pending, Volume) : NewObjectViewer(Area, Pending, Volume);
   FreeObjectRef(Pending);
   if (Viewer == nullptr) return;
   Viewer->Partitions = Main.Partitions;
@@ -77,7 +83,10 @@ void ShowObject(TMainWindow& Main, TShowMode Mode) {
   Viewer->SetPosition(Unit, Entry, 0, true);
   Main.PrevEditorWasCurrent = Old != nullptr && Main.IsCurrentPane(Old);
   const bool FilesCurrent = Main.FilesWindow != nullptr && Main.IsCurrentPane(Main.FilesWindow);
-  auto* Fresh = NewObject<TEditorWindow>(Area, Viewer, &Pending, static_cast<TVolumeLink*>(Commands));
+  auto* Link = static_cast<TVolumeLink*>(Commands);
+  TEditorWindow* FreshEditor = ShowsMap ? nullptr : NewObject<TEditorWindow>(Area, Viewer, &Pending, Link);
+  TObjectWindow* Fresh = FreshEditor;
+  if (ShowsMap) Fresh = NewObject<TClustersMapWindow>(Area, static_cast<TClustersMapView*>(Viewer), Link);
   if (Fresh == nullptr) {
     // Out of memory: the old window keeps its reference and the new one goes.
     if (OldEditor != nullptr && OldEditor->RefHandedOver) {
@@ -89,7 +98,7 @@ void ShowObject(TMainWindow& Main, TShowMode Mode) {
     delete Viewer;
     return;
   }
-  Fresh->EditorPartitions = Main.Partitions;
+  if (FreshEditor != nullptr) FreshEditor->EditorPartitions = Main.Partitions;
   Main.Menu = Main.MainMenu;
   Main.SetEditorPane(Fresh);
   delete Old;

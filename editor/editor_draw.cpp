@@ -88,16 +88,22 @@ struct TDrawnRecord {
 
 const uint8_t* TObjectEditor::GetColors() { return EditorColors; }
 
+bool TObjectEditor::GetDrawArea(const TDrawRegion& Region, TDrawArea& Area) {
+  GetClientRect(Area.Client);
+  Area.Width = std::min(Area.Client.B.X - Area.Client.A.X, MaxTextColumns);
+  if (Area.Width <= 0 || Area.Client.B.Y <= Area.Client.A.Y) return false;
+  Area.FromRow = std::max(Area.Client.A.Y, Region.Clip.A.Y - Region.Origin.Y);
+  Area.ToRow = std::min(Area.Client.B.Y, Region.Clip.B.Y - Region.Origin.Y);
+  return true;
+}
+
 void TObjectEditor::Draw(TDrawRegion& Region) {
-  TCellRect Client;
-  GetClientRect(Client);
-  const int32_t Width = std::min(Client.B.X - Client.A.X, MaxTextColumns);
-  if (Width <= 0 || Client.B.Y <= Client.A.Y) return;
+  TDrawArea Area;
+  if (!GetDrawArea(Region, Area)) return;
+  const TCellRect& Client = Area.Client;
+  const int32_t Width = Area.Width, FromRow = Area.FromRow, ToRow = Area.ToRow;
   const uint8_t* Colors = GetColors();
   const uint8_t HeaderAttr = Colors[ecHeader];
-  // Only the rows being painted are drawn, and only their records are read.
-  const int32_t FromRow = std::max(Client.A.Y, Region.Clip.A.Y - Region.Origin.Y);
-  const int32_t ToRow = std::min(Client.B.Y, Region.Clip.B.Y - Region.Origin.Y);
   const bool Focused = HasState(vsFocused);
   TCell Row[MaxTextColumns];
   const auto Put = [&](int32_t Y) { Region.WriteCellRow(Client.A.X, Y, Width, 1, Row); };

@@ -9,6 +9,7 @@
 #include "editor/volume_link.h"
 #include "editor/write_object.h"
 #include "editor/write_sectors.h"
+#include "fs/volume.h"
 #include "partitions/partition_tests.h"
 #include "platform/input/events.h"
 #include "platform/input/keys.h"
@@ -81,6 +82,13 @@ bool TEditorWindow::HandleCommand(uint32_t Command, uintptr_t) {
       if (Kind >= vkFat12Table && Kind <= vkFat32Table) return true;
       VolumeLink->HandleObjectCommand(Command, Viewer->Ref);
       if (PendingRef->ViewKind != vkNone) PostEvent(ekCommand, cmdOpenPending, uintptr_t(PendingRef));
+      return true;
+    }
+    case cmdGotoMapCluster: {
+      // The map opens on the cluster under the cursor; a sector outside the clusters opens nothing.
+      if (Viewer == nullptr || VolumeLink == nullptr || EditorVolume == nullptr || PhysSector == -1) return true;
+      const int32_t Cluster = EditorVolume->PosToCluster({uint32_t(PhysSector), PhysOffset});
+      if (Cluster != -1) PostEvent(ekCommand, cmdShowClusterInMap, uintptr_t(Cluster));
       return true;
     }
     case cmdSearchAgain: RunSearch(); return true;

@@ -91,11 +91,6 @@ TMenu* EditItems() {
   return BuildMenu(Rows);
 }
 
-// The editor commands whose work this build does not have, by what is missing.
-constexpr uint32_t EditorCommandsNotBuilt[] = {
-    cmdGotoMapCluster,  // the clusters map
-};
-
 // The view-kind command of each view kind (0: none), for the radio mark.
 uint32_t ViewCommandOfKind(uint8_t Kind) {
   switch (Kind) {
@@ -154,9 +149,6 @@ TMenu* BuildEditorMenu() {
 }
 
 bool EditorCommandNotBuilt(uint32_t Command) {
-  for (uint32_t Entry : EditorCommandsNotBuilt) {
-    if (Entry == Command) return true;
-  }
   if (Command >= cmdViewHex && Command <= cmdViewMftRecord) return !ViewCommandBuilt(Command);
   return false;
 }
@@ -196,7 +188,6 @@ void TEditorWindow::UpdateCommands() {
 }
 
 void DisableEditorCommandsNotBuilt(TMenu* Menu) {
-  for (uint32_t Command : EditorCommandsNotBuilt) EnableStep(Menu, Command, false);
   for (uint32_t Command = cmdViewHex; Command <= cmdViewMftRecord; ++Command) {
     if (!ViewCommandBuilt(Command)) EnableStep(Menu, Command, false);
   }

@@ -219,6 +219,15 @@ class TObjectEditor : public TScrollHost {
   bool AskSaveRecord(bool WithCancel);
 
  protected:
+  // The client area a Draw paints and the rows of it Region asks for (only those are drawn, and
+  // only their records read); false when there is nothing to paint.
+  struct TDrawArea {
+    TCellRect Client;
+    int32_t Width;  // cells of a row, at most MaxTextColumns
+    int32_t FromRow;
+    int32_t ToRow;
+  };
+  bool GetDrawArea(const TDrawRegion& Region, TDrawArea& Area);
   // Steps Rows rows from (Record, Line), clamped to the object: before record 0 gives (0, -1),
   // past the end the last line of the last record.
   void StepRows(uint32_t& Record, int32_t& Line, int64_t Rows);

@@ -33,7 +33,8 @@ TObjectEditor* NewObjectViewer(const TCellRect& Bounds, TObjectRef& Ref, TVolume
     case vkFat12Table:
     case vkFat16Table:
     case vkFat32Table: Viewer = NewObject<TFatTableView>(Bounds, &Ref, Volume); break;
-    // The clusters-map viewer is not in this build: its kind gives no viewer.
+    // The clusters map is made by the main window (ShowObject), which holds the volume link it
+    // marks owners with; a view-kind switch never leads to it.
     default: break;
   }
   if (Viewer != nullptr) Viewer->Volume = Volume;

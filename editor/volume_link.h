@@ -21,4 +21,9 @@ class TVolumeLink {
   // The volume's sector range, with its boot sector current, into the main window's pending
   // reference; a volume that has none leaves the reference as it was.
   virtual void SelectBootSector() {}
+  // The raw sectors of Cluster into the main window's pending reference; a volume that cannot
+  // name them leaves it as it was. The clusters map marks them when nothing owns the cluster.
+  virtual void GotoCluster(int32_t) {}
+  // The object that owns Cluster, into Ref; false when nothing owns it.
+  virtual bool OpenClusterOwner(TObjectRef&, int32_t) { return false; }
 };

@@ -31,9 +31,9 @@ class TVolumeCommands : public TBaseObject, public TVolumeLink {
   // The volume's boot sector in its sector range.
   void SelectBootSector() override;
   // The raw sectors of Cluster.
-  virtual void GotoCluster(int32_t Cluster);
+  void GotoCluster(int32_t Cluster) override;
   // The object that owns Cluster, into Ref; false when nothing owns it.
-  virtual bool OpenClusterOwner(TObjectRef& Ref, int32_t Cluster);
+  bool OpenClusterOwner(TObjectRef& Ref, int32_t Cluster) override;
 
   // --- Menu commands ---
   // The volume's menu commands of the main window (Root folder, FAT or MFT, ...); Number is
