@@ -35,7 +35,6 @@ constexpr int MsgOpenImageTitle = 1;
 // disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
 // Select drive dialog, see app/open_device.h.)
 constexpr uint32_t CommandsNotBuilt[] = {
-    cmdScanNtfs,                        // the NTFS scan window
     cmdNtfsCopyIn, cmdNtfsRepairIndex,  // the NTFS write tools
 };
 
