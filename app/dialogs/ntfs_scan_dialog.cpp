@@ -449,6 +449,8 @@ void TNtfsScanDialog::HandleEvent(TEventRecord& Event) {
     case cmdScanStartStop:
       if (RunState != ssStopped) StopScan();
       else StartScan();
+      // Where it stopped, not where the last refresh saw it.
+      ShowScannedCount();
       break;
     case cmdScanOpenVolume: OpenVolume(); break;
     case cmdScanSaveLog: SaveLog(); break;
