@@ -13,6 +13,7 @@
 #include "partitions/scan/ntfs_scan_device.h"
 #include "partitions/scan/ntfs_scan_log.h"
 #include "partitions/scan/ntfs_scan_rows.h"
+#include "partitions/scan/ntfs_scan_seed.h"
 #include "platform/base_object.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_files.h"
@@ -326,6 +327,8 @@ void TNtfsScanDialog::IdleStep() {
     return;
   }
   const uint8_t RangeChanged = State->RangeChanged;
+  // A new range looks first where the partition table says volumes begin.
+  if (RangeChanged && Info != nullptr) SeedNtfsStartSectors(*State, *Info);
   const int32_t Before = State->CandidateCount, Found = State->Fragments->Count, Met = State->IndxCount;
   const bool Stepped = NtfsScanStep(*State);
   if (RangeChanged) ShowScanRange();
