@@ -6,6 +6,8 @@
 #include "app/dialogs/ntfs_scan_dialog.h"
 #include "app/dialogs/ntfs_scan_window.h"
 #include "platform/input/keys.h"
+#include "platform/text/messages.h"
+#include "ui/file_dialog_testing.h"
 #include "ui/view_testing.h"
 
 namespace {
@@ -107,6 +109,95 @@ TEST_F(MftFragmentListTest, OtherKeysAreNotTaken) {
   List->FocusItem(0, true);
   EXPECT_FALSE(Key(MakeKeyCode(0x1E, 0)));  // A
   EXPECT_EQ(List->FragmentAt(0)->Selected, 0);
+}
+
+// The window over a disk of memory that holds nothing; the open check's boxes are answered by
+// fed keys, and a box nobody answers fails the test.
+class NtfsScanOpenCheckTest : public view_testing::DesktopTest {
+ protected:
+  TDisk Disk{};
+  TPartitionInfo* Info = nullptr;
+  TNtfsScanState* State = nullptr;
+  TNtfsScanDialog* Window = nullptr;
+
+  void SetUp() override {
+    DesktopTest::SetUp();
+    Messages = MessagesEnglish;
+    Disk.Geometry.BytesPerSector = 512;
+    Disk.Geometry.TotalSectors = 100000;
+    Info = new TPartitionInfo{};
+    Info->Disk = &Disk;
+    ASSERT_TRUE(EnsureNtfsScanState(*Info));
+    State = Info->NtfsScan;
+    Window = NewObject<TNtfsScanDialog>(Info, State);
+    ASSERT_NE(Window, nullptr);
+    State->Window = Window;
+    // On the screen, as it runs: its boxes come up over it.
+    Desktop.Insert(Window);
+  }
+  void TearDown() override {
+    DisposeNtfsScanState(State);
+    delete Info;
+    DesktopTest::TearDown();
+  }
+  std::string ScreenText() const {
+    std::string Text;
+    for (int32_t Row = 0; Row < 25; Row++) Text += RowText(Row) + "\n";
+    return Text;
+  }
+  bool Shows(const std::string& Text) const { return ScreenText().find(Text) != std::string::npos; }
+};
+
+TEST_F(NtfsScanOpenCheckTest, OnlyACandidateWithItsLayoutOpensAndAnUnknownStartAsksFirst) {
+  using namespace file_dialog_testing;
+  constexpr TKeyCode kcN = MakeKeyCode(0x31, 0);
+  const TNtfsCandidate Known{2, 8, 8, 0, 2048, 5000}, NoStart{2, 8, 8, -1, -1, 5000}, StartOnly{0, 0, 0, -1, 63, 0};
+  struct TCase {
+    const char* Name;
+    int32_t Count, Selected;
+    TNtfsCandidate Candidate;
+    const char* Says;  // nullptr: no box
+    std::vector<TStep> Answer;
+    bool Opens;
+  };
+  const TCase Cases[] = {
+      {"no candidates", 0, -1, Known, "No volumes found.", {Press(kcEnter)}, false},
+      {"none selected", 1, -1, Known, "Select volume first.", {Press(kcEnter)}, false},
+      {"a start only", 1, 0, StartOnly, nullptr, {}, false},
+      {"no start: go on scanning", 1, 0, NoStart, "Continue drive scanning?", {Press(kcEnter)}, false},
+      {"no start: Esc", 1, 0, NoStart, "Continue drive scanning?", {Press(kcEsc)}, false},
+      {"no start: open anyway", 1, 0, NoStart, "Continue drive scanning?", {Press(kcN, 'n')}, true},
+      {"a whole layout", 1, 0, Known, nullptr, {}, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    State->CandidateCount = C.Count;
+    State->Selected = C.Selected;
+    State->Candidates[0] = C.Candidate;
+    std::vector<TStep> Steps;
+    if (C.Says != nullptr) Steps.push_back(Then([&] { EXPECT_TRUE(Shows(C.Says)) << ScreenText(); }));
+    Steps.insert(Steps.end(), C.Answer.begin(), C.Answer.end());
+    Feed(Steps);
+    EXPECT_EQ(Window->CheckOpenVolume(), C.Opens);
+    EXPECT_TRUE(PendingSteps().empty());
+  }
+}
+
+TEST_F(NtfsScanOpenCheckTest, StartingMakesTheBufferAndLowersTheBlockToIt) {
+  State->Block = 1000;
+  EXPECT_TRUE(Window->StartScan());
+  EXPECT_EQ(Window->RunState, ssRunning);
+  EXPECT_EQ(Window->BufferSectors, 128u);
+  EXPECT_EQ(Window->BufferBytes, 65536u);
+  EXPECT_EQ(State->Block, 128u);
+  // A sub-dialog holds the scan and gives back the state it had.
+  const int32_t Saved = Window->Pause();
+  EXPECT_EQ(Window->RunState, ssPaused);
+  Window->Resume(Saved);
+  EXPECT_EQ(Window->RunState, ssRunning);
+  Window->StopScan();
+  EXPECT_EQ(Window->RunState, ssStopped);
+  EXPECT_FALSE(Window->HasBuffer);
 }
 
 }  // namespace
