@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "disk/disk_testing.h"
+#include "partitions/scan/ntfs_scan_testing.h"
+#include "platform/text/messages.h"
 
 namespace {
 
@@ -40,6 +45,69 @@ TEST_F(NtfsScanSeed, TheTableStartsInsideTheRangeAreVotedFor) {
   for (const auto& C : Cases) EXPECT_EQ(FindVote(&State.StartVotes, int32_t(C.Start)) >= 0, C.Voted) << C.Start;
   FreePartitionInfo(Info);
   FreeNtfsScanState(State);
+}
+
+TEST_F(NtfsScanSeed, FoldersVoteAgainFromTheIndxRecordsMet) {
+  Messages = MessagesEnglish;
+  TNtfsScanState State{};
+  ASSERT_TRUE(PrepareNtfsScan(State, *Disk));
+  TPartitionInfo* Info = AllocPartitionInfo(*Disk, psNone);
+  ASSERT_NE(Info, nullptr);
+  // A fragment of 8-sector clusters whose folder 5 has its index at LCN 100; the folder's VCN 0
+  // record was met at 2048 + 800, so the fragment's volume would start at 2048.
+  TMftFragment F{};
+  F.StartSector = 3000;
+  F.FirstMft = 0;
+  F.Count = 16;
+  F.RecordSectors = 2;
+  F.ClusterSectors = 8;
+  F.FolderCount = F.IndexRunCount = 1;
+  F.FolderNumbers = static_cast<int32_t*>(std::malloc(sizeof(int32_t)));
+  F.IndexRuns = static_cast<TFolderRun*>(std::malloc(sizeof(TFolderRun)));
+  F.StartVotes = new TVoteTable;
+  InitVoteTable(*F.StartVotes, NtfsVoteCapacity);
+  F.FolderNumbers[0] = 5;
+  F.IndexRuns[0] = TFolderRun{1, 100};
+  const int32_t At = AddFragment(*State.Fragments, F);
+  ASSERT_GE(At, 0);
+  State.Indx[0] = TIndxEntry{5, 1, 2048 + 800};
+  State.IndxCount = 1;
+  SetNtfsScanRange(State, 0, 19999);
+  Reports.ProgressTexts.clear();
+  SeedNtfsStartSectors(State, *Info);
+  EXPECT_EQ(GetVotes(State.Fragments->Items[At].StartVotes, 2048), 1);
+  ASSERT_FALSE(Reports.ProgressTexts.empty());
+  EXPECT_NE(Reports.ProgressTexts.front().find("Checking folders"), std::string::npos);
+  EXPECT_EQ(Reports.ProgressTexts.back(), "(end)");
+  FreePartitionInfo(Info);
+  FreeNtfsScanState(State);
+}
+
+// wiped-noboot.img: the NTFS volume at 147456 (81920 sectors) without its boot sector; the
+// backup in its last sector names the MFT, which is found before any block is scanned.
+TEST(NtfsScanSeedImage, APartitionsBackupBootSectorLeadsToItsMft) {
+  auto Device = ntfsscantest::LoadFixtureImage("wiped-noboot.img");
+  if (Device == nullptr) GTEST_SKIP() << "wiped-noboot.img is not built";
+  TReportRecorder Recorder;
+  TDiskSettings Settings;
+  TDisk* Disk = OpenDisk(FakeSpec(uint32_t(Device->Sectors.size() / 512)), Settings, Recorder, Device.get());
+  ASSERT_NE(Disk, nullptr);
+  TNtfsScanState State{};
+  ASSERT_TRUE(PrepareNtfsScan(State, *Disk));
+  TPartitionInfo* Info = AllocPartitionInfo(*Disk, psNone);
+  ASSERT_NE(Info, nullptr);
+  TPartitionItem& Item = Info->Items[Info->ItemCount++];
+  Item.Kind = pkFound;
+  Item.Start = 147456;
+  Item.SectorCount = 81920;
+  SetNtfsScanRange(State, 0, Disk->Geometry.TotalSectors - 1);
+  SeedNtfsStartSectors(State, *Info);
+  const int32_t Mft = FindFragmentAt(*State.Fragments, 147456 + 4 * 8);
+  ASSERT_GE(Mft, 0);
+  EXPECT_EQ(State.Fragments->Items[Mft].FirstMft, 0);
+  FreePartitionInfo(Info);
+  FreeNtfsScanState(State);
+  FreeDisk(Disk);
 }
 
 }  // namespace
