@@ -219,6 +219,10 @@ void TNtfsScanDialog::Resume(int32_t Saved) {
 }
 
 void TNtfsScanDialog::SetDataRecord(void* Record) {
+  if (!HasTables()) {
+    TDialog::SetDataRecord(Record);
+    return;
+  }
   ShowLists();
   ShowScanRange();
   ShowScannedCount();
@@ -230,6 +234,10 @@ uint16_t TNtfsScanDialog::GetHintContext() {
   const uint16_t Hint = TDialog::GetHintContext();
   if (Hint == 0 && State != nullptr && IsNtfsScanComplete(*State)) return HintScanned;
   return Hint;
+}
+
+bool TNtfsScanDialog::HasTables() const {
+  return State != nullptr && State->Disk != nullptr && State->Fragments != nullptr;
 }
 
 void TNtfsScanDialog::ShowLists() {
@@ -321,7 +329,7 @@ void TNtfsScanDialog::RefreshScanWindow(bool Rebuild) {
 }
 
 void TNtfsScanDialog::IdleStep() {
-  if (RunState != ssRunning || State == nullptr) return;
+  if (RunState != ssRunning || !HasTables()) return;
   if (!HasBuffer) {
     StopScan();
     return;
@@ -418,8 +426,15 @@ void TNtfsScanDialog::LoadLog() {
       StopScan();
       // The log replaces the state; the window stays the state's.
       TNtfsScanWindow* Window = State->Window;
-      Loaded = LoadNtfsScanLogFile(*State, *State->Disk, Name);
+      TDisk& Disk = *State->Disk;
+      Loaded = LoadNtfsScanLogFile(*State, Disk, Name);
+      // Out of memory half way the old state is gone: an empty one stands in, or none.
+      if (!Loaded && State->Fragments == nullptr) PrepareNtfsScan(*State, Disk);
       State->Window = Window;
+      if (!HasTables()) {
+        EndModal(cmdCancel);
+        return;
+      }
       if (Loaded) std::strcpy(NtfsScanLogName, Name);
       ShowLists();
       ShowScanRange();
@@ -447,7 +462,7 @@ void TNtfsScanDialog::ChangeScanRange() {
 
 void TNtfsScanDialog::HandleEvent(TEventRecord& Event) {
   TDialog::HandleEvent(Event);
-  if (Event.Kind != ekCommand || State == nullptr) return;
+  if (Event.Kind != ekCommand || !HasTables()) return;
   switch (Event.Message.Command) {
     case cmdScanStartStop:
       if (RunState != ssStopped) StopScan();

@@ -87,6 +87,8 @@ class TNtfsScanDialog : public TDialog, public TNtfsScanWindow {
   bool CheckOpenVolume();
 
  private:
+  // A state the window can show (a load that ran out of memory leaves none).
+  bool HasTables() const;
   void ShowLists();
   void ShowScanRange();
   void ShowScannedCount();
