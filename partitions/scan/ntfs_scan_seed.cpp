@@ -7,12 +7,9 @@
 #include "fs/ntfs/ntfs_bytes.h"
 #include "partitions/partition_tests.h"
 #include "partitions/scan/ntfs_scan_parts.h"
-#include "platform/text/format_args.h"
-#include "platform/text/messages.h"
+#include "partitions/scan/ntfs_scan_progress.h"
 
 namespace {
-
-constexpr int MsgCheckingFolders = 403;
 
 void SeedStart(TNtfsScanState& State, uint64_t Start) {
   if (Start < State.RangeFirst || Start > State.RangeLast) return;
@@ -58,10 +55,7 @@ void RevoteFolders(TNtfsScanState& State) {
     InitVoteTable(*Votes, NtfsVoteCapacity);
     for (uint32_t j = 0; j < Folders; j++) {
       if (Reports != nullptr) {
-        TFormatArgs Args;
-        Args.AddLong(uint32_t(i));
-        Args.AddLong(uint32_t(uint64_t(j + 1) * 100 / Folders));
-        Reports->Progress(Msg(MsgCheckingFolders), &Args);
+        ReportFolderCheck(*Reports, i, j + 1, Folders);
         Shown = true;
       }
       VoteFromIndxTable(State, F.ClusterSectors, F.FolderNumbers[j], F.IndexRuns[j].Sequence, F.IndexRuns[j].FirstLcn,

@@ -76,8 +76,15 @@ TEST_F(NtfsScanSeed, FoldersVoteAgainFromTheIndxRecordsMet) {
   Reports.ProgressTexts.clear();
   SeedNtfsStartSectors(State, *Info);
   EXPECT_EQ(GetVotes(State.Fragments->Items[At].StartVotes, 2048), 1);
+  // Both checks said how far they were, and ended their texts.
+  auto Shown = [&](const std::string& Text) {
+    for (const std::string& T : Reports.ProgressTexts)
+      if (T.find(Text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(Shown("Checking folders     #0  100%"));
+  EXPECT_TRUE(Shown("Checking start sector value: #0  100%"));
   ASSERT_FALSE(Reports.ProgressTexts.empty());
-  EXPECT_NE(Reports.ProgressTexts.front().find("Checking folders"), std::string::npos);
   EXPECT_EQ(Reports.ProgressTexts.back(), "(end)");
   FreePartitionInfo(Info);
   FreeNtfsScanState(State);
