@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The NTFS scan on a real terminal (tmux, 80x25), in English:
 #     tmux_ntfs_scan.sh SALVAGE SCANPROBE
-# Ctrl+O and a disk whose tables are gone, then Open > Scan for NTFS: Scan in the range dialog
-# runs the scan while the program is idle, up to 100 %; the candidate row is the text scanprobe
-# gives; Enter on it opens the volume (through the parameters dialog where it asks) into the
-# files panel. The image is only read; Alt+X restores the terminal.
+# Ctrl+O and a disk whose tables are gone, then Scan NTFS in the Partitions dialog runs the scan
+# while the program is idle, up to 100 %; closed and opened again by Open > Scan for NTFS the
+# window shows its candidate, whose row is the text scanprobe gives; Enter on it opens the volume
+# (through the parameters dialog where it asks) into the files panel. The image is only read;
+# Alt+X restores the terminal.
 set -u
 . "$(dirname "$0")/../tmux_lib.sh" "$1"
 probe=$2
@@ -23,13 +24,22 @@ expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
 t send-keys -t main -l 'D:\wiped.img'
 t send-keys -t main Enter
 expect_screen main "Sectors 0-262143" "the disk opens in the editor"
-t send-keys -t main M-o Up Up Up Enter
-expect_screen main "Set sectors range to scan" "Scan for NTFS asks for the range"
-expect_screen main "Ending sector:     262143" "the whole disk is proposed"
-t send-keys -t main Enter
-expect_screen main "Scan for NTFS volumes" "Scan opens the scan window"
+# Scan NTFS in the Partitions dialog scans the whole disk's row at once.
+t send-keys -t main C-p
+expect_screen main "Partitions" "Ctrl+P opens the Partitions dialog"
+t send-keys -t main Home M-n
+expect_screen main "Scan for NTFS volumes" "Scan NTFS opens the scan window"
+expect_screen main "Scan range: 0 - 262143 (262144 sectors, 128 MiB)" "the row's range is scanned"
 wait_for main "(100%)" || fail "the scan did not reach 100 %"
 expect_screen main "Sectors scanned: 262144 (100%)" "the whole range was scanned"
+# Closed, the window keeps what it found: Open > Scan for NTFS shows it again without a range.
+t send-keys -t main Escape
+for _ in $(seq 100); do screen_of main | grep -qF "Scan for NTFS volumes" || break; sleep 0.1; done
+expect_not_screen main "Scan for NTFS volumes" "Esc closes the scan window"
+t send-keys -t main M-o Up Up Up Enter
+expect_screen main "Scan for NTFS volumes" "Open > Scan for NTFS opens the kept window"
+expect_not_screen main "Set sectors range to scan" "a scan with a range asks for none"
+expect_screen main "Sectors scanned: 262144 (100%)" "the kept scan is complete"
 expect_screen main "      0-133      4096  1024  4096   0     147456(2)" "the MFT's fragment is listed"
 expect_screen main "      0-3        4096  1024     0   0     147456(2)" "the mirror's fragment is listed"
 
