@@ -129,8 +129,6 @@ class TMainWindow : public TWindow {
 
 // The main menu tree: Open, Windows, Tools, Editor and Help; nullptr when memory runs out.
 TMenu* BuildMainMenu();
-// The commands whose work is not in this build: always disabled in the menus.
-bool CommandNotBuilt(uint32_t Command);
 // The view kind for a pending NTFS attribute: the MFT record for none, the folder index (at its
 // entry 0) for an index named $I30, the attribute list for the unnamed one, else hex or text.
 uint8_t ChoosePendingAttrView(TObjectRef& Ref);

@@ -29,15 +29,6 @@ namespace {
 
 constexpr int MsgOpenImageTitle = 1;
 
-// The commands whose work this build does not have, by what is missing. They stay disabled
-// whatever is open; the matrix would otherwise enable them with a disk. (What needs a volume,
-// the files panels, the clusters map, the NTFS tools and the volume's goto commands, is
-// disabled by the matrix itself while no volume can be opened; Open > Drive waits for the
-// Select drive dialog, see app/open_device.h.)
-constexpr uint32_t CommandsNotBuilt[] = {
-    cmdScanNtfs,  // the NTFS scan window
-};
-
 // The view kind of the boot sector at sector 0 of the disk.
 uint8_t BootSectorViewKind(TDisk& Disk) {
   switch (GetBootSectorKind(Disk, 0)) {
@@ -93,13 +84,6 @@ uint8_t ChoosePendingAttrView(TObjectRef& Ref) {
   return LastHexTextKind;
 }
 
-bool CommandNotBuilt(uint32_t Command) {
-  for (uint32_t Entry : CommandsNotBuilt) {
-    if (Entry == Command) return true;
-  }
-  return false;
-}
-
 void TMainWindow::EnableStep(uint32_t Command, bool Enable) { EnableMenuCommandRange(Menu, Command, Command, Enable); }
 
 void TMainWindow::UpdateCommands() {
@@ -134,7 +118,6 @@ void TMainWindow::UpdateCommands() {
     EnableMenuCommandRange(Menu, cmdNtfsCopyIn, cmdNtfsRemove, false);
   }
   CheckMenuCommand(Menu, cmdEditorWindow, EditorWindow != nullptr);
-  for (uint32_t Command : CommandsNotBuilt) EnableStep(Command, false);
   if (!DeviceOpeningAvailable()) {
     EnableStep(cmdOpenDrive, false);
     EnableStep(cmdOpenImage, false);

@@ -64,8 +64,8 @@ struct TMatrixCase {
 
 TEST_F(MainWindowTest, EnabledAndCheckedItemsFollowWhatIsOpen) {
   using main_window_testing::NoDisk;
-  const std::set<uint32_t> Disk = {cmdEditorWindow, cmdPhysicalSectors, cmdPartitions,
-                                   cmdScanFat,      cmdCopySectors,     cmdWriteToSectors};
+  const std::set<uint32_t> Disk = {cmdEditorWindow, cmdPhysicalSectors, cmdPartitions,    cmdScanFat,
+                                   cmdScanNtfs,     cmdCopySectors,     cmdWriteToSectors};
   auto With = [](std::set<uint32_t> Set, std::initializer_list<uint32_t> More) {
     Set.insert(More);
     return Set;

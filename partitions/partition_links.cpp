@@ -2,6 +2,7 @@
 
 #include "partitions/saved_tables.h"
 #include "partitions/scan/fat_scan.h"
+#include "partitions/scan/ntfs_scan_device.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ bool TPartitionLinks::ReadSavedTable(const TPartitionInfo& Info, uint32_t Sector
 
 void TPartitionLinks::FreeScanStates(TPartitionInfo& Info) {
   DisposeFatScanState(Info.FatScan);
+  DisposeNtfsScanState(Info.NtfsScan);
   Info.NtfsScan = nullptr;
   Info.FatScan = nullptr;
 }

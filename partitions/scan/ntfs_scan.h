@@ -12,6 +12,8 @@
 
 constexpr uint32_t NtfsScanBlockBytes = 0x8000;
 
+class TNtfsScanWindow;
+
 struct TNtfsScanState {
   TDisk* Disk;
   TFragmentTable* Fragments;
@@ -36,6 +38,7 @@ struct TNtfsScanState {
   uint8_t* Record;  // one record
   uint8_t* Batch;   // records read together while a fragment grows
   uint32_t BufferSectors;
+  TNtfsScanWindow* Window;  // the window showing the scan, nil until made; not in the log
 };
 
 // Sets up a zeroed state for Disk; false (nothing kept) when memory runs out.

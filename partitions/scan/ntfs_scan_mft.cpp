@@ -353,8 +353,6 @@ void FollowMftRuns(TNtfsScanState& State) {
   RefreshNtfsCandidates(State);
 }
 
-namespace {
-
 void ExploreMftFromBoot(TNtfsScanState& State, uint64_t Sector, uint32_t RecordSectors, bool IsMft) {
   if (Sector > State.LastSector) return;
   ExploreMftArea(State, 0, RecordSectors, uint32_t(Sector), RecordSectors * (IsMft ? 32 : 8));
@@ -370,8 +368,6 @@ uint32_t BootRecordSectors(const uint8_t* Boot, uint32_t Bps, uint32_t ClusterSe
   if (Bytes < 512 || Bytes > NtfsScanRecordMax || Bytes % Bps != 0) Bytes = 1024;
   return Bytes >= Bps ? uint32_t(Bytes / Bps) : 1;
 }
-
-}  // namespace
 
 void ReadVotedBootSectors(TNtfsScanState& State, bool RangeOnly) {
   const uint32_t Bps = State.Disk->Geometry.BytesPerSector;

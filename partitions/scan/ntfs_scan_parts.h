@@ -17,3 +17,7 @@ int32_t CountFolderConfirmations(TNtfsScanState& State, TMftFragment& F, uint32_
 void VoteFromIndxTable(TNtfsScanState& State, uint32_t ClusterSectors, int32_t Folder, uint16_t Sequence, int32_t Lcn,
                        TVoteTable& Votes);
 void AnalyseIndxRecord(TNtfsScanState& State, uint32_t Sector, uint32_t RecordSectors);
+// The MFT (or its mirror) a boot sector puts at Sector, explored as a fragment; RecordSectors
+// from the boot sector (BootRecordSectors).
+void ExploreMftFromBoot(TNtfsScanState& State, uint64_t Sector, uint32_t RecordSectors, bool IsMft);
+uint32_t BootRecordSectors(const uint8_t* Boot, uint32_t Bps, uint32_t ClusterSectors);

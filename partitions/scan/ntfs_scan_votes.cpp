@@ -6,12 +6,20 @@
 #include "fs/ntfs/ntfs_record.h"
 #include "partitions/scan/ntfs_record_checks.h"
 #include "partitions/scan/ntfs_scan_parts.h"
+#include "partitions/scan/ntfs_scan_progress.h"
 
 int32_t CountFolderConfirmations(TNtfsScanState& State, TMftFragment& F, uint32_t Start) {
   if (F.FolderCount == 0 || F.Passed > F.FolderCount / 2 || F.ClusterSectors == 0 || F.FirstMft == -1) return 0;
   const uint32_t Folders = F.FolderCount < F.IndexRunCount ? F.FolderCount : F.IndexRunCount;
   int32_t Confirmed = 0;
+  TEngineReports* Reports = State.Disk->Reports;
+  // The fragment's place in the table names it in the progress text.
+  const TFragmentTable* Table = State.Fragments;
+  const uintptr_t At = uintptr_t(&F), First = Table != nullptr ? uintptr_t(Table->Items) : 0;
+  const bool Listed = Table != nullptr && At >= First && At < First + size_t(Table->Count) * sizeof(TMftFragment);
+  const int32_t Index = Listed ? int32_t((At - First) / sizeof(TMftFragment)) : 0;
   for (uint32_t j = 0; j < Folders; j++) {
+    if (Reports != nullptr) ReportStartCheck(*Reports, Index, j + 1, Folders);
     const TFolderRun Run = F.IndexRuns[j];
     const uint64_t Sector = Start + uint64_t(F.ClusterSectors) * uint32_t(Run.FirstLcn);
     if (Run.FirstLcn < 0 || Sector > State.LastSector) continue;
@@ -26,6 +34,7 @@ int32_t CountFolderConfirmations(TNtfsScanState& State, TMftFragment& F, uint32_
         IndxParentReference(State.Record, Size, Sequence) == F.FolderNumbers[j] && Sequence == Run.Sequence)
       Confirmed++;
   }
+  if (Reports != nullptr && Folders > 0) Reports->Progress(nullptr, nullptr);
   return Confirmed;
 }
 
