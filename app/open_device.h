@@ -55,8 +55,8 @@ void OpenFilesWindow(TMainWindow& Main);
 void OpenFatVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy);
 void OpenNtfsVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy);
 // An NTFS volume of Params once the user confirmed them; the range they claim is scanned when
-// the user asks for detection instead.
-void OpenNtfsVolumeFrom(TMainWindow& Main, const TNtfsBootParams& Params);
+// the user asks for detection instead. FromScan as OpenNtfsVolume takes it.
+void OpenNtfsVolumeFrom(TMainWindow& Main, const TNtfsBootParams& Params, bool FromScan);
 // Scans over First..Last (-1: no range preset) and opens the chosen volume.
 void ScanForFatVolumes(TMainWindow& Main, int32_t First, int32_t Last);
 void ScanForNtfsVolumes(TMainWindow& Main, int32_t First, int32_t Last, bool FromScan);

@@ -27,7 +27,7 @@ void OpenListedVolume(TMainWindow& Main, uint32_t Command, uint32_t Value) {
     const TOpenedVolume& V = Info.OpenedVolumes[i];
     if (V.Parameters == nullptr || V.Parameters != X.Parameters) continue;
     if (V.FsKind == ovNtfs) {
-      OpenNtfsVolumeFrom(Main, *static_cast<const TNtfsBootParams*>(V.Parameters));
+      OpenNtfsVolumeFrom(Main, *static_cast<const TNtfsBootParams*>(V.Parameters), true);
     } else {
       OpenFatVolume(Main, OpenFatFs(*Main.Disk, *static_cast<const TFatGeometry*>(V.Parameters)));
     }

@@ -18,12 +18,12 @@ constexpr uint32_t BootBytes = 512;
 
 }  // namespace
 
-void OpenNtfsVolumeFrom(TMainWindow& Main, const TNtfsBootParams& Params) {
+void OpenNtfsVolumeFrom(TMainWindow& Main, const TNtfsBootParams& Params, bool FromScan) {
   if (Main.Disk == nullptr) return;
   bool AutoDetect = true;
   TNtfsFs* Fs = EditNtfsParams(*Main.Disk, Params, AutoDetect);
   if (Fs != nullptr) {
-    OpenNtfsVolume(Main, Fs);
+    OpenNtfsVolume(Main, Fs, FromScan);
     return;
   }
   if (!AutoDetect) return;
@@ -45,5 +45,5 @@ void OpenNtfsVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy) {
   if (Copy && Sector < Behind) return;
   TNtfsBootParams Params{};
   ParseNtfsBoot(Copy ? Sector - Behind : Sector, Boot, !Copy, Params);
-  OpenNtfsVolumeFrom(Main, Params);
+  OpenNtfsVolumeFrom(Main, Params, false);
 }
