@@ -1,7 +1,6 @@
 // The "Open NTFS volume" dialog and its question boxes: the program's answers to the checks.
-#include <cstring>
-
 #include "app/dialogs/ntfs_params.h"
+#include "app/dialogs/params_question.h"
 #include "disk/disk.h"
 #include "fs/ntfs/ntfs_volume.h"
 #include "platform/base_object.h"
@@ -57,18 +56,7 @@ bool TNtfsParamsDialog::Init() {
 }
 
 int32_t AskNtfsParamChoice(const char* Text, bool CanContinue, const char* Choices, bool AutoDetect) {
-  char Buffer[MessageTextMax + 1];
-  PrepareMessageText(Buffer, Text, nullptr);
-  if (!AutoDetect && Choices == nullptr) {
-    if (CanContinue) std::strncat(Buffer, Msg(MsgContinueAnyway), MessageTextMax - std::strlen(Buffer));
-    const uint16_t Flags = mbError | (CanContinue ? mbYesNo : mbOk);
-    return MessageBox(nullptr, Buffer, nullptr, Flags) == cmdYes && CanContinue ? 0 : -1;
-  }
-  uint32_t Choice = 0;
-  if (ChoiceMessageBox(nullptr, Buffer, nullptr, Choices != nullptr ? Choices : Msg(MsgDetectChoices),
-                       CanContinue ? 3 : 1, &Choice) != cmdOk)
-    return -1;
-  return Choice == 1 ? 0 : 1;
+  return AskParamsQuestion(Text, CanContinue, Choices, AutoDetect, Msg(MsgContinueAnyway), Msg(MsgDetectChoices));
 }
 
 TNtfsFs* EditNtfsParams(TDisk& Disk, const TNtfsBootParams& Params, bool& AutoDetect) {
