@@ -62,7 +62,7 @@ class NtfsParamsTest : public disktest::TDiskTest {
   // The untouched 4 KiB-cluster volume of the fixtures, its boot sector's parameters in Given.
   void SetUp() override {
     const char* Dir = std::getenv("SALVAGE_FIXTURES_DIR");
-    if (Dir == nullptr) GTEST_SKIP() << "SALVAGE_FIXTURES_DIR not set (ctest entry ntfs_params_images)";
+    if (Dir == nullptr) GTEST_SKIP() << "SALVAGE_FIXTURES_DIR not set (ctest entry app_ntfs_images)";
     std::ifstream File(std::string(Dir) + "/ntfs-empty.img", std::ios::binary | std::ios::ate);
     ASSERT_TRUE(File) << "ntfs-empty.img not built";
     std::vector<uint8_t> Bytes(size_t(File.tellg()));

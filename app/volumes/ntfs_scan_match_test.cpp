@@ -30,7 +30,7 @@ class NtfsScanMatchTest : public disktest::TDiskTest {
   // Scans the image Name of the fixtures to its end and opens the first candidate as a volume.
   void ScanAndOpen(const std::string& Name) {
     const char* Dir = std::getenv("SALVAGE_FIXTURES_DIR");
-    if (Dir == nullptr) GTEST_SKIP() << "SALVAGE_FIXTURES_DIR not set (ctest entry ntfs_params_images)";
+    if (Dir == nullptr) GTEST_SKIP() << "SALVAGE_FIXTURES_DIR not set (ctest entry app_ntfs_images)";
     std::ifstream File(std::string(Dir) + "/" + Name, std::ios::binary | std::ios::ate);
     ASSERT_TRUE(File) << Name << " not built";
     const size_t Size = size_t(File.tellg());
