@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "app/dialogs/params_question.h"
 #include "fs/ntfs/ntfs_fs.h"
 #include "ui/dialog.h"
 
 struct TDisk;
-class TFormatArgs;
 
 // The dialog's data record is the parameters' first eight fields (28 bytes): two 16-bit values
 // and six 32-bit ones, in the inputs' order.
@@ -20,15 +20,11 @@ class TNtfsParamsDialog : public TDialog {
 
 // What the checks ask of the user; the program's own answers come from the dialogs, a test
 // gives scripted ones.
-class TNtfsParamsUi {
+// Report and AskProblem (AskNtfsParamChoice) as TParamsQuestions gives them.
+class TNtfsParamsUi : public TParamsQuestions {
  public:
-  virtual ~TNtfsParamsUi() = default;
   // The "Open NTFS volume" dialog over Params; false unless the user chose Ok.
   virtual bool EditValues(TNtfsBootParams& Params) = 0;
-  // An error box with Message (Args may be nullptr).
-  virtual void Report(int Message, const TFormatArgs* Args) = 0;
-  // AskNtfsParamChoice with Message and the choices of ChoicesMessage (0: none).
-  virtual int32_t AskChoice(int Message, bool CanContinue, int ChoicesMessage, bool AutoDetect) = 0;
 };
 
 // The checks of the edited values, dialog pass after dialog pass, from Given's values in

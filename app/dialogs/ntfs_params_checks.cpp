@@ -11,15 +11,10 @@
 #include "fs/ntfs/ntfs_record.h"
 #include "fs/ntfs/ntfs_volume.h"
 #include "partitions/scan/ntfs_record_checks.h"
-#include "platform/text/format_args.h"
 
 namespace {
 
-constexpr int MsgNotFit = 238;
-constexpr int MsgNotFitChoices = 239;
-constexpr int MsgBadBps = 240;
 constexpr int MsgBadSpc = 246;
-constexpr int MsgStartOutside = 247;
 constexpr int MsgBadRecordSize = 271;
 constexpr int MsgBadIndexSize = 272;
 constexpr int MsgMftTooLarge = 274;
@@ -60,7 +55,7 @@ TCheckEnd VerifyMft(TDisk& Disk, TNtfsBootParams& P, bool& AutoDetect, TNtfsPara
     const bool FromMft = P.MftCluster != 0;
     const uint32_t C = FromMft ? P.MftCluster : P.MftMirrCluster;
     if (C == 0) {
-      const int32_t Answer = Ui.AskChoice(MsgNoMftCluster, true, 0, AutoDetect);
+      const int32_t Answer = Ui.AskProblem(MsgNoMftCluster, true, 0, AutoDetect);
       return Answer < 0 ? ceBack : Answer == 1 ? ceNone : ceOpen;
     }
     int32_t Highest = 0;
@@ -74,7 +69,7 @@ TCheckEnd VerifyMft(TDisk& Disk, TNtfsBootParams& P, bool& AutoDetect, TNtfsPara
     }
     if (FromMft) P.MftCluster = 0;
     else P.MftMirrCluster = 0;
-    const int32_t Answer = Ui.AskChoice(MsgNoMftCluster, true, 0, AutoDetect);
+    const int32_t Answer = Ui.AskProblem(MsgNoMftCluster, true, 0, AutoDetect);
     if (Answer < 0) return ceBack;
     if (Answer == 1) return ceNone;
     if (FirstGood >= 0) P.MftCluster = uint32_t(FirstGood);
@@ -85,28 +80,14 @@ TCheckEnd VerifyMft(TDisk& Disk, TNtfsBootParams& P, bool& AutoDetect, TNtfsPara
 TCheckEnd CheckPass(TDisk& Disk, const TNtfsBootParams& Given, TNtfsBootParams& P, bool& AutoDetect,
                     TNtfsParamsUi& Ui) {
   const bool Verify = !SameNtfsBootParams(P, Given) || AutoDetect;
-  const uint32_t D = Disk.Geometry.BytesPerSector;
-  const uint32_t T = Disk.Geometry.TotalSectors;
-  if (P.StartSector >= T) {
-    TFormatArgs Args;
-    Args.AddLong(T - 1);
-    Ui.Report(MsgStartOutside, &Args);
-    AutoDetect = false;
-    return ceNone;
-  }
-  if (P.TotalSectors > T - P.StartSector) {
-    const int32_t Answer = Ui.AskChoice(MsgNotFit, true, MsgNotFitChoices, AutoDetect);
-    if (Answer < 0) return ceBack;
-    if (Answer == 0) P.TotalSectors = T - P.StartSector;
-  }
-  const uint32_t Bps = P.BytesPerSector;
-  if (Bps == 0 || (Bps != D && Bps % D != 0 && D % Bps != 0)) {
-    Ui.Report(MsgBadBps, nullptr);
-    P.BytesPerSector = uint16_t(D);
+  switch (CheckVolumePlace(Disk, P.StartSector, P.TotalSectors, P.BytesPerSector, AutoDetect, Ui)) {
+    case vpBack: return ceBack;
+    case vpNone: return ceNone;
+    case vpGo: break;
   }
   const uint32_t B = P.BytesPerSector;
   if (!IsClusterSize(P.SectorsPerCluster) || B * P.SectorsPerCluster > MaxClusterBytes)
-    return Ui.AskChoice(MsgBadSpc, false, 0, AutoDetect) == 1 ? ceNone : ceBack;
+    return Ui.AskProblem(MsgBadSpc, false, 0, AutoDetect) == 1 ? ceNone : ceBack;
   if (!IsRecordSize(P.BytesPerMftRecord, B)) {
     Ui.Report(MsgBadRecordSize, nullptr);
     P.BytesPerMftRecord = DefaultRecordBytes;

@@ -34,7 +34,7 @@ class TScreenNtfsParamsUi : public TNtfsParamsUi {
 
   bool EditValues(TNtfsBootParams& Params) override { return RunDialog(Dialog, &Params) == cmdOk; }
   void Report(int Message, const TFormatArgs* Args) override { MessageBox(nullptr, Msg(Message), Args, mbError); }
-  int32_t AskChoice(int Message, bool CanContinue, int ChoicesMessage, bool AutoDetect) override {
+  int32_t AskProblem(int Message, bool CanContinue, int ChoicesMessage, bool AutoDetect) override {
     return AskNtfsParamChoice(Msg(Message), CanContinue, ChoicesMessage != 0 ? Msg(ChoicesMessage) : nullptr,
                               AutoDetect);
   }

@@ -40,7 +40,7 @@ class TScriptedUi : public TNtfsParamsUi {
     return true;
   }
   void Report(int Message, const TFormatArgs*) override { Messages.push_back(Message); }
-  int32_t AskChoice(int Message, bool CanContinue, int, bool AutoDetect) override {
+  int32_t AskProblem(int Message, bool CanContinue, int, bool AutoDetect) override {
     Messages.push_back(Message);
     Asked.push_back({Message, CanContinue, AutoDetect});
     if (Answers.empty()) return -1;
