@@ -12,6 +12,7 @@ constexpr int32_t kLargerSizeMessage = 24;
 constexpr int32_t kMbrGeometryMessage = 26;
 constexpr int32_t kDetectLettersMessage = 122;
 constexpr int32_t kBreakMftReadMessage = 505;
+constexpr int32_t kBreakProcessMessage = 520;
 
 constexpr TQuestionEntry kQuestions[qnCount] = {
     {kLargerSizeMessage, qbYesNo, anNo, 0},
@@ -35,6 +36,7 @@ constexpr TQuestionEntry kQuestions[qnCount] = {
     {153, qbFile, anOk, 0},
     {kBreakMftReadMessage, qbYesNo, anNo, 0},
     {268, qbYesNo, anNo, 0},
+    {kBreakProcessMessage, qbYesNo, anNo, 0},
 };
 
 }  // namespace

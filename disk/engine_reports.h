@@ -43,6 +43,7 @@ enum TQuestion : int32_t {
   qnOpenTablesFile,       // the saved-tables file to open
   qnBreakMftRead,         // Esc while every MFT record is read for the folder tree: stop?
   qnBreakFragmentSearch,  // stop the folder-fragment search (folders will show as lost)?
+  qnBreakProcess,         // Esc during long work that keeps what it did: "Break process?"
   qnCount
 };
 

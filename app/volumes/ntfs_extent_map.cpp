@@ -82,7 +82,9 @@ bool ScanMftRecords(TNtfsFs* Fs) {
     Args.AddLong(uint32_t(n));
     Args.AddLong(PercentOf(uint32_t(n), uint32_t(Count)));
     Reports->Progress(ProgressFormat, &Args);
-    if (Reports->Break() != 0) break;
+    // Esc asks whether to stop, and only Yes stops; a modal run that was ended stops at once.
+    const int Break = Reports->Break();
+    if (Break < 0 || (Break > 0 && Reports->Ask(qnBreakProcess, nullptr) == anYes)) break;
   }
   if (Reports != nullptr) Reports->Progress(nullptr, nullptr);
   FreeBlock(Buffer);

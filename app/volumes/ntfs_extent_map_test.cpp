@@ -77,35 +77,39 @@ TEST_F(NtfsMftClusterMap, EveryRunOfEveryRecordInUseIsIstats) {
   }
 }
 
-// Progress after each batch of records; a break ends the reading with what was entered so far.
-TEST_F(NtfsMftClusterMap, ProgressAfterEachBatchAndABreakKeepsWhatWasRead) {
+// Progress after each batch of records; Esc asks, and Yes ends the reading with what was
+// entered so far, No goes on.
+TEST_F(NtfsMftClusterMap, ProgressAfterEachBatchAndAConfirmedBreakKeepsWhatWasRead) {
   ASSERT_FALSE(Volumes.empty());
   ASSERT_TRUE(OpenVolume(Volumes.front()));
   Disk->Settings.Buffer = int32_t(4 * Fs->BytesPerMftRecord);
+  const size_t Batches = (Fs->MftRecordCount + 3) / 4;
   Reports.BreakAnswer = 1;
-  Reports.ProgressTexts.clear();
+  Reports.Answers[qnBreakProcess] = anYes;
   ScanMftRecords(Fs);
   const std::string Percent = std::to_string(4 * 100 / Fs->MftRecordCount) + "%";
   ASSERT_EQ(Reports.ProgressTexts.size(), 2u);
   EXPECT_EQ(Reports.ProgressTexts[0], " MFT record:           4 " + Percent + "  Press <ESC> to cancel");
   EXPECT_EQ(Reports.ProgressTexts[1], "(end)");
+  EXPECT_EQ(Reports.Questions, std::vector<TQuestion>{qnBreakProcess});
   // Only the first four records' runs: $MFT's own among them, as record 0's mark.
   const TExtentMap& Map = *Fs->MftClusterMap;
   ASSERT_GT(Map.Count, 0);
-  bool Mft = false;
+  const int32_t Partial = Map.Count;
   for (int32_t e = 0; e < Map.Count; e++) {
     const int32_t Owner = Map.GetField(e, emValue);
     EXPECT_TRUE(Owner == emNumberMask || (Owner >= 1 && Owner < 4)) << Owner;
-    Mft = Mft || Owner == emNumberMask;
   }
-  EXPECT_TRUE(Mft);
   EXPECT_EQ(OwnerOf(int32_t(Fs->MftCluster)), emNumberMask);
 
-  Reports.BreakAnswer = 0;
+  // No: every batch is read, each asked about.
+  Reports.Answers[qnBreakProcess] = anNo;
   Reports.ProgressTexts.clear();
+  Reports.Questions.clear();
   ScanMftRecords(Fs);
-  EXPECT_EQ(Reports.ProgressTexts.size(), size_t((Fs->MftRecordCount + 3) / 4 + 1));
-  EXPECT_GT(Fs->MftClusterMap->Count, Map.Count - 1);
+  EXPECT_EQ(Reports.ProgressTexts.size(), Batches + 1);
+  EXPECT_EQ(Reports.Questions.size(), Batches);
+  EXPECT_GT(Fs->MftClusterMap->Count, Partial);
 }
 
 }  // namespace
