@@ -8,6 +8,6 @@
 
 // Rebuilds Fs's cluster map (its MftClusterMap) from the runs of the non-resident attributes
 // of every MFT record in use; record 0 is entered as emNumberMask. Progress and Esc (confirmed
-// with qnBreakProcess) go through the disk's reports; a stop or a record that cannot be read leaves the map with what was
-// entered. Nothing without a $MFT $DATA. Always true.
+// with qnBreakProcess) go through the disk's reports; a stop or a record that cannot be read
+// leaves the map with what was entered. Nothing without a $MFT $DATA. Always true.
 bool ScanMftRecords(TNtfsFs* Fs);
