@@ -21,6 +21,7 @@
 
 class TMainWindow;
 struct TDeviceSpec;
+struct TNtfsBootParams;
 
 // True when the routines below can open anything at all.
 bool DeviceOpeningAvailable();
@@ -53,6 +54,9 @@ void OpenFilesWindow(TMainWindow& Main);
 // A volume from the boot sector at Sector (Copy: the boot sector's copy).
 void OpenFatVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy);
 void OpenNtfsVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy);
+// An NTFS volume of Params once the user confirmed them; the range they claim is scanned when
+// the user asks for detection instead. FromScan as OpenNtfsVolume takes it.
+void OpenNtfsVolumeFrom(TMainWindow& Main, const TNtfsBootParams& Params, bool FromScan);
 // Scans over First..Last (-1: no range preset) and opens the chosen volume.
 void ScanForFatVolumes(TMainWindow& Main, int32_t First, int32_t Last);
 void ScanForNtfsVolumes(TMainWindow& Main, int32_t First, int32_t Last, bool FromScan);

@@ -8,6 +8,7 @@
 #include "app/open_device.h"
 #include "app/volumes/fat_volume_commands.h"
 #include "fs/fat/fat_fs.h"
+#include "fs/ntfs/ntfs_fs.h"
 
 void OpenListedVolume(TMainWindow& Main, uint32_t Command, uint32_t Value) {
   switch (Command) {
@@ -26,7 +27,7 @@ void OpenListedVolume(TMainWindow& Main, uint32_t Command, uint32_t Value) {
     const TOpenedVolume& V = Info.OpenedVolumes[i];
     if (V.Parameters == nullptr || V.Parameters != X.Parameters) continue;
     if (V.FsKind == ovNtfs) {
-      OpenNtfsVolumeAt(Main, V.Start, false);
+      OpenNtfsVolumeFrom(Main, *static_cast<const TNtfsBootParams*>(V.Parameters), true);
     } else {
       OpenFatVolume(Main, OpenFatFs(*Main.Disk, *static_cast<const TFatGeometry*>(V.Parameters)));
     }

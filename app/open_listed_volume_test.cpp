@@ -14,6 +14,8 @@
 #include "app/volumes/ntfs_volume_commands.h"
 #include "disk/disk_testing.h"
 #include "partitions/partition_info.h"
+#include "platform/input/keys.h"
+#include "ui/view_testing.h"
 
 namespace {
 
@@ -58,6 +60,8 @@ TEST_F(OpenListedVolumeTest, AnNtfsBootSectorOrItsCopyOpensTheVolumeWithItsPanel
   if (IsSkipped()) return;
   // The copy lies on the volume's last sector.
   for (const uint32_t Sector : {Skip, Skip + VolumeSectors - 1}) {
+    // Ok in "Open NTFS volume" takes the boot sector's values.
+    QueueEvent(view_testing::KeyEvent(scEnter, '\r'));
     OpenListedVolume(*Main, Sector != Skip ? cmdOpenNtfsCopyAt : cmdOpenNtfsVolumeAt, Sector);
     auto* Commands = dynamic_cast<TNtfsVolumeCommands*>(Main->VolumeCommands);
     ASSERT_NE(Commands, nullptr) << Sector;
@@ -89,6 +93,8 @@ TEST_F(OpenListedVolumeTest, OtherSectorsOpenNothing) {
     uint32_t Sector;
   } Cases[] = {{cmdOpenNtfsVolumeAt, 0}, {cmdOpenNtfsCopyAt, 2}, {cmdOpenNtfsVolumeAt, 1u << 30}, {0, Skip}};
   for (const TCase& c : Cases) {
+    // The parameters of what lies there are shown first: Esc leaves them.
+    if (c.Command != 0) QueueEvent(view_testing::KeyEvent(scEsc));
     OpenListedVolume(*Main, c.Command, c.Sector);
     EXPECT_EQ(Main->VolumeCommands, nullptr) << c.Sector;
     EXPECT_EQ(Main->FilesWindow, nullptr) << c.Sector;

@@ -13,6 +13,7 @@ constexpr int32_t kMbrGeometryMessage = 26;
 constexpr int32_t kDetectLettersMessage = 122;
 constexpr int32_t kBreakMftReadMessage = 505;
 constexpr int32_t kAddFileNameMessage = 532;
+constexpr int32_t kBreakProcessMessage = 520;
 
 constexpr TQuestionEntry kQuestions[qnCount] = {
     {kLargerSizeMessage, qbYesNo, anNo, 0},
@@ -38,6 +39,7 @@ constexpr TQuestionEntry kQuestions[qnCount] = {
     {268, qbYesNo, anNo, 0},
     // No by default: a file its folder does not list is reached by no path.
     {kAddFileNameMessage, qbYesNo, anNo, 0},
+    {kBreakProcessMessage, qbYesNo, anNo, 0},
 };
 
 }  // namespace

@@ -44,6 +44,7 @@ enum TQuestion : int32_t {
   qnBreakMftRead,         // Esc while every MFT record is read for the folder tree: stop?
   qnBreakFragmentSearch,  // stop the folder-fragment search (folders will show as lost)?
   qnAddFileName,          // a new file's name could not be entered in its folder: go on without it?
+  qnBreakProcess,         // Esc during long work that keeps what it did: "Break process?"
   qnCount
 };
 

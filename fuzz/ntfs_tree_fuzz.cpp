@@ -1,6 +1,7 @@
 // Fuzz target: the NTFS volume object over a whole volume from arbitrary bytes (sector 0 its
 // boot sector): the folder tree built from every MFT record, walked from its top level through
-// every node, and the root folder walked through its index, with every item's entry built.
+// every node, and the root folder walked through its index, with every item's entry built; and
+// the map of clusters to their MFT records, read from the runs of every record in use.
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   Open.Fs = nullptr;  // the volume closes it
   Volume->CurrentMft = NtfsRootRecord;
   Volume->BuildFolderTree();
+  Volume->BuildExtentMap();
   int32_t Budget = kItemsWalked;
   TNtfsFileEntry First;
   WalkTree(*Volume, Volume->OpenTreeIterator(-1, nfAll, nullptr, &First), First, Budget, 0);

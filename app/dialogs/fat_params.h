@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "app/dialogs/params_question.h"
 #include "fs/fat/fat_boot.h"
 
 struct TDisk;
 struct TFatFs;
-class TFormatArgs;
 class TView;
 
 // The dialog's FAT copy option "detect": resolved before the volume is opened.
@@ -17,15 +17,11 @@ constexpr int32_t fcDetectFat = 3;
 
 // What the checks ask of the user; the program's own answers come from the dialogs below, a
 // test gives scripted ones.
-class TFatParamsUi {
+// Report and AskProblem (AskFatParamsProblem) as TParamsQuestions gives them.
+class TFatParamsUi : public TParamsQuestions {
  public:
-  virtual ~TFatParamsUi() = default;
   // The "Open FAT volume" dialog over G; false unless the user chose Ok.
   virtual bool EditValues(TFatGeometry& G) = 0;
-  // An error box with Message (Args may be nullptr).
-  virtual void Report(int Message, const TFormatArgs* Args) = 0;
-  // AskFatParamsProblem: 1 automatic detection chosen, 0 go on, -1 back to the dialog.
-  virtual int32_t AskProblem(int Message, bool CanContinue, int ChoicesMessage, bool OfferDetection) = 0;
   // TestFatCopies: sets Option and Check.
   virtual void TestCopies(TDisk& Disk, uint32_t FirstFatSector, uint32_t SectorsPerFat, uint32_t FatCount, bool IsFat32,
                           int32_t HighestCluster, int32_t& Option, int32_t& Check) = 0;

@@ -8,20 +8,15 @@
 #include "disk/sector_io.h"
 #include "fs/fat/fat_folder_start.h"
 #include "fs/fat/fat_plausible.h"
-#include "platform/text/format_args.h"
 
 namespace {
 
-constexpr int MsgNotFit = 238;
-constexpr int MsgNotFitChoices = 239;
-constexpr int MsgBadBps = 240;
 constexpr int MsgBadFatCount = 241;
 constexpr int MsgRootClusterUnused = 242;
 constexpr int MsgRootEntriesUnused = 243;
 constexpr int MsgRootEntriesZero = 244;
 constexpr int MsgRootEntriesRounded = 245;
 constexpr int MsgBadSpc = 246;
-constexpr int MsgStartOutside = 247;
 constexpr int MsgDataStartTooBig = 248;
 constexpr int MsgTotalTooSmall = 250;
 constexpr int MsgBadRootCluster = 251;
@@ -69,23 +64,10 @@ TCheckEnd Refuse(TFatParamsUi& Ui, int Message, bool Offer) {
 }
 
 TCheckEnd CheckPass(TDisk& Disk, TFatGeometry& G, bool& Offer, TFatParamsUi& Ui, uint8_t* Buffer) {
-  const uint32_t D = Disk.Geometry.BytesPerSector;
-  const uint32_t T = Disk.Geometry.TotalSectors;
-  if (G.StartSector >= T) {
-    TFormatArgs Args;
-    Args.AddLong(T - 1);
-    Ui.Report(MsgStartOutside, &Args);
-    Offer = false;
-    return ceNone;
-  }
-  if (T - G.StartSector < G.TotalSectors) {
-    const int32_t Answer = Ui.AskProblem(MsgNotFit, true, MsgNotFitChoices, Offer);
-    if (Answer < 0) return ceBack;
-    if (Answer == 0) G.TotalSectors = T - G.StartSector;
-  }
-  if (G.BytesPerSector == 0 || (G.BytesPerSector != D && G.BytesPerSector % D != 0 && D % G.BytesPerSector != 0)) {
-    Ui.Report(MsgBadBps, nullptr);
-    G.BytesPerSector = uint16_t(D);
+  switch (CheckVolumePlace(Disk, G.StartSector, G.TotalSectors, G.BytesPerSector, Offer, Ui)) {
+    case vpBack: return ceBack;
+    case vpNone: return ceNone;
+    case vpGo: break;
   }
   if (G.FatCount == 0 || G.FatCount > 3) {
     Ui.Report(MsgBadFatCount, nullptr);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/dialogs/fat_params.h"
+#include "app/dialogs/params_question.h"
 #include "disk/disk.h"
 #include "fs/fat/fat_fs.h"
 #include "platform/base_object.h"
@@ -162,17 +163,8 @@ class TScreenFatParamsUi : public TFatParamsUi {
 }  // namespace
 
 int32_t AskFatParamsProblem(const char* Text, bool CanContinue, int ChoicesMessage, bool OfferDetection) {
-  char Buffer[MessageTextMax + 1];
-  PrepareMessageText(Buffer, Text, nullptr);
-  if (!OfferDetection && ChoicesMessage == 0) {
-    if (CanContinue) std::strncat(Buffer, Msg(MsgContinueAnyway), MessageTextMax - std::strlen(Buffer));
-    const uint16_t Flags = mbError | (CanContinue ? mbYesNo : mbOk);
-    return MessageBox(nullptr, Buffer, nullptr, Flags) == cmdYes && CanContinue ? 0 : -1;
-  }
-  uint32_t Choice = 0;
-  const char* Choices = Msg(ChoicesMessage != 0 ? ChoicesMessage : MsgDetectChoices);
-  if (ChoiceMessageBox(nullptr, Buffer, nullptr, Choices, CanContinue ? 3 : 1, &Choice) != cmdOk) return -1;
-  return Choice == 1 ? 0 : 1;
+  return AskParamsQuestion(Text, CanContinue, ChoicesMessage != 0 ? Msg(ChoicesMessage) : nullptr, OfferDetection,
+                           Msg(MsgContinueAnyway), Msg(MsgDetectChoices));
 }
 
 TFatFs* EditFatParams(TDisk& Disk, const TFatGeometry& Geometry, bool& OfferDetection) {

@@ -167,6 +167,8 @@ class TNtfsVolume : public TVolume {
   bool HasAllocationInfo() override;
   int32_t GetClusterRunState(int32_t Cluster, int32_t Limit, int32_t& Length) override;
   bool HasExtentMap() override;
+  // The cluster -> MFT record map (ScanMftRecords).
+  void BuildExtentMap() override;
   TExtentMap* GetExtentMap() override;
   bool GetItemEntry(TVolumeIterator* Iterator, TFileEntry& Entry) override;
   // Takes the options' filter flags and mask and reads the first item they let through from

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/open_device.h"
 #include "app/panels/ntfs_files_window.h"
+#include "app/volumes/ntfs_scan_match.h"
 #include "editor/editor_commands.h"
 #include "editor/object_open.h"
 #include "editor/object_pos.h"
@@ -18,6 +19,7 @@
 #include "fs/ntfs/ntfs_runlist.h"
 #include "fs/ntfs/ntfs_volume.h"
 #include "partitions/opened_volumes.h"
+#include "partitions/partition_info.h"
 #include "platform/input/events.h"
 #include "platform/text/format.h"
 #include "platform/text/messages.h"
@@ -233,7 +235,7 @@ bool TNtfsVolumeCommands::SelectItem(TVolumeIterator* Iterator) {
                               Iter.RecordSector, *ObjectRef, true);
 }
 
-void OpenNtfsVolume(TMainWindow& Main, TNtfsFs* Fs) {
+void OpenNtfsVolume(TMainWindow& Main, TNtfsFs* Fs, bool FromScan) {
   if (Fs == nullptr) return;
   if (Main.Disk == nullptr) {
     CloseNtfsFs(Fs);
@@ -262,6 +264,7 @@ void OpenNtfsVolume(TMainWindow& Main, TNtfsFs* Fs) {
   Main.VolumeCommands = Commands;
   // The Partitions list shows the volumes opened on the disk, with their parameters.
   if (Main.Partitions != nullptr) {
+    MatchScanFragments(*Volume, Main.Partitions->NtfsScan, FromScan);
     const TNtfsBootParams& b = Fs->Boot;
     RegisterOpenedVolume(*Main.Disk, *Main.Partitions, ovNtfs, b.Primary != 0, b.Backup != 0, b.StartSector,
                          b.TotalSectors, &b, int32_t(sizeof b));

@@ -37,5 +37,7 @@ class TNtfsVolumeCommands : public TVolumeCommands {
 };
 
 // Makes Fs (taken over; closed when this fails) the open volume of Main: the volume before
-// closed without a question, the new one's panel at its root, MFT record 0 shown.
-void OpenNtfsVolume(TMainWindow& Main, TNtfsFs* Fs);
+// closed without a question, the new one's panel at its root, MFT record 0 shown. On a disk with
+// partition information the volume takes the MFT fragments of the disk's NTFS scan that fit it
+// (FromScan: chosen afresh, the volume becoming the scan's chosen candidate).
+void OpenNtfsVolume(TMainWindow& Main, TNtfsFs* Fs, bool FromScan = false);

@@ -19,6 +19,8 @@ t send-keys -t main C-o
 expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
 t send-keys -t main -l 'D:\ntfs.img'
 t send-keys -t main Enter
+expect_screen main "Open NTFS volume" "the volume's parameters to confirm"
+t send-keys -t main Enter
 expect_screen main "[Folders tree (all files)]" "the panel at the root"
 t send-keys -t main Down Down Enter
 expect_screen main ' \\docs\ ' "Enter lists docs"

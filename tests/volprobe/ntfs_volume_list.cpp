@@ -131,7 +131,7 @@ int RunNtfsScanVolume(TDisk& Disk, bool WithDeleted) {
       CloseNtfsFs(Fs);
       Code = VolumeFail(fseNoMemory);
     } else {
-      MatchScanFragments(*Volume, *State.Fragments);
+      MatchScanFragments(*Volume, &State, true);
       Volume->CurrentMft = NtfsRootRecord;
       Code = WithDeleted ? ListTree(*Volume) : Fs->Mft == nullptr ? VolumeFail(fseBadStructure) : ListIndexes(*Volume);
     }
