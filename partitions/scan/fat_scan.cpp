@@ -233,12 +233,15 @@ void FatScanStep(TFatScanState& State) {
   int64_t S = A;
   THeldSectors Held = {-1, -1, false};
   while (S < B) {
-    // A sector known to be no folder sector is passed over unread.
-    const TSectorKind Kind = KnownKind(State, S);
-    if (Kind == skPassed) {
-      Limit = ++S;
-      continue;
+    // Sectors known to be no folder sectors are passed over unread.
+    if (State.Sieve != nullptr) {
+      const int64_t Unknown = int64_t(SkipPassedSectors(*State.Sieve, *State.Disk, uint64_t(S), uint64_t(B)));
+      if (Unknown != S) {
+        Limit = S = Unknown;
+        continue;
+      }
     }
+    const TSectorKind Kind = KnownKind(State, S);
     const uint8_t* Bytes = nullptr;  // none needed for a sector known to lie inside a folder
     if (Kind == skUnknown) {
       if (S < Held.First || S >= Held.End) {

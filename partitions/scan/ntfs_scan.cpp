@@ -165,9 +165,7 @@ TSectorKind NtfsSectorKind(const uint8_t* Sector, uint32_t BytesPerSector) {
 bool AreAllPassed(TNtfsScanState& State, uint32_t Start, uint32_t End) {
   if (State.Sieve == nullptr) return false;
   ReadSieveAhead(*State.Sieve, *State.Disk, Start, End - Start, NtfsSectorKind);
-  for (uint32_t p = Start; p < End; p++)
-    if (SieveSectorKind(*State.Sieve, *State.Disk, p) != skPassed) return false;
-  return true;
+  return SkipPassedSectors(*State.Sieve, *State.Disk, Start, End) == End;
 }
 
 }  // namespace

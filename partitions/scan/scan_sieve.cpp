@@ -1,5 +1,7 @@
 #include "partitions/scan/scan_sieve.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <new>
 
@@ -69,6 +71,21 @@ TSectorKind SieveSectorKind(TScanSieve& Sieve, const TDisk& Disk, uint64_t Secto
   if ((Sieve.Passed[At / kWordBits] & Bit) != 0) return skPassed;
   if ((Sieve.Within[At / kWordBits] & Bit) != 0) return skWithin;
   return skUnknown;
+}
+
+uint64_t SkipPassedSectors(TScanSieve& Sieve, const TDisk& Disk, uint64_t First, uint64_t End) {
+  ForgetAfterWrites(Sieve, Disk);
+  const uint64_t Stop = Sieve.First + Sieve.Count < End ? Sieve.First + Sieve.Count : End;
+  if (First < Sieve.First || First >= Stop) return First;
+  uint64_t At = First - Sieve.First;
+  const uint64_t Limit = Stop - Sieve.First;
+  while (At < Limit) {
+    // The rest of At's word at once: the first sector not passed over in it, if any.
+    const uint64_t Unpassed = ~Sieve.Passed[At / kWordBits] >> (At % kWordBits);
+    if (Unpassed != 0) return std::min(At + uint64_t(std::countr_zero(Unpassed)), Limit) + Sieve.First;
+    At += kWordBits - At % kWordBits;
+  }
+  return Stop;
 }
 
 namespace {

@@ -47,6 +47,9 @@ void DisposeScanSieve(TScanSieve* Sieve);
 void NoteSectorKind(TScanSieve& Sieve, const TDisk& Disk, uint64_t Sector, TSectorKind Kind);
 // What is known of Sector: skUnknown outside the sieve.
 TSectorKind SieveSectorKind(TScanSieve& Sieve, const TDisk& Disk, uint64_t Sector);
+// The first sector from First on, before End, that is not known to be passed over; End when
+// every one is.
+uint64_t SkipPassedSectors(TScanSieve& Sieve, const TDisk& Disk, uint64_t First, uint64_t End);
 // On a device that reads ahead freely, reads the stretches holding the Count sectors from
 // First that were not read yet, and notes the kind Test gives every sector of them.
 // Nothing on other devices (a drive reads the blocks the scan asks for, in its order), or

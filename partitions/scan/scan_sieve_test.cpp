@@ -41,6 +41,23 @@ TEST_F(ScanSieve, KeepsKindsInsideItsRangeUntilTheDiskIsWritten) {
   EXPECT_EQ(SieveSectorKind(*Sieve, *Disk, kSectors - 1), skUnknown);
 }
 
+TEST_F(ScanSieve, SkipsPassedSectorsOverWordEnds) {
+  Sieve = MakeScanSieve(*Disk, 100, 399);
+  ASSERT_NE(Sieve, nullptr);
+  for (uint32_t s = 100; s < 400; s++)
+    if (s != 290) NoteSectorKind(*Sieve, *Disk, s, skPassed);
+  NoteSectorKind(*Sieve, *Disk, 290, skWithin);
+  struct {
+    uint64_t First, End, Want;
+  } const Cases[] = {
+      {100, 290, 290},                   // all passed: the end
+      {100, 300, 290},                   // a sector walked over is not passed over
+      {291, 400, 400}, {291, 450, 400},  // past the sieve nothing is known
+      {90, 300, 90},   {420, 450, 420}, {163, 164, 164},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(SkipPassedSectors(*Sieve, *Disk, C.First, C.End), C.Want) << C.First;
+}
+
 TEST_F(ScanSieve, ReadsEachStretchOnceAndOnlyFromAnImageFile) {
   Sieve = MakeScanSieve(*Disk, 0, kSectors - 1);
   ASSERT_NE(Sieve, nullptr);
