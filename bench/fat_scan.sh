@@ -43,4 +43,5 @@ probe_time=$(best "$probe" "$work/disk.img" fat)
 echo "image: $mib MiB"
 echo "cat:        ${cat_time} s"
 echo "scanprobe:  ${probe_time} s   ratio $(ratio "$cat_time" "$probe_time")"
+echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "goal: ratio 0.8 or better"

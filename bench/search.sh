@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The string search and the special-sector search over a 1 GiB image (diskprobe search and
-# find, the editor's routines), against grep -c of the same file in the same run. Prints the
-# times (the best of three runs, from the page cache) and the ratios grep / diskprobe (1.0 is
-# grep's speed).
+# The string search in each of its modes and every special-sector search over a 1 GiB image
+# (diskprobe search and find, the editor's routines), against grep -c of the same file in the
+# same run (grep -c -i for the searches without case). Prints the times (the best of three
+# runs, from the page cache) and the ratios grep / diskprobe (1.0 is grep's speed).
 #
 #   bench/search.sh [DISKPROBE]
 #
@@ -32,18 +32,27 @@ cat "$work/disk.img" >/dev/null  # into the page cache
 
 runs=3
 . bench/timing.sh
+# grep's output goes to a file: written to /dev/null, grep stops at the first hit.
+grep_count() { grep -c "$@" >"$work/grep.out"; }
 
 hits=$("$probe" search "$work/disk.img" salvage-needle --case | wc -l)
 [ "$hits" -eq "$(grep -boa salvage-needle "$work/disk.img" | wc -l)" ] || { echo "diskprobe found other hits" >&2; exit 1; }
+grep_count salvage-needle "$work/disk.img"
+[ "$(cat "$work/grep.out")" -eq "$hits" ] || { echo "grep -c counted other hits" >&2; exit 1; }
 
-grep_time=$(best grep -c salvage-needle "$work/disk.img")
-case_time=$(best "$probe" search "$work/disk.img" salvage-needle --case)
-fold_time=$(best "$probe" search "$work/disk.img" salvage-needle)
-find_time=$(best "$probe" find "$work/disk.img" mft-record)
-
+grep_time=$(best grep_count salvage-needle "$work/disk.img")
+fold_grep_time=$(best grep_count -i salvage-needle "$work/disk.img")
 echo "image: $mib MiB, $hits hits"
-echo "grep -c:                         ${grep_time} s"
-echo "diskprobe search (case):         ${case_time} s   ratio $(ratio "$grep_time" "$case_time")"
-echo "diskprobe search (without case): ${fold_time} s   ratio $(ratio "$grep_time" "$fold_time")"
-echo "diskprobe find mft-record:       ${find_time} s   ratio $(ratio "$grep_time" "$find_time")"
-echo "goal: ratio 0.8 or better"
+echo "grep -c:                            ${grep_time} s"
+echo "grep -c -i:                         ${fold_grep_time} s"
+line() { printf '%-36s %6s s   ratio %s\n' "$1" "$2" "$(ratio "$3" "$2")"; }
+line "diskprobe search (case):" "$(best "$probe" search "$work/disk.img" salvage-needle --case)" "$grep_time"
+line "diskprobe search (without case):" "$(best "$probe" search "$work/disk.img" salvage-needle)" "$fold_grep_time"
+line "diskprobe search (16-bit, case):" "$(best "$probe" search "$work/disk.img" salvage-needle --unicode --case)" "$grep_time"
+line "diskprobe search (16-bit):" "$(best "$probe" search "$work/disk.img" salvage-needle --unicode)" "$fold_grep_time"
+line "diskprobe search (offset 100):" "$(best "$probe" search "$work/disk.img" salvage --offset 100)" "$grep_time"
+for kind in boot-signature partition-table boot-sector mft-record index-record fat16-table fat32-table fat-folder; do
+  line "diskprobe find $kind:" "$(best "$probe" find "$work/disk.img" "$kind")" "$grep_time"
+done
+echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "goal: ratio 0.8 or better (the special-sector searches against grep -c)"

@@ -1,6 +1,7 @@
 #include "editor/pattern_search.h"
 
 #include <cstring>
+#include <new>
 
 #include "disk/disk.h"
 #include "disk/engine_reports.h"
@@ -30,28 +31,87 @@ void FoldBytes(uint8_t* Data, uint32_t Count, bool Utf16) {
   }
 }
 
-// The first candidate From..To-1 of Data (each with the whole pattern inside the delivered
-// bytes) whose parity is Parity (-1: any).
-int64_t FindFrom(const uint8_t* Data, uint32_t From, uint32_t To, const uint8_t* Pattern, uint32_t L, int Parity) {
-  while (From < To) {
-    const int32_t Hit = FindPatternInBuffer(Data + From, int32_t(To - From + L - 1), Pattern, int32_t(L));
-    if (Hit < 0) return -1;
-    const uint32_t At = From + uint32_t(Hit);
-    if (Parity < 0 || int(At & 1) == Parity) return At;
-    From = At + 1;
-  }
-  return -1;
+// Comparing without case: the units of the data are upper-cased where a candidate is met,
+// which costs far less than upper-casing every byte of the buffer. A unit is a byte of OEM text
+// or a 16-bit unit (little-endian, at any byte) of 16-bit text; the pattern is upper-cased.
+struct TFolding {
+  bool Utf16;
+  uint8_t Upper[256];               // OEM: each byte upper-cased
+  uint64_t FirstUnits[65536 / 64];  // the units that read as the pattern's first one
+  uint8_t Leads[256];               // their first bytes, each once
+  int32_t LeadCount;
+};
+
+uint32_t UnitAt(const uint8_t* Data, bool Utf16) { return Utf16 ? uint32_t(Data[0] | Data[1] << 8) : Data[0]; }
+
+uint32_t UpperUnit(const TFolding& Fold, uint32_t Unit) {
+  return Fold.Utf16 ? UpCaseUtf16Unit(uint16_t(Unit)) : Fold.Upper[Unit];
 }
 
-// The search of one buffer over the copies the mode needs: Even holds the data (folded from
-// byte 0 when the case does not count), Odd the data folded as 16-bit units from byte 1 (16-bit
-// text without case only), since folded units line up with the pattern only at their parity.
+void PrepareFolding(TFolding& Fold, bool Utf16, const uint8_t* Pattern) {
+  Fold.Utf16 = Utf16;
+  for (int B = 0; B < 256; B++) Fold.Upper[B] = uint8_t(B);
+  UpCaseOemBuf(reinterpret_cast<char*>(Fold.Upper), 256);
+  std::memset(Fold.FirstUnits, 0, sizeof Fold.FirstUnits);
+  bool Lead[256] = {};
+  const uint32_t First = UnitAt(Pattern, Utf16);
+  for (uint32_t Unit = 0; Unit < (Utf16 ? 65536u : 256u); Unit++) {
+    if (UpperUnit(Fold, Unit) != First) continue;
+    Fold.FirstUnits[Unit / 64] |= uint64_t(1) << (Unit % 64);
+    Lead[Unit & 0xFF] = true;
+  }
+  Fold.LeadCount = 0;
+  for (int B = 0; B < 256; B++)
+    if (Lead[B]) Fold.Leads[Fold.LeadCount++] = uint8_t(B);
+}
+
+// Whether the L bytes at Data read as the pattern, unit by unit; Held bytes from Data on are
+// in the buffer. A 16-bit pattern of an odd length ends in a byte of its own: it meets the low
+// byte of the data's unit there upper-cased, or the byte as it is when that unit's second byte
+// lies past the buffer.
+bool MatchesFolded(const uint8_t* Data, uint32_t Held, const uint8_t* Pattern, uint32_t L, const TFolding& Fold) {
+  const uint32_t Step = Fold.Utf16 ? 2 : 1;
+  const uint32_t First = UnitAt(Data, Fold.Utf16);
+  if ((Fold.FirstUnits[First / 64] >> (First % 64) & 1) == 0) return false;
+  uint32_t I = Step;
+  for (; I + Step <= L; I += Step)
+    if (UpperUnit(Fold, UnitAt(Data + I, Fold.Utf16)) != UnitAt(Pattern + I, Fold.Utf16)) return false;
+  if (I == L) return true;
+  const uint8_t Last = I + 1 < Held ? uint8_t(UpperUnit(Fold, UnitAt(Data + I, true))) : Data[I];
+  return Last == Pattern[I];
+}
+
+// The first candidate From..To-1 of Data whose units read as the pattern. The first bytes of
+// the units that read as its first one are each met by one memchr pass of their own, in
+// position order.
+int64_t FindFolded(const uint8_t* Data, uint32_t Held, uint32_t From, uint32_t To, const uint8_t* Pattern, uint32_t L,
+                   const TFolding& Fold) {
+  const uint8_t* End = Data + To;
+  const uint8_t* Next[256];
+  auto Seek = [&](const uint8_t* At, int32_t I) {
+    const void* Hit = At < End ? std::memchr(At, Fold.Leads[I], size_t(End - At)) : nullptr;
+    Next[I] = Hit != nullptr ? static_cast<const uint8_t*>(Hit) : End;
+  };
+  for (int32_t I = 0; I < Fold.LeadCount; I++) Seek(Data + From, I);
+  for (;;) {
+    int32_t Best = -1;
+    for (int32_t I = 0; I < Fold.LeadCount; I++)
+      if (Next[I] < End && (Best < 0 || Next[I] < Next[Best])) Best = I;
+    if (Best < 0) return -1;
+    const uint8_t* At = Next[Best];
+    if (MatchesFolded(At, Held - uint32_t(At - Data), Pattern, L, Fold)) return At - Data;
+    Seek(At + 1, Best);
+  }
+}
+
+// The search of one buffer of data as it was read: Fold is nullptr when the case counts.
 struct TBufferSearch {
   const TSearchParams* Params;
   const uint8_t* Pattern;
   uint32_t SectorSize;
-  const uint8_t* Even;
-  const uint8_t* Odd;
+  const uint8_t* Data;
+  const TFolding* Fold;
+  uint32_t Held;  // bytes of the buffer that hold sectors
 
   int64_t Find(uint32_t From, uint32_t To) const {
     const uint32_t L = uint32_t(Params->PatternLength);
@@ -61,15 +121,15 @@ struct TBufferSearch {
       uint32_t At = From / SectorSize * SectorSize + Offset;
       if (At < From) At += SectorSize;
       for (; At < To; At += SectorSize) {
-        const uint8_t* Data = (At & 1) != 0 && Odd != nullptr ? Odd : Even;
-        if (std::memcmp(Data + At, Pattern, L) == 0) return At;
+        if (Fold != nullptr ? MatchesFolded(Data + At, Held - At, Pattern, L, *Fold)
+                            : std::memcmp(Data + At, Pattern, L) == 0)
+          return At;
       }
       return -1;
     }
-    if (Odd == nullptr) return FindFrom(Even, From, To, Pattern, L, -1);
-    const int64_t EvenHit = FindFrom(Even, From, To, Pattern, L, 0);
-    const int64_t OddHit = FindFrom(Odd, From, EvenHit < 0 ? To : uint32_t(EvenHit), Pattern, L, 1);
-    return OddHit >= 0 ? OddHit : EvenHit;
+    if (Fold != nullptr) return FindFolded(Data, Held, From, To, Pattern, L, *Fold);
+    const int32_t Hit = FindPatternInBuffer(Data + From, int32_t(To - From + L - 1), Pattern, int32_t(L));
+    return Hit < 0 ? -1 : int64_t(From) + Hit;
   }
 };
 
@@ -121,13 +181,13 @@ TSearchEnd SearchObjectBytes(TObjectRef& Ref, const TSearchParams& Params, TObje
   const uint32_t L = uint32_t(Params.PatternLength);
   const uint32_t BufferBytes = (N + 1) * S;
   uint8_t* Raw = static_cast<uint8_t*>(AllocBlock(int32_t(BufferBytes)));
-  uint8_t* Even = Fold ? static_cast<uint8_t*>(AllocBlock(int32_t(BufferBytes))) : Raw;
-  uint8_t* Odd = Fold && Utf16 ? static_cast<uint8_t*>(AllocBlock(int32_t(BufferBytes))) : nullptr;
-  const bool HaveMemory = Raw != nullptr && Even != nullptr && (!(Fold && Utf16) || Odd != nullptr);
+  TFolding* Folding = Fold ? new (std::nothrow) TFolding : nullptr;
+  const bool HaveMemory = Raw != nullptr && (!Fold || Folding != nullptr);
   uint8_t Pattern[kMaxPatternLength];
   std::memcpy(Pattern, Params.Pattern, L);
   if (Fold) FoldBytes(Pattern, L, Utf16);
-  TBufferSearch Search{&Params, Pattern, S, Even, Odd};
+  if (Folding != nullptr) PrepareFolding(*Folding, Utf16, Pattern);
+  TBufferSearch Search{&Params, Pattern, S, Raw, Folding, 0};
 
   TSearchEnd End = seNoMemory;
   // The buffer holds the sectors Base..Base+Held-1; Valid of its bytes were delivered.
@@ -143,19 +203,9 @@ TSearchEnd SearchObjectBytes(TObjectRef& Ref, const TSearchParams& Params, TObje
     }
     // What the reader did not deliver is no data of the object: zeros, never searched.
     std::memset(Raw + size_t(Held) * S + Got, 0, size_t(Want) * S - Got);
-    const uint32_t Start = Held * S;
     Valid += Got;
     Held += Want;
-    if (Fold) {
-      std::memcpy(Even + Start, Raw + Start, size_t(Want) * S);
-      FoldBytes(Even + Start, Want * S, Utf16);
-      if (Odd != nullptr) {
-        // The odd copy's units begin at odd bytes: one byte before the new data is refolded.
-        const uint32_t OddStart = Start > 0 ? Start - 1 : 1;
-        std::memcpy(Odd + OddStart, Raw + OddStart, size_t(Held) * S - OddStart);
-        FoldBytes(Odd + OddStart, Held * S - OddStart, true);
-      }
-    }
+    Search.Held = Held * S;
     const bool Last = Base + Held >= Size || Valid < Held * S;
     // The last sector stays for the next chunk, which searches it with what follows it.
     const uint32_t Stop = Last ? (Valid >= L ? Valid - L + 1 : 0) : (Held - 1) * S;
@@ -171,11 +221,9 @@ TSearchEnd SearchObjectBytes(TObjectRef& Ref, const TSearchParams& Params, TObje
       End = seCompleted;
       break;
     }
-    // The last sector moves to the front, in every copy.
+    // The last sector moves to the front.
     const size_t Keep = size_t(Held - 1) * S;
     std::memmove(Raw, Raw + Keep, S);
-    if (Even != Raw) std::memmove(Even, Even + Keep, S);
-    if (Odd != nullptr) std::memmove(Odd, Odd + Keep, S);
     Base += Held - 1;
     Valid -= uint32_t(Keep);
     Held = 1;
@@ -190,8 +238,7 @@ TSearchEnd SearchObjectBytes(TObjectRef& Ref, const TSearchParams& Params, TObje
     }
   }
   Disk->Reports->Progress(nullptr, nullptr);
-  if (Odd != nullptr) ReleaseBlock(Odd);
-  if (Even != nullptr && Even != Raw) ReleaseBlock(Even);
+  delete Folding;
   if (Raw != nullptr) ReleaseBlock(Raw);
   return End;
 }

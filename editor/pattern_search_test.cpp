@@ -85,13 +85,41 @@ TEST_F(PatternSearch, CaseFoldingOfOemAnd16BitText) {
   for (const auto& C : Cases) EXPECT_EQ(FindAfter(Params(C.Bytes, C.Case, C.Utf16), 0), C.Found) << C.Case << C.Utf16;
 }
 
+TEST_F(PatternSearch, FoldedCandidatesAreMetInPositionOrder) {
+  // Bytes that read as the pattern's first one in either case, the failing ones first.
+  Put(800, "ssSsALVage");
+  Put(1201, std::string("\x30\x04\x31\x04", 4));  // Cyrillic small a, be as 16-bit text at an odd byte
+  // A 16-bit pattern of odd length ends in a byte that meets the data's unit upper-cased, but
+  // as it is where that unit's second byte lies past the disk.
+  Put(1500, std::string("x\0y\0", 4));
+  Put(64 * 512 - 3, std::string("q\0r", 3));
+  struct {
+    std::string Bytes;
+    bool Utf16;
+    int64_t Found;
+  } const Cases[] = {
+      {"salvage", false, 803},
+      {"SSALV", false, 802},
+      {std::string("\x10\x04\x11\x04", 4), true, 1201},
+      {std::string("X\0Y", 3), true, 1500},
+      {std::string("Q\0R", 3), true, -1},
+      {std::string("Q\0r", 3), true, 64 * 512 - 3},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(FindAfter(Params(C.Bytes, false, C.Utf16), 0), C.Found) << C.Bytes;
+}
+
 TEST_F(PatternSearch, FixedOffsetOnlyMatchesThere) {
   Put(5 * 512 + 4, "word");
   Put(9 * 512 + 3, "word");
+  Put(7 * 512 + 3, "WoRD");
   TSearchParams P = Params("word");
   P.FixedOffset = 1;
   P.SectorOffset = 3;
   EXPECT_EQ(FindAfter(P, 0), 9 * 512 + 3);
+  // Without case as well.
+  P.CaseSensitive = 0;
+  EXPECT_EQ(FindAfter(P, 0), 7 * 512 + 3);
+  P.CaseSensitive = 1;
   // An offset that leaves no room for the pattern inside the sector is not searched at all.
   P.SectorOffset = 509;
   EXPECT_FALSE(SearchParamsUsable(P, 512));

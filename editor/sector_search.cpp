@@ -32,6 +32,40 @@ uint32_t ChunkSectors(const TDisk& Disk) {
   return N == 0 ? 1 : N;
 }
 
+// The entries of a FAT sector whose value links to the next entry of the sector's own place in
+// its FAT (value mod entries per sector = index + 1). The table tests need 4 of them that agree
+// on the place for FAT16 and 6 for FAT32, so a sector with fewer cannot pass and is passed over
+// without the full test, which costs a division an entry.
+template <class TEntry, uint32_t kValueMask>
+uint32_t CountLinksOf(const uint8_t* Sector, uint32_t n) {
+  uint32_t Count = 0;
+  if ((n & (n - 1)) == 0) {
+    for (uint32_t j = 0; j < n; j++) {
+      TEntry v;
+      std::memcpy(&v, Sector + sizeof v * j, sizeof v);
+      Count += (uint32_t(v) & kValueMask & (n - 1)) == j + 1;
+    }
+    return Count;
+  }
+  for (uint32_t j = 0; j < n; j++) {
+    TEntry v;
+    std::memcpy(&v, Sector + sizeof v * j, sizeof v);
+    Count += (uint32_t(v) & kValueMask) % n == j + 1;
+  }
+  return Count;
+}
+
+uint32_t CountNextLinks(bool Fat32, uint32_t Size, const uint8_t* Sector) {
+  const uint32_t Cap = 32768 / 2;  // the tests' entries per sector at most
+  const uint32_t n = Fat32 ? (Size / 4 < Cap ? Size / 4 : Cap) : (Size / 2 < Cap ? Size / 2 : Cap);
+  if (n == 0) return 0;
+  // The entries are little-endian, as the machine is.
+  return Fat32 ? CountLinksOf<uint32_t, 0x0FFFFFFF>(Sector, n) : CountLinksOf<uint16_t, 0xFFFF>(Sector, n);
+}
+
+constexpr uint32_t kFat16LinksNeeded = 4;
+constexpr uint32_t kFat32LinksNeeded = 6;
+
 // Progress and the user's break once per pass; true to go on.
 bool ReportPass(TDisk& Disk, uint32_t Pos, TSearchEnd& End) {
   TFormatArgs Args;
@@ -129,10 +163,12 @@ int64_t FindNextFatSector(int32_t Kind, TDisk& Disk, uint32_t Start, uint32_t& T
       // A table sector cannot lie further into its FAT than the disk's start: that would put
       // the FAT's first sector before sector 0.
       case kSearchFat32Table:
+        if (CountNextLinks(true, Size, Sector) < kFat32LinksNeeded) return false;
         if (!IsFat32TableSector(Size, Sector, Index) || Index > At) return false;
         Found = Index;
         return true;
       case kSearchFat16Table:
+        if (CountNextLinks(false, Size, Sector) < kFat16LinksNeeded) return false;
         if (!IsFat16TableSector(Size, Sector, Index) || Index > At) return false;
         Found = Index;
         return true;

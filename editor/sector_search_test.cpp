@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "disk/disk_testing.h"
+#include "fs/fat/fat_plausible.h"
 
 namespace {
 
@@ -161,6 +163,59 @@ TEST_F(SectorSearch, TableSectorsReportTheirPlaceAndNeverOneBeforeTheDisk) {
   TSearchEnd End = seCompleted;
   EXPECT_EQ(FindNextFatSector(kSearchFat16Table, D, 0, Position, End), 50);
   EXPECT_EQ(Position, 10u);
+}
+
+// A table sector of zeros with Links links to the next entry of place Index, each followed by
+// an end of chain: the table tests want 4 of them for FAT16 and 6 for FAT32.
+void PutSparseTable(uint8_t* Sector, bool Fat32, uint32_t Index, uint32_t Links) {
+  std::memset(Sector, 0, 512);
+  const uint32_t n = Fat32 ? 128 : 256;
+  for (uint32_t K = 0; K < Links; ++K) {
+    const uint32_t J = 10 + 5 * K;
+    const uint32_t Link = Index * n + J + 1;
+    if (Fat32) {
+      Put16(Sector + 4 * J, uint16_t(Link));
+      Put16(Sector + 4 * J + 2, uint16_t(Link >> 16));
+      Put16(Sector + 4 * (J + 1), 0xFFFF);
+      Put16(Sector + 4 * (J + 1) + 2, 0x0FFF);
+    } else {
+      Put16(Sector + 2 * J, uint16_t(Link));
+      Put16(Sector + 2 * (J + 1), 0xFFFF);
+    }
+  }
+}
+
+TEST_F(SectorSearch, TableSearchesFindWhatTheTableTestsAccept) {
+  // Random sectors, a few of them sparse table sectors with just too few or just enough links.
+  Device.Sectors = disktest::RandomBytes(Device.Sectors.size(), 3);
+  struct {
+    uint32_t Sector;
+    bool Fat32;
+    uint32_t Links;
+  } const Planted[] = {{40, false, 3}, {41, false, 4}, {90, true, 5}, {91, true, 6}, {300, false, 12}, {301, true, 20}};
+  for (const auto& P : Planted) PutSparseTable(Device.At(P.Sector), P.Fat32, 0, P.Links);
+  PutFat16Chain(Device.At(500), 3);
+  TDisk& D = Open();
+  for (const bool Fat32 : {false, true}) {
+    std::vector<int64_t> Want, Got;
+    for (uint32_t S = 1; S < 600; ++S) {
+      uint32_t Index = 0;
+      const bool Table =
+          Fat32 ? IsFat32TableSector(512, Device.At(S), Index) : IsFat16TableSector(512, Device.At(S), Index);
+      if (Table && Index <= S) Want.push_back(S);
+    }
+    uint32_t Start = 0, Position = 0;
+    TSearchEnd End = seCompleted;
+    for (int64_t Hit;
+         (Hit = FindNextFatSector(Fat32 ? kSearchFat32Table : kSearchFat16Table, D, Start, Position, End)) >= 0;) {
+      Got.push_back(Hit);
+      Start = uint32_t(Hit);
+    }
+    EXPECT_EQ(End, seCompleted);
+    EXPECT_EQ(Got, Want) << Fat32;
+    const std::vector<int64_t> Expected = Fat32 ? std::vector<int64_t>{91, 301} : std::vector<int64_t>{41, 300, 500};
+    EXPECT_EQ(Got, Expected) << Fat32;
+  }
 }
 
 TEST_F(SectorSearch, BreakEndsWithoutAHit) {

@@ -184,9 +184,28 @@ log("long-lists", [(96, 0, 16, [(8 * k, 40 - k) for k in range(40)], list(range(
 PY
 }
 
+# editor_search: the first 600 sectors of each FAT volume as the disk, behind heads that search
+# for a folder name in each mode of the string search.
+editor_search_seeds() {
+  while read -r image offset; do
+    [ -f "$fixtures/$image" ] || continue
+    for flags in 0 1 2 5; do
+      python3 - "$flags" "$out/${image%.img}-$offset-$flags" <<'PY'
+import struct, sys
+flags, target = int(sys.argv[1]), sys.argv[2]
+pattern = "sub".encode("utf-16-le") if flags & 2 else b"SUB"
+head = bytes([flags, len(pattern) - 1]) + struct.pack("<H", 0)
+open(target, "wb").write(head + pattern)
+PY
+      dd if="$fixtures/$image" bs=512 skip="$offset" count=600 status=none >>"$out/${image%.img}-$offset-$flags"
+    done
+  done <"$fixtures/fat-volumes.list"
+}
+
 case $target in
   fat_volume) fat_seeds ;;
   fat_scan) fat_scan_seeds ;;
+  editor_search) editor_search_seeds ;;
   saved_tables) saved_tables_seeds ;;
   recovery_names) recovery_names_seeds ;;
   partition) partition_seeds ;;

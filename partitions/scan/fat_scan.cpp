@@ -48,48 +48,104 @@ void AppendFolderSector(TFatScanState& State, int64_t Sector) {
   State.Folders[State.FolderCount++] = int32_t(Sector);
 }
 
-// Examines the sector at S (the first sector of Block) inside the window ending at End, with
-// the walk back to a folder's first sector limited to Limit. True when S was moved past the
-// folder's sectors.
-bool ExamineScanSector(TFatScanState& State, int64_t Limit, int64_t End, int64_t& S, const uint8_t* Block) {
+// The sectors the block buffer holds: [First, End), read without error when Ok.
+struct THeldSectors {
+  int64_t First;
+  int64_t End;
+  bool Ok;
+};
+
+// The kind of a sector to the scan: no folder sector, one inside a folder, or a folder's start,
+// whose bytes the scan looks into.
+TSectorKind FatSectorKind(const uint8_t* Sector, uint32_t BytesPerSector) {
+  bool StartsFolder = false, HasEnd = false;
+  int32_t Invalid = 0;
+  if (!CheckDirSector(BytesPerSector, Sector, kAnyCluster, StartsFolder, HasEnd, Invalid)) return skPassed;
+  return StartsFolder ? skUnknown : skWithin;
+}
+
+TSectorKind KnownKind(TFatScanState& State, int64_t Sector) {
+  return State.Sieve != nullptr ? SieveSectorKind(*State.Sieve, *State.Disk, uint64_t(Sector)) : skUnknown;
+}
+
+// Notes the kind of a sector whose bytes were read without error.
+void NoteKind(TFatScanState& State, int64_t Sector, bool Folder, bool Starts) {
+  if (State.Sieve == nullptr) return;
+  NoteSectorKind(*State.Sieve, *State.Disk, uint64_t(Sector), !Folder ? skPassed : Starts ? skUnknown : skWithin);
+}
+
+// Whether the sector at Sector (U in the block buffer, read into it when it does not hold U) is
+// a folder sector, and whether it starts a folder.
+bool IsHeldFolderSector(TFatScanState& State, int64_t U, int64_t End, THeldSectors& Held, bool& Starts) {
+  const uint32_t D = SectorBytes(State);
+  if (U < Held.First || U >= Held.End) {
+    const int64_t Count = std::min<int64_t>(End - U, State.BufferCapacity);
+    Held.Ok = ReadSectors(*State.Disk, uint32_t(U), 0, State.Buffer, uint32_t(Count * D)) == deOk;
+    Held.First = U;
+    Held.End = U + Count;
+  }
+  const bool Folder = IsFolderSector(State, State.Buffer + size_t(U - Held.First) * D, Starts);
+  if (Held.Ok) NoteKind(State, U, Folder, Starts);
+  return Folder;
+}
+
+// Examines the sector at S inside the window ending at End, with the walk back to a folder's
+// first sector limited to Limit. Sector holds its bytes, or is nullptr for a sector known to
+// lie inside a folder. True when S was moved past the folder's sectors. Sectors whose kind is
+// known are walked over unread; the folder's further sectors come from the block buffer where
+// it holds them (Held), else are read into it.
+bool ExamineScanSector(TFatScanState& State, int64_t Limit, int64_t End, int64_t& S, const uint8_t* Sector,
+                       THeldSectors& Held) {
   const uint32_t D = SectorBytes(State);
   bool StartsFolder = false;
-  if (!IsFolderSector(State, Block, StartsFolder)) return false;
-  // The folder's first sector: walk back over folder sectors that do not start a folder.
+  if (Sector != nullptr) {
+    const bool Folder = IsFolderSector(State, Sector, StartsFolder);
+    if (Held.Ok) NoteKind(State, S, Folder, StartsFolder);
+    if (!Folder) return false;
+  }
+  // The folder's first sector: walk back over folder sectors that do not start a folder. Only
+  // a start's bytes are analysed.
   uint8_t* Pair = static_cast<uint8_t*>(std::malloc(size_t(D) * 2));
   if (Pair == nullptr) return false;
-  uint8_t* Held = Pair;
+  uint8_t* Kept = Pair;
   uint8_t* Back = Pair + D;
-  std::memcpy(Held, Block, D);
+  if (Sector != nullptr) std::memcpy(Kept, Sector, D);
   int64_t T = S;
   while (!StartsFolder && T > Limit) {
-    ReadOne(State, T - 1, Back);
+    const TSectorKind Kind = KnownKind(State, T - 1);
+    if (Kind == skPassed) break;
+    if (Kind == skWithin) {
+      T--;
+      continue;
+    }
+    const bool Read = ReadOne(State, T - 1, Back);
     bool BackStarts = false;
-    if (!IsFolderSector(State, Back, BackStarts)) break;
+    const bool Folder = IsFolderSector(State, Back, BackStarts);
+    if (Read) NoteKind(State, T - 1, Folder, BackStarts);
+    if (!Folder) break;
     T--;
-    uint8_t* Swap = Held;
-    Held = Back;
+    uint8_t* Swap = Kept;
+    Kept = Back;
     Back = Swap;
     StartsFolder = BackStarts;
   }
   // A walk that reached the limit without a start leaves the sector to the window behind.
-  if (StartsFolder || T > Limit || S == Limit) AnalyseFolderSector(State, Held, T, StartsFolder);
+  if (StartsFolder || T > Limit || S == Limit) AnalyseFolderSector(State, Kept, T, StartsFolder);
+  std::free(Pair);
   // Skip the rest of this folder's sectors.
   int64_t U = S + 1;
   while (U < End) {
-    const int64_t Count = std::min<int64_t>(End - U, State.BufferCapacity);
-    ReadSectors(*State.Disk, uint32_t(U), 0, State.Buffer, uint32_t(Count * D));
-    for (int64_t i = 0; i < Count; i++, U++) {
-      bool Starts = false;
-      if (!IsFolderSector(State, State.Buffer + size_t(i) * D, Starts) || Starts) {
-        S = U;
-        std::free(Pair);
-        return true;
-      }
+    const TSectorKind Kind = KnownKind(State, U);
+    if (Kind == skPassed) break;
+    if (Kind == skWithin) {
+      U++;
+      continue;
     }
+    bool Starts = false;
+    if (!IsHeldFolderSector(State, U, End, Held, Starts) || Starts) break;
+    U++;
   }
-  S = End;
-  std::free(Pair);
+  S = U;
   return true;
 }
 
@@ -118,6 +174,8 @@ void SetFatScanRange(TFatScanState& State, int64_t First, int64_t Last) {
   State.RangeChanged = 1;
   State.First = First;
   State.Last = Last;
+  DisposeScanSieve(State.Sieve);  // made again for the new range by the next step
+  State.Sieve = nullptr;
   const int64_t N = Last + 1 - First;
   int64_t Step = 1;
   while (Step <= N / 2) Step *= 2;
@@ -140,6 +198,8 @@ bool AllocFatScanBuffer(TFatScanState& State) {
 }
 
 void ReleaseFatScanBuffer(TFatScanState& State) {
+  DisposeScanSieve(State.Sieve);
+  State.Sieve = nullptr;
   std::free(State.Buffer);
   State.Buffer = nullptr;
   State.BufferCapacity = 0;
@@ -166,24 +226,36 @@ void FatScanStep(TFatScanState& State) {
   const uint32_t D = SectorBytes(State);
   const int64_t A = State.Position;
   const int64_t B = std::min<int64_t>(A + State.BlockSize, DeviceSectors(State));
+  if (State.Sieve == nullptr)
+    State.Sieve = MakeScanSieve(*State.Disk, uint64_t(State.First), uint64_t(State.Last + State.BlockSize));
+  if (State.Sieve != nullptr) ReadSieveAhead(*State.Sieve, *State.Disk, uint64_t(A), uint64_t(B - A), FatSectorKind);
   int64_t Limit = State.BlockSize < A ? A - State.BlockSize : 0;
   int64_t S = A;
-  int64_t Loaded = -1;  // the sector at the head of the buffer
-  int64_t Offset = 0;   // sectors of the buffer already passed
+  THeldSectors Held = {-1, -1, false};
   while (S < B) {
-    if (Loaded != S - Offset || Loaded < 0) {
-      ReadSectors(*State.Disk, uint32_t(S), 0, State.Buffer, uint32_t((B - S) * D));
-      Loaded = S;
-      Offset = 0;
+    // Sectors known to be no folder sectors are passed over unread.
+    if (State.Sieve != nullptr) {
+      const int64_t Unknown = int64_t(SkipPassedSectors(*State.Sieve, *State.Disk, uint64_t(S), uint64_t(B)));
+      if (Unknown != S) {
+        Limit = S = Unknown;
+        continue;
+      }
+    }
+    const TSectorKind Kind = KnownKind(State, S);
+    const uint8_t* Bytes = nullptr;  // none needed for a sector known to lie inside a folder
+    if (Kind == skUnknown) {
+      if (S < Held.First || S >= Held.End) {
+        // From S to the next sector of a known kind, or to the block's end.
+        int64_t E = S + 1;
+        while (E < B && KnownKind(State, E) == skUnknown) E++;
+        Held.Ok = ReadSectors(*State.Disk, uint32_t(S), 0, State.Buffer, uint32_t((E - S) * D)) == deOk;
+        Held.First = S;
+        Held.End = E;
+      }
+      Bytes = State.Buffer + size_t(S - Held.First) * D;
     }
     int64_t Next = S;
-    if (ExamineScanSector(State, Limit, B, Next, State.Buffer + size_t(Offset) * D)) {
-      S = Next;
-      Loaded = -1;  // the examination read past this block's sectors
-    } else {
-      S++;
-      Offset++;
-    }
+    S = ExamineScanSector(State, Limit, B, Next, Bytes, Held) ? Next : S + 1;
     Limit = S;
   }
   State.Position = State.Position + State.Step <= State.Last ? State.Position + State.Step : State.Last + 1;

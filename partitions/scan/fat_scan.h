@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "partitions/partition_info.h"
+#include "partitions/scan/scan_sieve.h"
 
 constexpr int32_t kMaxFatCandidates = 32;
 constexpr int32_t kFolderTableGrowth = 1024;
@@ -68,6 +69,7 @@ struct TFatScanState {
   TFatCandidate Candidates[kMaxFatCandidates];
   int32_t Selected;  // -1 none
   int32_t FolderSectorCount;
+  TScanSieve* Sieve;  // the sectors of this range read and passed over while the buffer lives
 };
 
 // Makes the scan state of the disk of Info (kept in Info.FatScan); false when memory runs out.

@@ -127,6 +127,102 @@ TEST_F(FatScan, TheScanFindsAByteBuiltVolumeAndStopsOnItsOwn) {
   EXPECT_GE(State().Candidates[0].Votes, 1);
 }
 
+// How a scan reads: a device that reads ahead freely (an image file), a drive that reads what
+// it is asked, and a drive whose scan forgets after every block what it learnt (each block read
+// and tested on its own, as the passes ask for them).
+enum class TScanReading { ImageFile, Drive, BlockByBlock };
+
+struct TScanOutcome {
+  std::vector<std::string> Candidates;
+  std::vector<int32_t> Folders;
+  int32_t FolderSectorCount;
+  bool operator==(const TScanOutcome&) const = default;
+};
+
+class FatScanReads : public FatScan {
+ protected:
+  // A disk of pseudo-random bytes (folder sectors by chance among them) holding a volume with
+  // 8 sectors a cluster at 9976: folders whose sectors run on over block boundaries.
+  void SetUp() override {
+    FatScan::SetUp();
+    Device.Sectors = disktest::RandomBytes(Device.Sectors.size(), 7);
+    PutFolderStart(9992, 4, 0);
+    PutFolderStart(10000, 5, 4);
+    PutFolderStart(10056, 12, 4);
+    PutFolderStart(10104, 18, 5);
+    for (uint32_t s : {9993u, 10001u, 10002u, 10105u, 10106u, 10107u, 10108u, 10109u, 10110u, 10111u, 10112u, 10113u})
+      PutFolderSector(s);
+  }
+  // A folder sector that starts no folder: one file, then the end.
+  void PutFolderSector(uint32_t Sector) {
+    uint8_t* p = Device.At(Sector);
+    std::memset(p, 0, 512);
+    std::memcpy(p, "MORE    TXT", 11);
+    p[11] = 0x20;
+    Store16(p + 0x1A, 400);
+    Store32(p + 0x1C, 10);
+  }
+  TScanOutcome Scan(TScanReading Reading) {
+    FreePartitionInfo(Info);
+    Info = AllocPartitionInfo(*Disk, psNone);
+    EXPECT_TRUE(Info != nullptr && EnsureFatScanState(*Info));
+    Device.FreeReadAhead = Reading == TScanReading::ImageFile;
+    Device.Calls.clear();
+    EXPECT_TRUE(AllocFatScanBuffer(State()));
+    SetFatScanRange(State(), 0, kSectors - 1);
+    for (int i = 0; i < 100000 && State().Buffer != nullptr; i++) {
+      FatScanStep(State());
+      if (Reading == TScanReading::BlockByBlock) {
+        DisposeScanSieve(State().Sieve);
+        State().Sieve = nullptr;
+      }
+    }
+    EXPECT_EQ(State().Buffer, nullptr);
+    TScanOutcome Outcome;
+    for (int32_t i = 0; i < State().CandidateCount; i++) {
+      char Text[kFatCandidateRowSize];
+      FormatFatCandidateRow(State().Candidates[i], i, 512, Text);
+      Outcome.Candidates.push_back(Text);
+    }
+    Outcome.Folders.assign(State().Folders, State().Folders + State().FolderCount);
+    Outcome.FolderSectorCount = State().FolderSectorCount;
+    return Outcome;
+  }
+  // Sectors the device moved, each counted as often as it was read.
+  std::vector<int32_t> ReadsPerSector() const {
+    std::vector<int32_t> Reads(kSectors, 0);
+    for (const disktest::TFakeCall& Call : Device.Calls)
+      for (uint32_t s = Call.Sector; s < Call.Sector + Call.Count && s < kSectors; s++) Reads[s]++;
+    return Reads;
+  }
+};
+
+TEST_F(FatScanReads, WhatIsLearntOfReadSectorsChangesNoFinding) {
+  const TScanOutcome Alone = Scan(TScanReading::BlockByBlock);
+  ASSERT_EQ(Alone.Candidates.size(), 1u);
+  EXPECT_EQ(Alone.Candidates[0].substr(0, 23), "   0:  4096       9976 ");
+  EXPECT_GT(Alone.FolderSectorCount, 4);
+  EXPECT_EQ(Scan(TScanReading::Drive), Alone);
+  EXPECT_EQ(Scan(TScanReading::ImageFile), Alone);
+}
+
+TEST_F(FatScanReads, SectorsAreReadOnceWhereBlocksOverlap) {
+  // Without the volume the scan finds nothing to look into: on an image file each sector is
+  // read exactly once; a drive reads each block of the passes once, the overlapping last pass
+  // adding only the sectors next to its blocks that the walks back look at.
+  Device.Sectors = disktest::RandomBytes(Device.Sectors.size(), 7);
+  Scan(TScanReading::ImageFile);
+  const std::vector<int32_t> Image = ReadsPerSector();
+  EXPECT_EQ(std::count(Image.begin(), Image.end(), 1), kSectors);
+  Scan(TScanReading::Drive);
+  const std::vector<int32_t> Drive = ReadsPerSector();
+  EXPECT_EQ(std::count(Drive.begin(), Drive.end(), 0), 0);
+  EXPECT_LE(std::count_if(Drive.begin(), Drive.end(), [](int32_t n) { return n > 1; }), kSectors / 100);
+  Scan(TScanReading::BlockByBlock);
+  const std::vector<int32_t> Alone = ReadsPerSector();
+  EXPECT_GT(std::count_if(Alone.begin(), Alone.end(), [](int32_t n) { return n > 1; }), kSectors / 3);
+}
+
 TEST(FatCandidateRow, FlagsAndVotesSitInTheirColumns) {
   struct TCase {
     TFatCandidate Candidate;

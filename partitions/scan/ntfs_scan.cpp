@@ -41,6 +41,8 @@ void FreeNtfsScanState(TNtfsScanState& State) {
   std::free(State.Buffer);
   std::free(State.Record);
   std::free(State.Batch);
+  DisposeScanSieve(State.Sieve);
+  State.Sieve = nullptr;
   State.Fragments = nullptr;
   State.Indx = nullptr;
   State.Buffer = State.Record = State.Batch = nullptr;
@@ -62,6 +64,8 @@ void SetNtfsScanRange(TNtfsScanState& State, uint32_t First, uint32_t Last) {
   State.RangeChanged = 1;
   State.RangeFirst = First;
   State.RangeLast = Last;
+  DisposeScanSieve(State.Sieve);  // made again for the new range by the next step
+  State.Sieve = nullptr;
   const uint64_t Half = (uint64_t(Last) - First + 1) / 2;
   uint64_t Step = 1;
   while (Step <= Half) Step <<= 1;
@@ -105,7 +109,8 @@ void ScanBlock(TNtfsScanState& State, uint32_t Start, uint32_t Count) {
   TDisk& Disk = *State.Disk;
   const uint32_t Bps = Disk.Geometry.BytesPerSector;
   // A read error leaves only the first sector to look at.
-  if (ReadSectors(Disk, Start, 0, State.Buffer, Count * Bps) != deOk) Count = 1;
+  const bool ReadOk = ReadSectors(Disk, Start, 0, State.Buffer, Count * Bps) == deOk;
+  if (!ReadOk) Count = 1;
   const uint32_t End = Start + Count;
   uint32_t p = Start;
   while (p < End) {
@@ -119,6 +124,7 @@ void ScanBlock(TNtfsScanState& State, uint32_t Start, uint32_t Count) {
     const uint32_t Signature = NtLoad32(Sector);
     const uint32_t u = ScanRecordSequenceCount(Sector, Bps);
     if ((Signature != NtfsFileSignature && Signature != NtfsIndxSignature) || u == 0) {
+      if (ReadOk && State.Sieve != nullptr) NoteSectorKind(*State.Sieve, Disk, p, skPassed);
       p++;
       continue;
     }
@@ -144,6 +150,22 @@ void ScanBlock(TNtfsScanState& State, uint32_t Start, uint32_t Count) {
     }
     RefreshNtfsCandidates(State);
   }
+}
+
+// The scan passes over every sector that starts no FILE or INDX record.
+TSectorKind NtfsSectorKind(const uint8_t* Sector, uint32_t BytesPerSector) {
+  const uint32_t Signature = NtLoad32(Sector);
+  const bool Record = (Signature == NtfsFileSignature || Signature == NtfsIndxSignature) &&
+                      ScanRecordSequenceCount(Sector, BytesPerSector) != 0;
+  return Record ? skUnknown : skPassed;
+}
+
+// A block whose sectors were all read before and passed over (no record starts in them) would
+// be passed over again: it is not read.
+bool AreAllPassed(TNtfsScanState& State, uint32_t Start, uint32_t End) {
+  if (State.Sieve == nullptr) return false;
+  ReadSieveAhead(*State.Sieve, *State.Disk, Start, End - Start, NtfsSectorKind);
+  return SkipPassedSectors(*State.Sieve, *State.Disk, Start, End) == End;
 }
 
 }  // namespace
@@ -184,7 +206,9 @@ bool NtfsScanStep(TNtfsScanState& State) {
   // Half-open: a block never runs past the buffer or the device.
   const uint64_t Stop = uint64_t(s) + State.Block;
   const uint32_t End = Stop > uint64_t(State.LastSector) + 1 ? State.LastSector + 1 : uint32_t(Stop);
-  ScanBlock(State, s, End - s);
+  if (State.Sieve == nullptr)
+    State.Sieve = MakeScanSieve(*State.Disk, State.RangeFirst, uint64_t(State.RangeLast) + State.Block);
+  if (!AreAllPassed(State, s, End)) ScanBlock(State, s, End - s);
   State.NextSector = AfterStep;
   return true;
 }

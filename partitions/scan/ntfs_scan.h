@@ -9,6 +9,7 @@
 #include "disk/disk.h"
 #include "partitions/scan/ntfs_fragments.h"
 #include "partitions/scan/ntfs_votes.h"
+#include "partitions/scan/scan_sieve.h"
 
 constexpr uint32_t NtfsScanBlockBytes = 0x8000;
 
@@ -39,6 +40,7 @@ struct TNtfsScanState {
   uint8_t* Batch;   // records read together while a fragment grows
   uint32_t BufferSectors;
   TNtfsScanWindow* Window;  // the window showing the scan, nil until made; not in the log
+  TScanSieve* Sieve;  // the sectors of this range read and passed over, or nullptr
 };
 
 // Sets up a zeroed state for Disk; false (nothing kept) when memory runs out.
