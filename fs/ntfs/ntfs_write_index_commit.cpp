@@ -7,6 +7,7 @@
 
 #include "fs/fs_errors.h"
 #include "fs/ntfs/ntfs_attr.h"
+#include "fs/ntfs/ntfs_bytes.h"
 #include "fs/ntfs/ntfs_file.h"
 #include "fs/ntfs/ntfs_runlist.h"
 #include "fs/ntfs/ntfs_write_attr.h"
@@ -66,8 +67,9 @@ int32_t ReadBytes(TNtfsFile& Folder, int32_t Index, int64_t Offset, uint32_t Cou
   return Read.Count < Count ? fseIoError : 0;
 }
 
-// The blocks to write, with the bytes of those that exist already.
-int32_t PlanBlocks(TIndexTree& t, TUndo& Undo) {
+// The blocks to write, with the bytes of those inside the clusters the allocation had (Room
+// bytes), as stored, also where they lie past its data.
+int32_t PlanBlocks(TIndexTree& t, int64_t Room, TUndo& Undo) {
   Undo.Blocks = static_cast<TBlockWrite*>(AllocZeroBlock(int32_t(sizeof(TBlockWrite)) * t.NodeCount));
   if (Undo.Blocks == nullptr) return fseNoMemory;
   for (int32_t i = 1; i < t.NodeCount; i++) {
@@ -76,10 +78,17 @@ int32_t PlanBlocks(TIndexTree& t, TUndo& Undo) {
     TBlockWrite& b = Undo.Blocks[Undo.BlockCount++];
     b.Node = &n;
     b.Offset = n.Vcn / t.Units * int64_t{t.BlockSize};
-    if (n.Vcn / t.Units >= t.OldBlocks) continue;
+    if (b.Offset + t.BlockSize > Room) continue;
     const int32_t Alloc = DescOf(*t.Folder, atIndexAllocation);
-    const int32_t Error = Alloc < 0 ? fseNotFound : ReadBytes(*t.Folder, Alloc, b.Offset, t.BlockSize, b.Original);
+    if (Alloc < 0) return fseNotFound;
+    b.Original = static_cast<uint8_t*>(AllocBlock(int32_t(t.BlockSize)));
+    if (b.Original == nullptr) return fseNoMemory;
+    const uint32_t Cluster = t.Folder->Fs->BytesPerCluster;
+    TTransferBuffer Read{0, b.Original, t.BlockSize};
+    const int32_t Error =
+        ReadNonResident(t.Folder->Fs, t.Folder->Descs[Alloc], b.Offset / Cluster, uint32_t(b.Offset % Cluster), Read);
     if (Error != 0) return Error;
+    if (Read.Count < t.BlockSize) return fseIoError;
   }
   return 0;
 }
@@ -106,8 +115,14 @@ void Rollback(TIndexTree& t, TUndo& Undo) {
   const int32_t Bits = DescOf(Folder, atBitmap);
   if (Undo.MapWritten && Undo.OldMap != nullptr && Bits >= 0)
     WriteAttrBytes(Folder, Bits, 0, Undo.OldMap, Undo.OldMapSize);
-  for (int32_t i = 0; Undo.Flushing && i < Undo.RecordCount; i++)
-    WriteMftRecord(*Folder.Fs, Folder.Records[i], Undo.Records[i]);
+  for (int32_t i = 0; Undo.Flushing && i < Undo.RecordCount; i++) {
+    // The record goes back with its own update sequence number (the write advances the one
+    // it finds), so that its bytes on disk are those it had.
+    uint8_t* r = Undo.Records[i];
+    const uint32_t Offset = NtLoad16(r + 4), Number = NtLoad16(r + Offset);
+    NtStore16(r + Offset, Number > 1 ? Number - 1 : 0xFFFE);
+    WriteMftRecord(*Folder.Fs, Folder.Records[i], r);
+  }
 }
 
 }  // namespace
@@ -122,7 +137,10 @@ int32_t CommitIndexTree(TIndexTree& t) {
   if (Error == 0 && FindAttrDesc(Folder, atIndexRoot, I30, 4, Root) == nullptr) Error = fseNotFound;
   if (Error == 0) LayOutIndexNode(t, *t.Nodes[0], Value);
   int32_t AllocEnd = 0, BitsEnd = 0;
+  int64_t Room = 0;  // the bytes of the allocation's clusters before the change
   if (t.HasAllocation) {
+    const int32_t Alloc0 = DescOf(Folder, atIndexAllocation);
+    if (Alloc0 >= 0 && Folder.Descs[Alloc0].NonResident != 0) Room = Folder.Descs[Alloc0].AllocatedSize;
     AllocEnd = EndVcnOf(Folder, DescOf(Folder, atIndexAllocation));
     BitsEnd = EndVcnOf(Folder, DescOf(Folder, atBitmap));
   } else if (Error == 0 && t.Blocks > 0) {
@@ -136,7 +154,7 @@ int32_t CommitIndexTree(TIndexTree& t) {
       Error = SetNtfsAttrSize(Folder, Alloc, t.Blocks * t.BlockSize);
   }
   TUndo Undo;
-  if (Error == 0 && t.Blocks > 0) Error = PlanBlocks(t, Undo);
+  if (Error == 0 && t.Blocks > 0) Error = PlanBlocks(t, Room, Undo);
   Bits = DescOf(Folder, atBitmap);
   if (Error == 0 && t.MapDirty && Bits >= 0 && Folder.Descs[Bits].NonResident != 0) {
     Undo.OldMapSize = uint32_t(Folder.Descs[Bits].DataSize);
