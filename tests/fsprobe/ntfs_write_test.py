@@ -354,6 +354,42 @@ def folder_blocks(image, record):
     return blocks, depth
 
 
+def swap_subtrees(image, record):
+    """Swaps the subnodes of two entries (the end entry among them) of the folder's top block in
+    the image: the block's own checks (update sequence, entry chain) still pass, but the keys
+    below no longer fit those above. False when the block has no two such entries clear of its
+    sector ends."""
+    vol = ntfs_checker.Volume(image)
+    attrs = vol.attrs(vol.record(record))
+    alloc = [a for a in attrs if a["type"] == 0xA0 and a["name"] == "$I30"][0]
+    root = [a for a in attrs if a["type"] == 0x90][0]["value"]
+    offset = ntfs_checker.entries(root, 0x10)[0]["sub"] // struct.unpack_from("<I", root, 0x0C)[0] * vol.index_size
+    at = None
+    for lcn, length in alloc["runs"]:
+        if offset < length * vol.cluster:
+            at = lcn * vol.cluster + offset
+            break
+        offset -= length * vol.cluster
+    raw = bytearray(vol.data[at:at + vol.index_size])
+    block = vol.fixup(bytearray(raw), b"INDX")
+    entry, fields = 0x18 + struct.unpack_from("<I", block, 0x18)[0], []
+    while len(fields) < 2:
+        length, flags = struct.unpack_from("<HxxH", block, entry + 8)
+        if not flags & 1:
+            return False
+        if (entry + length - 8) % 512 <= 502:
+            fields.append(entry + length - 8)
+        if flags & 2 and len(fields) < 2:
+            return False
+        entry += length
+    a, b = fields
+    raw[a:a + 8], raw[b:b + 8] = raw[b:b + 8], raw[a:a + 8]
+    with open(image, "r+b") as f:
+        f.seek(at)
+        f.write(raw)
+    return True
+
+
 def check_split(v):
     """600 names put in a shuffled order into an empty folder: the root grows, moves into a
     block, blocks split and the medians climb to a second level. Then one name in and one out
@@ -402,6 +438,12 @@ def check_split(v):
         before = after
     if v.cat("/split/split 300 new.txt") != b"one more\n" or v.cat("/split/" + names[0]) is not None:
         fail("the last put or rm is not seen by ntfscat")
+    copy = os.path.join(v.work, "swapped.img")
+    shutil.copy(v.image, copy)
+    if not swap_subtrees(copy, record):
+        fail("the top block has no two subnodes to swap")
+    elif not any("outside its parent's range" in fault for fault in ntfs_checker.check(copy)):
+        fail("the checker misses two subtrees swapped")
 
 
 def check_large(v):
