@@ -128,6 +128,7 @@ void Rollback(TIndexTree& t, TUndo& Undo) {
 }  // namespace
 
 int32_t CommitIndexTree(TIndexTree& t) {
+  if (t.MapMissing) return fseNotFound;
   TNtfsFile& Folder = *t.Folder;
   const uint32_t RootSize = IndexNodeUsed(t, *t.Nodes[0]);
   auto* Value = static_cast<uint8_t*>(AllocZeroBlock(int32_t(RootSize)));

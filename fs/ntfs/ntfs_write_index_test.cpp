@@ -17,6 +17,7 @@
 #include "fs/ntfs/ntfs_write_attr.h"
 #include "fs/ntfs/ntfs_write_file.h"
 #include "fs/ntfs/ntfs_write_index.h"
+#include "fs/ntfs/ntfs_write_record.h"
 #include "fs/ntfs/ntfs_write_testing.h"
 #include "platform/memblock.h"
 
@@ -245,6 +246,28 @@ TEST_P(NtfsIndexTree, LeafAndInnerRemovals) {
     int32_t Error = 0;
     EXPECT_GE(FindNtfsName(Folder, n.data(), uint32_t(n.size()), Error), 0) << Name;
   }
+}
+
+// Without its block bitmap a folder's names are still found, but no name goes in or out (the
+// blocks in use are unknown); a rebuild mends it.
+TEST_P(NtfsIndexTree, WithoutItsBitmapTheIndexIsReadOnly) {
+  const std::vector<std::string> Names = ShuffledNames(40, 5);
+  for (size_t i = 0; i < Names.size(); i++) ASSERT_EQ(Add(Names[i], 100 + int32_t(i)), 0);
+  ASSERT_GT(BlocksInUse(), 1);
+  int32_t Bits = -1;
+  ASSERT_NE(GetAttrDesc(Folder, atBitmap, I30, 4, Bits), nullptr);
+  Folder.Descs[Bits].State = 3;
+  ASSERT_EQ(FlushNtfsFileRecords(Folder), 0);
+  ASSERT_NO_FATAL_FAILURE(Reopen());
+  for (const std::string& Name : Names) {
+    const std::vector<uint16_t> n = Units(Name);
+    int32_t Error = 0;
+    EXPECT_GE(FindNtfsName(Folder, n.data(), uint32_t(n.size()), Error), 0) << Name;
+  }
+  const std::vector<uint8_t> Before = Device.Sectors;
+  EXPECT_EQ(Add("entry new", 300), fseNotFound);
+  EXPECT_EQ(Remove(Names[0]), fseNotFound);
+  EXPECT_TRUE(Device.Sectors == Before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsIndexTree, ::testing::Values(512u, 4096u, 65536u));

@@ -114,7 +114,8 @@ int32_t GetNode(TIndexTree& t, int64_t Vcn, int32_t& Index) {
       return 0;
     }
   // A subnode must name a block of the allocation that the bitmap calls in use.
-  if (Vcn % t.Units != 0 || Vcn / t.Units >= t.OldBlocks || !BitSet(t, Vcn / t.Units)) return fseBadStructure;
+  if (Vcn % t.Units != 0 || Vcn / t.Units >= t.OldBlocks || (!t.MapMissing && !BitSet(t, Vcn / t.Units)))
+    return fseBadStructure;
   auto* Buffer = static_cast<uint8_t*>(AllocBlock(int32_t(t.BlockSize)));
   if (Buffer == nullptr) return fseNoMemory;
   int32_t Error = ReadIndxBlock(*t.Folder, int32_t(Vcn), t.Units, t.BlockSize, Buffer);
@@ -159,6 +160,16 @@ namespace {
 int32_t RootIndex(TIndexTree& t) {
   int32_t Index = -1;
   return GetAttrDesc(*t.Folder, atIndexRoot, I30, 4, Index) != nullptr ? Index : -1;
+}
+
+// Steps the path into the subnode at the position taken in its last node.
+int32_t EnterSubnode(TIndexTree& t, TIndexPath& p) {
+  if (p.Depth >= IndexTreeMaxDepth) return fseBadStructure;
+  const TIndexNode& n = NodeAt(t, p, p.Depth - 1);
+  const int32_t Slot = p.Slot[p.Depth - 1];
+  const int32_t Error = GetNode(t, Slot < n.Count ? n.Items[Slot].Child : n.EndChild, p.Node[p.Depth]);
+  if (Error == 0) p.Depth++;
+  return Error;
 }
 
 // Whether the root must give its entries to a block. Without blocks it grows in the folder's
@@ -304,11 +315,8 @@ int32_t Descend(TIndexTree& t, TIndexPath& p, const uint8_t* Entry) {
       return fseExists;
     p.Slot[p.Depth - 1] = Slot;
     if (n.EndChild < 0) return 0;
-    if (p.Depth >= IndexTreeMaxDepth) return fseBadStructure;
-    const int64_t Child = Slot < n.Count ? n.Items[Slot].Child : n.EndChild;
-    const int32_t Error = GetNode(t, Child, p.Node[p.Depth]);
+    const int32_t Error = EnterSubnode(t, p);
     if (Error != 0) return Error;
-    p.Depth++;
   }
 }
 
@@ -362,13 +370,10 @@ bool ScanForName(TIndexTree& t, TIndexPath& p, const uint16_t* Name, uint32_t Le
     p.Slot[Level] = Slot;
     p.Depth = Level + 1;
     if (n.EndChild >= 0) {
-      if (p.Depth >= IndexTreeMaxDepth) {
-        Error = fseBadStructure;
-        return false;
-      }
-      Error = GetNode(t, Slot < n.Count ? n.Items[Slot].Child : n.EndChild, p.Node[p.Depth]);
+      // A sound index has each block under one entry: entering more blocks than there are
+      // means a block under several entries, whose scan would grow with the paths to it.
+      Error = ++t.Scanned > t.OldBlocks ? fseBadStructure : EnterSubnode(t, p);
       if (Error != 0) return false;
-      p.Depth++;
       if (ScanForName(t, p, Name, Length, Reference, Error)) return true;
       p.Depth = Level + 1;
     }
@@ -466,9 +471,10 @@ int32_t OpenIndexTree(TIndexTree& t, TNtfsFile& Folder, const uint16_t* Upcase) 
   if (Error == 0 && GetAttrDesc(Folder, atIndexAllocation, I30, 4, Alloc) != nullptr) {
     t.HasAllocation = true;
     t.OldBlocks = t.Blocks = Folder.Descs[Alloc].DataSize / t.BlockSize;
+    // Without a sound block bitmap the index can still be searched, but not changed.
     const TAttrDesc* b = GetAttrDesc(Folder, atBitmap, I30, 4, Bits);
-    if (b == nullptr || b->DataSize * 8 < t.OldBlocks || b->DataSize > MaxBitmapBytes) Error = fseNotFound;
-    if (Error == 0) {
+    t.MapMissing = b == nullptr || b->DataSize * 8 < t.OldBlocks || b->DataSize > MaxBitmapBytes;
+    if (!t.MapMissing) {
       t.MapSize = uint32_t(b->DataSize);
       t.Map = static_cast<uint8_t*>(AllocZeroBlock(int32_t(t.MapSize > 0 ? t.MapSize : 1)));
       TTransferBuffer Read{0, t.Map, t.MapSize};
@@ -506,6 +512,7 @@ bool FindIndexItem(TIndexTree& t, const uint16_t* Name, uint32_t Length, int64_t
   Error = 0;
   p.Depth = 1;
   p.Node[0] = 0;
+  t.Scanned = 0;
   if (!ExactCase) return ScanForName(t, p, Name, Length, Reference, Error);
   for (;;) {
     TIndexNode& n = NodeAt(t, p, p.Depth - 1);
@@ -514,13 +521,8 @@ bool FindIndexItem(TIndexTree& t, const uint16_t* Name, uint32_t Length, int64_t
     p.Slot[p.Depth - 1] = Slot;
     if (Slot < n.Count && Order == 0) return Reference == -1 || EntryReference(n.Items[Slot].Entry) == Reference;
     if (n.EndChild < 0) return false;
-    if (p.Depth >= IndexTreeMaxDepth) {
-      Error = fseBadStructure;
-      return false;
-    }
-    Error = GetNode(t, Slot < n.Count ? n.Items[Slot].Child : n.EndChild, p.Node[p.Depth]);
+    Error = EnterSubnode(t, p);
     if (Error != 0) return false;
-    p.Depth++;
   }
 }
 

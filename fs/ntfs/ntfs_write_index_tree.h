@@ -48,8 +48,10 @@ struct TIndexTree {
   uint8_t* Map = nullptr;  // the block bitmap (sized block)
   uint32_t MapSize = 0;
   bool MapDirty = false;
+  bool MapMissing = false;  // blocks without a (long enough) bitmap: searched, never changed
   bool RootGrown = false;        // the root value was resized in the folder
   TIndexNode** Nodes = nullptr;  // sized block; [0] the root
+  int64_t Scanned = 0;           // blocks entered by a scan of the whole tree
   int32_t NodeCount = 0;
 };
 
