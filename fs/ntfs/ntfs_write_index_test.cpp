@@ -59,18 +59,23 @@ class NtfsIndexTree : public TNtfsWriteTest {
     TNtfsWriteTest::TearDown();
   }
 
-  int32_t Add(const std::string& Name, int32_t Number) {
-    TNtfsFile File{};
+  // File numbered Number, with one $FILE_NAME (descriptor Index) naming the folder.
+  int32_t NameFile(TNtfsFile& File, const std::string& Name, int32_t Number, int32_t& Index) {
     InitNtfsFile(File, Fs, Disk, Number, -1, static_cast<uint8_t*>(AllocZeroBlock(int32_t(Fs->BytesPerMftRecord))),
                  Fs->BytesPerMftRecord, false);
     InitNewFileRecord(File.RecordBuffer, *Fs, Number, 1);
-    int32_t Error = AddExtRecord(File, Number), Index = -1;
     const std::vector<uint16_t> n = Units(Name);
     uint8_t Value[0x42 + 2 * 255] = {};
     NtStore32(Value, uint32_t(FolderNumber));
     Value[0x40] = uint8_t(n.size());
     std::memcpy(Value + 0x42, n.data(), 2 * n.size());
-    if (Error == 0) Error = AddResidentAttr(File, atFileName, nullptr, 0, Value, uint32_t(0x42 + 2 * n.size()), Index);
+    const int32_t Error = AddExtRecord(File, Number);
+    return Error != 0 ? Error
+                      : AddResidentAttr(File, atFileName, nullptr, 0, Value, uint32_t(0x42 + 2 * n.size()), Index);
+  }
+  int32_t Add(const std::string& Name, int32_t Number) {
+    TNtfsFile File{};
+    int32_t Index = -1, Error = NameFile(File, Name, Number, Index);
     if (Error == 0) Error = AddIndexEntry(Folder, File, Index, nullptr);
     FreeNtfsFile(File);
     return Error;
@@ -268,6 +273,50 @@ TEST_P(NtfsIndexTree, WithoutItsBitmapTheIndexIsReadOnly) {
   EXPECT_EQ(Add("entry new", 300), fseNotFound);
   EXPECT_EQ(Remove(Names[0]), fseNotFound);
   EXPECT_TRUE(Device.Sectors == Before);
+}
+
+// Names equal but for letter case, as other writers leave them, stay side by side while the
+// tree around them is emptied, and each goes out only by its own reference.
+TEST_P(NtfsIndexTree, CaseVariantsSurviveTheTreeShrinking) {
+  const std::vector<std::string> Names = ShuffledNames(80, 11);
+  for (size_t i = 0; i < Names.size(); i++) ASSERT_EQ(Add(Names[i], 100 + int32_t(i)), 0);
+  const std::string Lower = "entry 1040 case", Upper = "Entry 1040 CASE";
+  ASSERT_EQ(Add(Lower, 500), 0);
+  EXPECT_EQ(Add(Upper, 501), fseExists);
+  // The variant goes in as another writer puts it: beside the other one.
+  TNtfsFile File{};
+  int32_t Index = -1;
+  ASSERT_EQ(NameFile(File, Upper, 501, Index), 0);
+  uint8_t* Entry = MakeIndexEntry(File, Index, nullptr);
+  ASSERT_NE(Entry, nullptr);
+  const int64_t UpperReference = NtLoad64(Entry);
+  FreeNtfsFile(File);
+  uint16_t* Upcase = LoadNtfsUpcase(*Fs);
+  TIndexEntryList List;
+  ASSERT_EQ(ReadFolderEntries(Folder, Upcase, List), 0);
+  ASSERT_EQ(InsertSortedEntry(List, Entry, Upcase, true), 0);
+  ASSERT_EQ(WriteFolderIndex(Folder, List), 0);
+  FreeIndexEntryList(List);
+  FreeBlock(Upcase);
+  ASSERT_GT(BlocksInUse(), 2);
+  std::set<std::string> Listed(Names.begin(), Names.end());
+  Listed.insert(Lower);
+  // In index order from the first name: each emptied first leaf sends its parent's entry down
+  // into the next one, the pair's among them.
+  for (const std::string& Name : std::set<std::string>(Names.begin(), Names.end())) {
+    ASSERT_EQ(Remove(Name), 0) << Name;
+    Listed.erase(Name);
+    std::vector<std::string> Want(Listed.begin(), Listed.end());
+    Want.insert(std::find(Want.begin(), Want.end(), Lower), Upper);
+    ASSERT_EQ(Listing(), Want) << "after removing " << Name;
+  }
+  const std::vector<uint16_t> n = Units(Lower);
+  const int64_t LowerReference = UpperReference - 1;  // record 500, the same sequence number
+  ASSERT_EQ(RemoveIndexName(Folder, n.data(), uint32_t(n.size()), UpperReference + 1), fseNoEntry);
+  ASSERT_EQ(RemoveIndexName(Folder, n.data(), uint32_t(n.size()), LowerReference), 0);
+  EXPECT_EQ(Listing(), std::vector<std::string>{Upper});
+  int32_t Error = 0;
+  EXPECT_EQ(FindNtfsName(Folder, n.data(), uint32_t(n.size()), Error), UpperReference);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsIndexTree, ::testing::Values(512u, 4096u, 65536u));

@@ -187,7 +187,6 @@ int32_t RootOverflows(TIndexTree& t, bool& Over) {
   if (Size <= t.Folder->Descs[Root].DataSize) return 0;
   const int32_t Error = SetNtfsAttrSize(*t.Folder, Root, Size);
   if (Error == fseNoRoom) Over = true;
-  else if (Error == 0) t.RootGrown = true;
   return Error == fseNoRoom ? 0 : Error;
 }
 
@@ -303,15 +302,19 @@ int32_t FixOverflow(TIndexTree& t, TIndexPath& p, int32_t Level) {
 }
 
 // From the last node of the path down to the leaf where Entry belongs. A name equal to Entry's
-// but for letter case is always a neighbour of that place, so it is met on the way.
-int32_t Descend(TIndexTree& t, TIndexPath& p, const uint8_t* Entry) {
+// but for letter case is always a neighbour of that place, so it is met on the way: a new name
+// must differ from it in more than case; an entry moved within the tree (AnyCase) keeps the
+// case variants other writers make side by side.
+int32_t Descend(TIndexTree& t, TIndexPath& p, const uint8_t* Entry, bool AnyCase) {
   for (;;) {
     TIndexNode& n = NodeAt(t, p, p.Depth - 1);
     int32_t Slot = 0;
     while (Slot < n.Count && CompareEntryTo(t, n.Items[Slot].Entry, EntryName(Entry), EntryNameLength(Entry)) < 0)
       Slot++;
-    if ((Slot < n.Count && SameNameNoCase(t, n.Items[Slot].Entry, Entry)) ||
-        (Slot > 0 && SameNameNoCase(t, n.Items[Slot - 1].Entry, Entry)))
+    if (Slot < n.Count && CompareEntryTo(t, n.Items[Slot].Entry, EntryName(Entry), EntryNameLength(Entry)) == 0)
+      return fseExists;
+    if (!AnyCase && ((Slot < n.Count && SameNameNoCase(t, n.Items[Slot].Entry, Entry)) ||
+                     (Slot > 0 && SameNameNoCase(t, n.Items[Slot - 1].Entry, Entry))))
       return fseExists;
     p.Slot[p.Depth - 1] = Slot;
     if (n.EndChild < 0) return 0;
@@ -321,9 +324,9 @@ int32_t Descend(TIndexTree& t, TIndexPath& p, const uint8_t* Entry) {
 }
 
 // Inserts Entry (which the tree then owns, also on failure) from node Level of the path down.
-int32_t InsertFrom(TIndexTree& t, TIndexPath& p, int32_t Level, uint8_t* Entry) {
+int32_t InsertFrom(TIndexTree& t, TIndexPath& p, int32_t Level, uint8_t* Entry, bool AnyCase) {
   p.Depth = Level + 1;
-  int32_t Error = Descend(t, p, Entry);
+  int32_t Error = Descend(t, p, Entry, AnyCase);
   const int32_t Leaf = p.Depth - 1;
   if (Error == 0 && !InsertItem(NodeAt(t, p, Leaf), p.Slot[Leaf], {Entry, -1})) Error = fseNoMemory;
   if (Error != 0) {
@@ -356,7 +359,7 @@ int32_t FixEmpty(TIndexTree& t, TIndexPath& p, int32_t Level) {
       Parent.EndChild = Last.Child;
       Again = Last.Entry;
     }
-    return InsertFrom(t, p, Level, Again);
+    return InsertFrom(t, p, Level, Again, true);
   }
 }
 
@@ -501,10 +504,10 @@ void CloseIndexTree(TIndexTree& t, bool KeepFolder) {
   t = TIndexTree{};
 }
 
-int32_t InsertIndexItem(TIndexTree& t, uint8_t* Entry) {
+int32_t InsertIndexItem(TIndexTree& t, uint8_t* Entry, bool AnyCase) {
   TIndexPath p;
   p.Node[0] = 0;
-  return InsertFrom(t, p, 0, Entry);
+  return InsertFrom(t, p, 0, Entry, AnyCase);
 }
 
 bool FindIndexItem(TIndexTree& t, const uint16_t* Name, uint32_t Length, int64_t Reference, bool ExactCase,
@@ -576,7 +579,7 @@ int32_t RemoveIndexItem(TIndexTree& t, TIndexPath& p) {
       ReleaseBlock(Predecessor);
       return Error;
     }
-    return InsertIndexItem(t, Predecessor);
+    return InsertIndexItem(t, Predecessor, true);
   }
   TIndexItem& Item = IndexItemAt(t, Again);
   ReleaseBlock(Item.Entry);

@@ -48,8 +48,7 @@ struct TIndexTree {
   uint8_t* Map = nullptr;  // the block bitmap (sized block)
   uint32_t MapSize = 0;
   bool MapDirty = false;
-  bool MapMissing = false;  // blocks without a (long enough) bitmap: searched, never changed
-  bool RootGrown = false;        // the root value was resized in the folder
+  bool MapMissing = false;       // blocks without a (long enough) bitmap: searched, never changed
   TIndexNode** Nodes = nullptr;  // sized block; [0] the root
   int64_t Scanned = 0;           // blocks entered by a scan of the whole tree
   int32_t NodeCount = 0;
@@ -78,8 +77,8 @@ int32_t OpenIndexTree(TIndexTree& Tree, TNtfsFile& Folder, const uint16_t* Upcas
 void CloseIndexTree(TIndexTree& Tree, bool KeepFolder);
 
 // Adds Entry (a leaf-form entry the tree then owns): 0, fseExists when the folder lists the
-// name in any letter case, or an fse code.
-int32_t InsertIndexItem(TIndexTree& Tree, uint8_t* Entry);
+// name (in any letter case unless AnyCase), or an fse code.
+int32_t InsertIndexItem(TIndexTree& Tree, uint8_t* Entry, bool AnyCase = false);
 // The path to the entry of Name that refers to Reference (-1: any), of Name's own letter case
 // first, else any case. false when there is none (Error 0) or the index cannot be read.
 bool FindIndexItem(TIndexTree& Tree, const uint16_t* Name, uint32_t Length, int64_t Reference, bool ExactCase,
