@@ -75,6 +75,7 @@ int32_t PlanBlocks(TIndexTree& t, int64_t Room, TUndo& Undo) {
   for (int32_t i = 1; i < t.NodeCount; i++) {
     const TIndexNode& n = *t.Nodes[i];
     if (!n.Dirty || n.Freed) continue;
+    if (IndexNodeUsed(t, n) > t.BlockSize) return fseBadStructure;  // entries too long for the blocks
     TBlockWrite& b = Undo.Blocks[Undo.BlockCount++];
     b.Node = &n;
     b.Offset = n.Vcn / t.Units * int64_t{t.BlockSize};
