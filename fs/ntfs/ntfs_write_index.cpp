@@ -11,7 +11,7 @@
 #include "fs/ntfs/ntfs_record.h"
 #include "fs/ntfs/ntfs_runlist.h"
 #include "fs/ntfs/ntfs_write_attr.h"
-#include "fs/ntfs/ntfs_write_bitmap.h"
+#include "fs/ntfs/ntfs_write_index_tree.h"
 #include "fs/ntfs/ntfs_write_record.h"
 #include "platform/memblock.h"
 #include "platform/text/codepage.h"
@@ -28,30 +28,12 @@ const uint16_t* EntryName(const uint8_t* e) { return reinterpret_cast<const uint
 uint32_t EntryNameLength(const uint8_t* e) { return e[0x50]; }
 int64_t EntryReference(const uint8_t* e) { return NtLoad64(e); }
 
-// A leaf copy of an index entry of a node: its reference and key, no subnode.
-uint8_t* LeafEntry(const uint8_t* e) {
-  const uint32_t Key = NtLoad16(e + 0x0A), Length = (0x10 + Key + 7) & ~7u;
-  auto* Copy = static_cast<uint8_t*>(AllocZeroBlock(int32_t(Length)));
-  if (Copy == nullptr) return nullptr;
-  std::memcpy(Copy, e, 8);
-  NtStore16(Copy + 8, Length);
-  NtStore16(Copy + 0x0A, Key);
-  std::memcpy(Copy + 0x10, e + 0x10, Key);
-  return Copy;
-}
-
 bool AddToList(TIndexEntryList& List, uint8_t* Entry, int32_t At) {
   if (List.Count % 64 == 0 && !ResizeBlock(List.Entries, int32_t(sizeof(uint8_t*)) * (List.Count + 64))) return false;
   std::memmove(List.Entries + At + 1, List.Entries + At, sizeof(uint8_t*) * size_t(List.Count - At));
   List.Entries[At] = Entry;
   List.Count++;
   return true;
-}
-
-void RemoveFromList(TIndexEntryList& List, int32_t At) {
-  ReleaseBlock(List.Entries[At]);
-  std::memmove(List.Entries + At, List.Entries + At + 1, sizeof(uint8_t*) * size_t(List.Count - At - 1));
-  List.Count--;
 }
 
 int32_t CompareEntries(const uint8_t* a, const uint8_t* b, const uint16_t* Upcase) {
@@ -102,30 +84,6 @@ int32_t ReadShape(TNtfsFile& Folder, TIndexShape& Shape, int32_t& RootIndex) {
   return 0;
 }
 
-uint32_t IndxFirstEntry(uint32_t Size) {
-  const uint32_t k = Size / FixupStride + 1;
-  return (2 * k + 0x17) & ~7u;
-}
-
-// Puts Entry at At of a node, with subnode Child when Child is not -1; the position after it.
-uint32_t PutEntry(uint8_t* Node, uint32_t At, const uint8_t* Entry, int64_t Child) {
-  const uint32_t Length = EntryLength(Entry);
-  std::memcpy(Node + At, Entry, Length);
-  if (Child < 0) return At + Length;
-  NtStore16(Node + At + 8, Length + 8);
-  NtStore16(Node + At + 0x0C, NtLoad16(Node + At + 0x0C) | IndexEntryHasSubnode);
-  NtStore64(Node + At + Length, Child);
-  return At + Length + 8;
-}
-
-uint32_t PutEndEntry(uint8_t* Node, uint32_t At, int64_t Child) {
-  std::memset(Node + At, 0, Child >= 0 ? 0x18 : 0x10);
-  NtStore16(Node + At + 8, Child >= 0 ? 0x18 : 0x10);
-  NtStore16(Node + At + 0x0C, IndexEntryLast | (Child >= 0 ? IndexEntryHasSubnode : 0));
-  if (Child >= 0) NtStore64(Node + At + 0x10, Child);
-  return At + (Child >= 0 ? 0x18 : 0x10);
-}
-
 // A tree under construction: its blocks, in VCN order.
 struct TTree {
   uint8_t** Blocks = nullptr;  // sized block of sized blocks
@@ -156,7 +114,7 @@ int32_t BuildLevel(TTree& Tree, const TNtfsFs& Fs, const TIndexShape& Shape, con
                    int64_t Last, TItem* Up, int32_t& UpCount, int64_t& UpLast) {
   const bool Interior = Last >= 0;
   const uint32_t Extra = Interior ? 8 : 0, End = Interior ? 0x18 : 0x10;
-  const uint32_t First = IndxFirstEntry(Shape.BlockSize), Room = Shape.BlockSize - IndxHeader;
+  const uint32_t First = IndxFirstEntryOffset(Shape.BlockSize), Room = Shape.BlockSize - IndxHeader;
   UpCount = 0;
   int32_t i = 0;
   for (;;) {
@@ -173,9 +131,9 @@ int32_t BuildLevel(TTree& Tree, const TNtfsFs& Fs, const TIndexShape& Shape, con
       if (Taken == 0) return fseBadStructure;
     }
     uint32_t At = IndxHeader + First;
-    for (int32_t j = i; j < i + Taken; j++) At = PutEntry(b, At, Items[j].Entry, Items[j].Child);
+    for (int32_t j = i; j < i + Taken; j++) At = PutIndexEntry(b, At, Items[j].Entry, Items[j].Child);
     const bool More = i + Taken < Count;
-    At = PutEndEntry(b, At, More ? Items[i + Taken].Child : Last);
+    At = PutIndexEndEntry(b, At, More ? Items[i + Taken].Child : Last);
     NtStore32(b + IndxHeader + 4, At - IndxHeader);
     b[IndxHeader + 0x0C] = Interior ? 1 : 0;
     if (!More) {
@@ -212,23 +170,6 @@ int32_t BuildTree(TTree& Tree, const TNtfsFs& Fs, const TIndexShape& Shape, cons
   return Error;
 }
 
-// Frees the clusters the allocation gained behind VCN From.
-void FreeGrownClusters(TNtfsFile& Folder, int32_t Index, int32_t From) {
-  const TAttrDesc* d = &Folder.Descs[Index];
-  int32_t Lcn = -1, Left = 0;
-  for (int32_t Run = FindRunOfVcn(d, From, Lcn, Left); Run >= 0;) {
-    if (Lcn >= 0 && Left > 0) FreeClusters(*Folder.Fs, Lcn, Left);
-    if (!RunlistGetRun(d, ++Run, Lcn, Left)) break;
-  }
-}
-
-int32_t WriteValue(TNtfsFile& File, int32_t Index, int64_t Offset, uint8_t* Bytes, uint32_t Count) {
-  TTransferBuffer Write{1, Bytes, Count};
-  const int32_t Error = WriteNtfsAttrValue(File, Index, Offset, Write);
-  if (Error != 0) return Error;
-  return Write.Count < Count ? fseIoError : 0;
-}
-
 // The root value of a folder: with Top, only the end entry leading to block Top; else List.
 uint8_t* RootValue(const TNtfsFs& Fs, const TIndexShape& Shape, const TIndexEntryList* List, int64_t Top,
                    uint32_t& Size) {
@@ -242,23 +183,12 @@ uint8_t* RootValue(const TNtfsFs& Fs, const TIndexShape& Shape, const TIndexEntr
   v[0x0C] = uint8_t(Shape.Units);
   uint32_t At = RootHeader + 0x10;
   if (List != nullptr)
-    for (int32_t i = 0; i < List->Count; i++) At = PutEntry(v, At, List->Entries[i], -1);
-  At = PutEndEntry(v, At, Top);
+    for (int32_t i = 0; i < List->Count; i++) At = PutIndexEntry(v, At, List->Entries[i], -1);
+  At = PutIndexEndEntry(v, At, Top);
   NtStore32(v + RootHeader + 4, At - RootHeader);
   NtStore32(v + RootHeader + 8, At - RootHeader);
   v[RootHeader + 0x0C] = Top >= 0 ? 1 : 0;
   return v;
-}
-
-// The folder gets an empty $INDEX_ALLOCATION and $BITMAP "$I30".
-int32_t AddIndexAllocation(TNtfsFile& Folder, const TIndexShape& Shape) {
-  int32_t Alloc = -1, Bits = -1;
-  const uint8_t Zeros[8] = {};
-  int32_t Error = AddResidentAttr(Folder, atIndexAllocation, I30, 4, nullptr, 0, Alloc);
-  if (Error == 0) Error = AddResidentAttr(Folder, atBitmap, I30, 4, Zeros, 8, Bits);
-  if (Error != 0) return Error;
-  if (FindAttrDesc(Folder, atIndexAllocation, I30, 4, Alloc) == nullptr) return fseNotFound;
-  return MakeAttrNonResident(Folder, Alloc, Shape.BlockSize);
 }
 
 // Lays the tree of List out in the blocks of the folder's allocation.
@@ -291,7 +221,7 @@ int32_t WriteBlocks(TNtfsFile& Folder, const TIndexShape& Shape, const TIndexEnt
   }
   if (Map != nullptr) {
     for (int32_t i = 0; i < Tree.Count; i++) Map[i / 8] |= uint8_t(1 << (i % 8));
-    Error = WriteValue(Folder, Bits, 0, Map, MapSize);
+    Error = WriteAttrBytes(Folder, Bits, 0, Map, MapSize);
     FreeBlock(Map);
   }
   uint32_t RootSize = 0;
@@ -299,7 +229,7 @@ int32_t WriteBlocks(TNtfsFile& Folder, const TIndexShape& Shape, const TIndexEnt
   if (Error == 0 && Value == nullptr) Error = fseNoMemory;
   if (Error == 0 && FindAttrDesc(Folder, atIndexRoot, I30, 4, Root) == nullptr) Error = fseNotFound;
   if (Error == 0) Error = SetNtfsAttrSize(Folder, Root, RootSize);
-  if (Error == 0) Error = WriteValue(Folder, Root, 0, Value, RootSize);
+  if (Error == 0) Error = WriteAttrBytes(Folder, Root, 0, Value, RootSize);
   FreeBlock(Value);
   if (Error != 0) return Error;
   // The blocks no longer used are left empty, so that no stale entry remains in them.
@@ -310,7 +240,7 @@ int32_t WriteBlocks(TNtfsFile& Folder, const TIndexShape& Shape, const TIndexEnt
     if (b == Empty) InitIndxBlock(Empty, Shape.BlockSize, Fs, int32_t(i * Shape.Units));
     ApplyUpdateSequence(b, Shape.BlockSize);
     if (FindAttrDesc(Folder, atIndexAllocation, I30, 4, Alloc) == nullptr) Error = fseNotFound;
-    else Error = WriteValue(Folder, Alloc, i * Shape.BlockSize, b, Shape.BlockSize);
+    else Error = WriteAttrBytes(Folder, Alloc, i * Shape.BlockSize, b, Shape.BlockSize);
   }
   FreeBlock(Empty);
   return Error;
@@ -379,21 +309,21 @@ void InitIndexRootValue(const TNtfsFs& Fs, uint8_t* Buffer) {
   NtStore32(Buffer + RootHeader, 0x10);
   NtStore32(Buffer + RootHeader + 4, 0x20);
   NtStore32(Buffer + RootHeader + 8, 0x20);
-  PutEndEntry(Buffer, RootHeader + 0x10, -1);
+  PutIndexEndEntry(Buffer, RootHeader + 0x10, -1);
 }
 
 void InitIndxBlock(uint8_t* Buffer, uint32_t Size, const TNtfsFs& Fs, int32_t Vcn) {
   (void)Fs;
   std::memset(Buffer, 0, Size);
   NtStore32(Buffer, NtfsIndxSignature);
-  const uint32_t k = Size / FixupStride + 1, First = IndxFirstEntry(Size);
+  const uint32_t k = Size / FixupStride + 1, First = IndxFirstEntryOffset(Size);
   NtStore16(Buffer + 4, 0x28);
   NtStore16(Buffer + 6, k);
   NtStore64(Buffer + 0x10, Vcn);
   NtStore32(Buffer + IndxHeader, First);
   NtStore32(Buffer + IndxHeader + 4, First + 0x10);
   NtStore32(Buffer + IndxHeader + 8, Size - IndxHeader);
-  PutEndEntry(Buffer, IndxHeader + First, -1);
+  PutIndexEndEntry(Buffer, IndxHeader + First, -1);
 }
 
 int32_t AddEmptyIndexRoot(TNtfsFile& Folder) {
@@ -410,7 +340,7 @@ int32_t ReadFolderEntries(TNtfsFile& Folder, const uint16_t* Upcase, TIndexEntry
   if (!NtfsIndexOpen(c, Folder, nullptr, 0, Error)) return Error != 0 ? Error : fseNotFound;
   do {
     if (c.NotLast == 0) continue;
-    uint8_t* e = LeafEntry(c.Entry);
+    uint8_t* e = MakeLeafEntry(c.Entry);
     // An index that lists one name twice keeps it once.
     const int32_t Added = e == nullptr ? fseNoMemory : InsertSortedEntry(List, e, Upcase, true);
     if (Added != 0) ReleaseBlock(e);
@@ -435,7 +365,7 @@ int32_t WriteFolderIndex(TNtfsFile& Folder, const TIndexEntryList& List) {
     uint8_t* Value = RootValue(*Folder.Fs, Shape, &List, -1, Size);
     if (Value == nullptr) return fseNoMemory;
     Error = SetNtfsAttrSize(Folder, Root, Size);
-    if (Error == 0) Error = WriteValue(Folder, Root, 0, Value, Size);
+    if (Error == 0) Error = WriteAttrBytes(Folder, Root, 0, Value, Size);
     FreeBlock(Value);
     if (Error == 0) return FlushNtfsFileRecords(Folder);
     if (Error != fseNoRoom) return Error;
@@ -451,9 +381,9 @@ int32_t WriteFolderIndex(TNtfsFile& Folder, const TIndexEntryList& List) {
     uint32_t Size = 0;
     uint8_t* Value = RootValue(*Folder.Fs, Shape, nullptr, 0, Size);
     Error = Value == nullptr ? fseNoMemory : SetNtfsAttrSize(Folder, Root, Size);
-    if (Error == 0) Error = WriteValue(Folder, Root, 0, Value, Size);
+    if (Error == 0) Error = WriteAttrBytes(Folder, Root, 0, Value, Size);
     FreeBlock(Value);
-    if (Error == 0) Error = AddIndexAllocation(Folder, Shape);
+    if (Error == 0) Error = AddIndexAllocation(Folder, Shape.BlockSize);
   }
   if (Error == 0) Error = WriteBlocks(Folder, Shape, List);
   if (Error != 0) {
@@ -470,31 +400,29 @@ int32_t WriteFolderIndex(TNtfsFile& Folder, const TIndexEntryList& List) {
 
 int32_t AddIndexEntry(TNtfsFile& Folder, TNtfsFile& File, int32_t Name, const uint8_t* Times) {
   if (Folder.Fs == nullptr) return fseNotFound;
-  uint16_t* Upcase = LoadNtfsUpcase(*Folder.Fs);
   uint8_t* Entry = MakeIndexEntry(File, Name, Times);
-  TIndexEntryList List;
-  int32_t Error = Entry == nullptr ? fseNoMemory : ReadFolderEntries(Folder, Upcase, List);
-  if (Error == 0) Error = InsertSortedEntry(List, Entry, Upcase);
-  if (Error == 0) Entry = nullptr;
-  if (Error == 0) Error = WriteFolderIndex(Folder, List);
-  FreeBlock(Entry);
-  FreeIndexEntryList(List);
+  if (Entry == nullptr) return fseNoMemory;
+  uint16_t* Upcase = LoadNtfsUpcase(*Folder.Fs);
+  TIndexTree Tree;
+  int32_t Error = OpenIndexTree(Tree, Folder, Upcase);
+  if (Error != 0) {
+    FreeBlock(Entry);
+  } else {
+    Error = InsertIndexItem(Tree, Entry);
+    if (Error == 0) Error = CommitIndexTree(Tree);
+    CloseIndexTree(Tree, Error == 0);
+  }
   FreeBlock(Upcase);
   return Error;
 }
 
 namespace {
 
-// The entry of Name referring to Reference (-1: any) in List, or -1.
-int32_t FindEntryOf(const TIndexEntryList& List, const uint16_t* Name, uint32_t Length, int64_t Reference,
-                    const uint16_t* Upcase, bool ExactCase) {
-  for (int32_t i = 0; i < List.Count; i++) {
-    const uint8_t* e = List.Entries[i];
-    const int Same = ExactCase ? CompareUtf16Names(EntryName(e), Name, EntryNameLength(e), Length)
-                               : CompareUtf16NoCase(EntryName(e), Name, int(EntryNameLength(e)), int(Length), Upcase);
-    if (Same == 0 && (Reference == -1 || EntryReference(e) == Reference)) return i;
-  }
-  return -1;
+// The entry of Name referring to Reference (-1: any): of Name's own letter case, else of any.
+bool FindEntryOf(TIndexTree& Tree, const uint16_t* Name, uint32_t Length, int64_t Reference, TIndexPath& Path,
+                 int32_t& Error) {
+  if (FindIndexItem(Tree, Name, Length, Reference, true, Path, Error)) return true;
+  return Error == 0 && FindIndexItem(Tree, Name, Length, Reference, false, Path, Error);
 }
 
 }  // namespace
@@ -502,19 +430,15 @@ int32_t FindEntryOf(const TIndexEntryList& List, const uint16_t* Name, uint32_t 
 int32_t RemoveIndexName(TNtfsFile& Folder, const uint16_t* Name, uint32_t Length, int64_t Reference) {
   if (Folder.Fs == nullptr) return fseNotFound;
   uint16_t* Upcase = LoadNtfsUpcase(*Folder.Fs);
-  TIndexEntryList List;
-  int32_t Error = ReadFolderEntries(Folder, Upcase, List);
+  TIndexTree Tree;
+  int32_t Error = OpenIndexTree(Tree, Folder, Upcase);
   if (Error == 0) {
-    int32_t At = FindEntryOf(List, Name, Length, Reference, Upcase, true);
-    if (At < 0) At = FindEntryOf(List, Name, Length, Reference, Upcase, false);
-    if (At < 0) {
-      Error = fseNoEntry;
-    } else {
-      RemoveFromList(List, At);
-      Error = WriteFolderIndex(Folder, List);
-    }
+    TIndexPath Path;
+    if (FindEntryOf(Tree, Name, Length, Reference, Path, Error)) Error = RemoveIndexItem(Tree, Path);
+    else if (Error == 0) Error = fseNoEntry;
+    if (Error == 0) Error = CommitIndexTree(Tree);
+    CloseIndexTree(Tree, Error == 0);
   }
-  FreeIndexEntryList(List);
   FreeBlock(Upcase);
   return Error;
 }
@@ -530,20 +454,21 @@ int32_t RemoveIndexEntry(TNtfsFile& Folder, TNtfsFile& File, int32_t Name) {
 int32_t UpdateIndexEntry(TNtfsFile& Folder, const uint8_t* Entry) {
   if (Folder.Fs == nullptr) return fseNotFound;
   uint16_t* Upcase = LoadNtfsUpcase(*Folder.Fs);
-  TIndexEntryList List;
-  int32_t Error = ReadFolderEntries(Folder, Upcase, List);
+  TIndexTree Tree;
+  int32_t Error = OpenIndexTree(Tree, Folder, Upcase);
   if (Error == 0) {
-    const int32_t At = FindEntryOf(List, EntryName(Entry), EntryNameLength(Entry), EntryReference(Entry), Upcase, true);
-    if (At < 0) {
-      Error = fseNoEntry;
-    } else if (EntryLength(List.Entries[At]) != EntryLength(Entry)) {
+    TIndexPath Path;
+    if (!FindIndexItem(Tree, EntryName(Entry), EntryNameLength(Entry), EntryReference(Entry), true, Path, Error)) {
+      if (Error == 0) Error = fseNoEntry;
+    } else if (EntryLength(IndexItemAt(Tree, Path).Entry) != EntryLength(Entry)) {
       Error = fseNotFound;
     } else {
-      std::memcpy(List.Entries[At], Entry, EntryLength(Entry));
-      Error = WriteFolderIndex(Folder, List);
+      std::memcpy(IndexItemAt(Tree, Path).Entry, Entry, EntryLength(Entry));
+      MarkIndexNodeChanged(Tree, Path);
+      Error = CommitIndexTree(Tree);
     }
+    CloseIndexTree(Tree, Error == 0);
   }
-  FreeIndexEntryList(List);
   FreeBlock(Upcase);
   return Error;
 }
@@ -555,15 +480,14 @@ int64_t FindNtfsName(TNtfsFile& Folder, const uint16_t* Name, uint32_t Length, i
     return -1;
   }
   uint16_t* Upcase = LoadNtfsUpcase(*Folder.Fs);
-  TIndexEntryList List;
-  Error = ReadFolderEntries(Folder, Upcase, List);
+  TIndexTree Tree;
   int64_t Reference = -1;
+  Error = OpenIndexTree(Tree, Folder, Upcase);
   if (Error == 0) {
-    int32_t At = FindEntryOf(List, Name, Length, -1, Upcase, true);
-    if (At < 0) At = FindEntryOf(List, Name, Length, -1, Upcase, false);
-    if (At >= 0) Reference = EntryReference(List.Entries[At]);
+    TIndexPath Path;
+    if (FindEntryOf(Tree, Name, Length, -1, Path, Error)) Reference = EntryReference(IndexItemAt(Tree, Path).Entry);
+    CloseIndexTree(Tree, true);
   }
-  FreeIndexEntryList(List);
   FreeBlock(Upcase);
   return Reference;
 }

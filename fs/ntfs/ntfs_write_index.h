@@ -1,8 +1,7 @@
 // Changing folder indexes ($I30): names are kept in the volume's own collation (its $UpCase
-// table, letter case ignored, then the exact units), and every change lays the folder's index
-// out again as a B-tree whose root, once the folder has index blocks, holds only its end entry.
-// The new tree is built whole in memory, and the blocks it needs are taken, before anything is
-// written, so that a failure to find room leaves the index as it was.
+// table, letter case ignored, then the exact units). A name goes in or out through the B-tree
+// in place (ntfs_write_index_tree.h): only the nodes on its path change, and a change that
+// fails leaves the index as it was. WriteFolderIndex lays a whole index out anew, for a rebuild.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,9 @@ check(path) returns a list of faults (empty: sound):
 - every cluster of every non-resident run is set in $Bitmap, and no cluster is claimed twice;
 - $MFT's $BITMAP bit equals the in-use flag of every record;
 - every INDX block in use passes its update sequence and signature;
-- every index node is sorted by the volume's $UpCase (letter case ignored, then unit by unit);
+- every index node is sorted by the volume's $UpCase (letter case ignored, then unit by unit),
+  holds only keys between those of the entries around it, and has subnodes on all its entries
+  or none; every leaf lies at one depth; every block marked in use is under exactly one entry;
 - every index entry names an in-use base record, with its sequence number, holding a
   $FILE_NAME equal to the entry's key name with the folder as parent;
 - records 0-3 equal $MFTMirr's.
@@ -177,28 +179,54 @@ def check_folder(v, n, rec, recs, upcase):
     bits_data = v.value(bits[0]) if bits else b""
     units = struct.unpack_from("<I", root[0]["value"], 0x0C)[0]
     seen = []
+    leaf_depths = set()
+    used_blocks = set()
 
-    def walk(node_entries, where, depth):
+    def walk(node_entries, interior, where, depth, low, high):
+        # A B-tree node: sorted, every key between the keys of the entries around its subtree,
+        # an interior node's entries all leading to subnodes, every leaf at one depth.
         if depth > 16:
             faults.append("folder %d: index too deep" % n)
             return
         keys = [collate_key(e["name"], upcase) for e in node_entries if not e["last"]]
         if keys != sorted(keys):
             faults.append("folder %d: %s out of order" % (n, where))
+        if any((low is not None and k <= low) or (high is not None and k >= high) for k in keys):
+            faults.append("folder %d: %s holds a key outside its parent's range" % (n, where))
+        if any((e["sub"] is not None) != interior for e in node_entries):
+            faults.append("folder %d: %s mixes entries with and without subnodes" % (n, where))
+        if not interior:
+            leaf_depths.add(depth)
+        before = low
         for e in node_entries:
+            after = high if e["last"] else collate_key(e["name"], upcase)
             if e["sub"] is not None:
                 block = e["sub"] // units
+                if block in used_blocks:
+                    faults.append("folder %d: block %d is under two entries" % (n, block))
+                    return
+                used_blocks.add(block)
                 if not (bits_data[block // 8] >> (block % 8) & 1 if block // 8 < len(bits_data) else 0):
                     faults.append("folder %d: block %d in use but its bit is clear" % (n, block))
                 buf = v.fixup(bytearray(alloc_data[block * v.index_size:(block + 1) * v.index_size]), b"INDX")
                 if buf is None:
                     faults.append("folder %d: block %d fails its update sequence" % (n, block))
+                elif struct.unpack_from("<q", buf, 0x10)[0] != e["sub"]:
+                    faults.append("folder %d: block %d names VCN %d" % (n, block, struct.unpack_from("<q", buf, 0x10)[0]))
                 else:
-                    walk(entries(buf, 0x18), "block %d" % block, depth + 1)
+                    walk(entries(buf, 0x18), bool(buf[0x18 + 0x0C] & 1), "block %d" % block, depth + 1, before,
+                         after)
             if not e["last"]:
                 seen.append(e)
+            before = after
 
-    walk(entries(root[0]["value"], 0x10), "root", 0)
+    root_value = root[0]["value"]
+    walk(entries(root_value, 0x10), bool(root_value[0x10 + 0x0C] & 1), "root", 0, None, None)
+    if len(leaf_depths) > 1:
+        faults.append("folder %d: leaves at depths %s" % (n, sorted(leaf_depths)))
+    for block in range(len(alloc_data) // v.index_size):
+        if block not in used_blocks and block // 8 < len(bits_data) and bits_data[block // 8] >> (block % 8) & 1:
+            faults.append("folder %d: block %d is marked in use but no entry leads to it" % (n, block))
     names = [collate_key(e["name"], upcase) for e in seen]
     if names != sorted(names):
         faults.append("folder %d: entries out of order across nodes" % n)

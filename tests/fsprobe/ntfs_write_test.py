@@ -3,13 +3,16 @@
 
     ntfs_write_test.py FSPROBE FIXTURES IMAGE   the commands on a copy of IMAGE
     ntfs_write_test.py FSPROBE many             2000 names into one folder and out again
+    ntfs_write_test.py FSPROBE split            600 names into an empty folder, then one in, one out
     ntfs_write_test.py FSPROBE large            a 100 MiB file in, and one that cannot fit
 
 Exit status 0 when all agree, 1 on a difference, 77 when a tool is missing."""
 import hashlib
 import os
+import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -336,6 +339,113 @@ def check_many(v):
         fail("the emptied folder keeps allocation bits: %r" % bits)
 
 
+def folder_blocks(image, record):
+    """The folder's INDX blocks as stored (before their update sequence), and its tree depth."""
+    vol = ntfs_checker.Volume(image)
+    attrs = vol.attrs(vol.record(record))
+    alloc = [vol.value(a) for a in attrs if a["type"] == 0xA0 and a["name"] == "$I30"]
+    data = alloc[0] if alloc else b""
+    blocks = [bytes(data[i:i + vol.index_size]) for i in range(0, len(data), vol.index_size)]
+    root = [a for a in attrs if a["type"] == 0x90][0]["value"]
+    depth, node, header = 0, root, 0x10
+    while node[header + 0x0C] & 1:
+        sub = ntfs_checker.entries(node, header)[0]["sub"] // struct.unpack_from("<I", root, 0x0C)[0]
+        node, header, depth = vol.fixup(bytearray(blocks[sub]), b"INDX"), 0x18, depth + 1
+    return blocks, depth
+
+
+def swap_subtrees(image, record):
+    """Swaps the subnodes of two entries (the end entry among them) of the folder's top block in
+    the image: the block's own checks (update sequence, entry chain) still pass, but the keys
+    below no longer fit those above. False when the block has no two such entries clear of its
+    sector ends."""
+    vol = ntfs_checker.Volume(image)
+    attrs = vol.attrs(vol.record(record))
+    alloc = [a for a in attrs if a["type"] == 0xA0 and a["name"] == "$I30"][0]
+    root = [a for a in attrs if a["type"] == 0x90][0]["value"]
+    offset = ntfs_checker.entries(root, 0x10)[0]["sub"] // struct.unpack_from("<I", root, 0x0C)[0] * vol.index_size
+    at = None
+    for lcn, length in alloc["runs"]:
+        if offset < length * vol.cluster:
+            at = lcn * vol.cluster + offset
+            break
+        offset -= length * vol.cluster
+    raw = bytearray(vol.data[at:at + vol.index_size])
+    block = vol.fixup(bytearray(raw), b"INDX")
+    entry, fields = 0x18 + struct.unpack_from("<I", block, 0x18)[0], []
+    while len(fields) < 2:
+        length, flags = struct.unpack_from("<HxxH", block, entry + 8)
+        if not flags & 1:
+            return False
+        if (entry + length - 8) % 512 <= 502:
+            fields.append(entry + length - 8)
+        if flags & 2 and len(fields) < 2:
+            return False
+        entry += length
+    a, b = fields
+    raw[a:a + 8], raw[b:b + 8] = raw[b:b + 8], raw[a:a + 8]
+    with open(image, "r+b") as f:
+        f.seek(at)
+        f.write(raw)
+    return True
+
+
+def check_split(v):
+    """600 names put in a shuffled order into an empty folder: the root grows, moves into a
+    block, blocks split and the medians climb to a second level. Then one name in and one out
+    rewrite only the blocks on their path, not the folder's whole index."""
+    order = random.Random(31)
+    names = ["split %03d %s.txt" % (i, "x" * (i % 37)) for i in range(600)]
+    order.shuffle(names)
+    data = {n: ("contents %s\n" % n).encode() for n in names}
+    if not v.probe_ok("mkdir", "/split"):
+        return
+    for n in names:
+        if not v.probe_ok("put", v.source(data[n]), "/split/" + n):
+            return
+    v.sound("600 names")
+    if v.listing("/split") != sorted(names):
+        fail("ntfsls /split lists %d names of 600" % len(v.listing("/split")))
+    rc, out, err = run(["fls", "-r", "-p", v.image])
+    listed = set(re.findall(r"^r/r \d+-128-\d+:\tsplit/(.*)$", out, re.M))
+    if listed != set(names):
+        fail("fls -r -p lists %d of the 600 names" % len(listed & set(names)))
+    for n in names:
+        if v.cat("/split/" + n) != data[n]:
+            fail("ntfscat /split/%s" % n)
+    record = v.record("split")
+    before, depth = folder_blocks(v.image, record)
+    if depth < 2 or len(before) < 10:
+        fail("600 names make %d blocks, %d levels below the root" % (len(before), depth))
+    for what, args in [("one more name", ["put", v.source(b"one more\n"), "/split/split 300 new.txt"]),
+                       ("one name removed", ["rm", "/split/" + names[0]])]:
+        with open(v.image, "rb") as f:
+            image_before = f.read()
+        if not v.probe_ok(*args):
+            continue
+        v.sound(what)
+        after, _ = folder_blocks(v.image, record)
+        changed = sum(1 for a, b in zip(before, after) if a != b) + abs(len(after) - len(before))
+        if not 1 <= changed <= 3:
+            fail("%s rewrote %d of the folder's %d index blocks" % (what, changed, len(before)))
+        with open(v.image, "rb") as f:
+            image_after = f.read()
+        cluster = ntfs_checker.Volume(v.image).cluster
+        clusters = sum(1 for at in range(0, len(image_after), cluster)
+                       if image_after[at:at + cluster] != image_before[at:at + cluster])
+        if clusters > 8:
+            fail("%s changed %d clusters of the volume" % (what, clusters))
+        before = after
+    if v.cat("/split/split 300 new.txt") != b"one more\n" or v.cat("/split/" + names[0]) is not None:
+        fail("the last put or rm is not seen by ntfscat")
+    copy = os.path.join(v.work, "swapped.img")
+    shutil.copy(v.image, copy)
+    if not swap_subtrees(copy, record):
+        fail("the top block has no two subnodes to swap")
+    elif not any("outside its parent's range" in fault for fault in ntfs_checker.check(copy)):
+        fail("the checker misses two subtrees swapped")
+
+
 def check_large(v):
     data = os.urandom(100 << 20)
     if v.probe_ok("put", v.source(data), "/large.bin"):
@@ -356,6 +466,8 @@ def main(argv):
     with tempfile.TemporaryDirectory() as work:
         if argv[2] == "many":
             check_many(Volume(probe, make_volume(work, 32 << 20), work))
+        elif argv[2] == "split":
+            check_split(Volume(probe, make_volume(work, 32 << 20), work))
         elif argv[2] == "large":
             check_large(Volume(probe, make_volume(work, 128 << 20), work))
         else:
