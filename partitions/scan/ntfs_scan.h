@@ -40,7 +40,7 @@ struct TNtfsScanState {
   uint8_t* Batch;   // records read together while a fragment grows
   uint32_t BufferSectors;
   TNtfsScanWindow* Window;  // the window showing the scan, nil until made; not in the log
-  TScanSieve* Sieve;  // the sectors of this range read and passed over, or nullptr
+  TScanSieve* Sieve;        // the sectors of this range read and passed over, or nullptr
 };
 
 // Sets up a zeroed state for Disk; false (nothing kept) when memory runs out.
