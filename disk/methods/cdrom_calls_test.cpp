@@ -80,14 +80,18 @@ TEST_F(CdDriverMethod, NoDiscIsNoSizeNorTrackTable) {
   EXPECT_FALSE(CdromReadToc(kDriveE, Toc, QuietReports()));
 }
 
+// The drive check of a test driver whose one CD drive is D:; false for its other calls.
+bool AnsweredDriveCheck(host::TRmRegs& Regs) {
+  if (Regs.AL() != 0x0B) return false;
+  Regs.SetBX(0xADAD);
+  Regs.SetAX(Regs.CX() == kDriveD ? 1 : 0);
+  return true;
+}
+
 // A driver answering the disc information with Lowest..Highest and every track at 00:02:00.
 void AnswerTracks(uint8_t Lowest, uint8_t Highest) {
   host::SetMultiplexHandler(0x15, [Lowest, Highest](host::TRmRegs& Regs, uint8_t*) {
-    if (Regs.AL() == 0x0B) {
-      Regs.SetBX(0xADAD);
-      Regs.SetAX(Regs.CX() == kDriveD ? 1 : 0);
-      return;
-    }
+    if (AnsweredDriveCheck(Regs)) return;
     const uint32_t Header = host::Physical(Regs.ES, Regs.BX());
     const uint32_t Block =
         host::Physical(uint16_t(host::ReadWord(Header + 0x10)), uint16_t(host::ReadWord(Header + 0x0E)));
@@ -130,11 +134,7 @@ struct TStatusReports : TTextReports {
 // status word, for drive D:.
 void AnswerIoctl(bool Carry, uint16_t Status) {
   host::SetMultiplexHandler(0x15, [Carry, Status](host::TRmRegs& Regs, uint8_t*) {
-    if (Regs.AL() == 0x0B) {
-      Regs.SetBX(0xADAD);
-      Regs.SetAX(Regs.CX() == kDriveD ? 1 : 0);
-      return;
-    }
+    if (AnsweredDriveCheck(Regs)) return;
     host::WriteWord(host::Physical(Regs.ES, Regs.BX()) + 3, Status);
     if (Carry) Regs.SetAX(15);
     Regs.SetCarry(Carry);

@@ -52,20 +52,13 @@ def gf_mul(a, b):
     return product
 
 
-def gf_pow(e):
-    v = 1
-    for _ in range(e):
-        v = gf_mul(v, 2)
-    return v
-
-
 def syndromes(word):
-    # H = [1 1 ... 1; alpha^(n-1) ... alpha 1]: both sums are 0 for a code word.
-    n = len(word)
+    # H = [1 1 ... 1; alpha^(n-1) ... alpha 1]: both sums are 0 for a code word. The weighted
+    # sum by Horner's rule: each step multiplies what came before by alpha.
     s0 = s1 = 0
-    for i, v in enumerate(word):
+    for v in word:
         s0 ^= v
-        s1 ^= gf_mul(gf_pow(n - 1 - i), v)
+        s1 = gf_mul(s1, 2) ^ v
     return s0, s1
 
 
