@@ -88,13 +88,19 @@ bool AnsweredDriveCheck(host::TRmRegs& Regs) {
   return true;
 }
 
-// A driver answering the disc information with Lowest..Highest and every track at 00:02:00.
-void AnswerTracks(uint8_t Lowest, uint8_t Highest) {
-  host::SetMultiplexHandler(0x15, [Lowest, Highest](host::TRmRegs& Regs, uint8_t*) {
+// A driver answering the disc information with Lowest..Highest and every track at 00:02:00,
+// but the request for track Refused, which comes back with carry.
+void AnswerTracks(uint8_t Lowest, uint8_t Highest, uint8_t Refused = 0) {
+  host::SetMultiplexHandler(0x15, [Lowest, Highest, Refused](host::TRmRegs& Regs, uint8_t*) {
     if (AnsweredDriveCheck(Regs)) return;
     const uint32_t Header = host::Physical(Regs.ES, Regs.BX());
     const uint32_t Block =
         host::Physical(uint16_t(host::ReadWord(Header + 0x10)), uint16_t(host::ReadWord(Header + 0x0E)));
+    if (host::ReadByte(Block) == 0x0B && Refused != 0 && host::ReadByte(Block + 1) == Refused) {
+      Regs.SetAX(15);
+      Regs.SetCarry(true);
+      return;
+    }
     if (host::ReadByte(Block) == 0x0A) {
       host::WriteByte(Block + 1, Lowest);
       host::WriteByte(Block + 2, Highest);
@@ -175,6 +181,25 @@ TEST_F(CdDriverMethod, RefusedRequestShowsTheFlagsInHexadecimal) {
   ASSERT_TRUE(CdromGetDriveParams(kDriveD, Id, Seen)) << "a drive whose size is refused still opens";
   EXPECT_EQ(Id.Geometry.TotalSectors, 0x40010000u);
   EXPECT_EQ(Seen.Count, 2);
+}
+
+// A track whose request is refused keeps what its descriptor held; the others and the lead-out
+// are filled, and the refusal leaves its flags on the status line.
+TEST_F(CdDriverMethod, ARefusedTrackKeepsItsDescriptor) {
+  SetupDosBuffer(kDefaultBuffer);
+  AnswerTracks(1, 3, 2);
+  TStatusReports Seen;
+  TCdToc Toc = {};
+  Toc.Entries[1].Start = 12345;
+  Toc.Entries[1].Track = 77;
+  ASSERT_TRUE(CdromReadToc(kDriveD, Toc, Seen));
+  EXPECT_EQ(Toc.Entries[0].Track, 1);
+  EXPECT_EQ(Toc.Entries[0].Start, 0u);
+  EXPECT_EQ(Toc.Entries[1].Track, 77);
+  EXPECT_EQ(Toc.Entries[1].Start, 12345u);
+  EXPECT_EQ(Toc.Entries[2].Start, 0u);
+  EXPECT_EQ(Toc.Entries[3].Start, 75u) << "the lead-out at 00:03:00";
+  EXPECT_EQ(Seen.Count, 1);
 }
 
 }  // namespace
