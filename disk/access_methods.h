@@ -40,7 +40,8 @@ bool UnlockLogicalDrive(uint8_t Drive);
 
 // The CD-ROM extension driver (int 2Fh 15xxh); Drive 0 = A:. A sector 40000000h + k is
 // volume descriptor k.
-bool CdromGetDriveParams(uint8_t Drive, TDriveIdentity& Identity);
-bool CdromReadToc(uint8_t Drive, TCdToc& Toc);
+// A request the driver refuses shows its flags on Reports' status line.
+bool CdromGetDriveParams(uint8_t Drive, TDriveIdentity& Identity, TEngineReports& Reports);
+bool CdromReadToc(uint8_t Drive, TCdToc& Toc, TEngineReports& Reports);
 TDiskError CdromTransfer(uint8_t Operation, uint8_t Drive, uint16_t BytesPerSector, uint32_t Sector, uint16_t Count,
                          void* Buffer);

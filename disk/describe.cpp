@@ -107,7 +107,7 @@ bool DescribeDos(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t Find
     Spec.ReportedSectorsPerTrack = Spec.DosParams.SectorsPerTrack;
     Spec.ReportedTotalSectors = Spec.DosParams.TotalSectors;
     Spec.ReportedBytesPerSector = Spec.DosParams.BytesPerSector;
-  } else if ((Access == -1 || Access == 2) && CdromGetDriveParams(Drive, Spec.Identity)) {
+  } else if ((Access == -1 || Access == 2) && CdromGetDriveParams(Drive, Spec.Identity, QuietReports())) {
     Spec.Method = amMscdex;
     ReportedFromIdentity(Spec, Spec.Identity.Geometry.TotalSectors);
   } else {
@@ -115,7 +115,7 @@ bool DescribeDos(TDeviceSpec& Spec, int32_t Access, int32_t Number, int32_t Find
   }
   if (Spec.Method != amMscdex && Access == -1) {
     TDriveIdentity Cd = {};
-    CdromToo = CdromGetDriveParams(Drive, Cd);
+    CdromToo = CdromGetDriveParams(Drive, Cd, QuietReports());
   }
   GeometryFromReported(Spec, true);
   Spec.Unit = Drive;

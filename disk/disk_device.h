@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "disk/disk_errors.h"
+#include "disk/engine_reports.h"
 
 // Transfer operations (the BIOS function numbers).
 constexpr uint8_t xoRead = 2;
@@ -51,8 +52,8 @@ class TDiskDevice {
   // buffer. A drive reads what was asked, since on a failing disk every extra sector costs
   // time and wear.
   virtual bool ReadsAheadFreely() const { return false; }
-  // The CD track table; false for devices without one.
-  virtual bool ReadToc(TCdToc&) { return false; }
+  // The CD track table; false for devices without one. A failed request is told to Reports.
+  virtual bool ReadToc(TCdToc&, TEngineReports&) { return false; }
   // Taken while the disk is open: DOS drives are locked so that DOS lets their sectors be
   // written.
   virtual void Lock() {}

@@ -29,7 +29,7 @@ void ReportError(TDisk& Disk, TDiskError Error) { Disk.Reports->Status(DiskError
 
 TMediaClass DiskMediaClass(const TDisk& Disk) { return Disk.Device != nullptr ? Disk.Device->MediaClass() : mcNone; }
 
-bool ReadCdToc(TDisk& Disk, TCdToc& Toc) { return Disk.Device != nullptr && Disk.Device->ReadToc(Toc); }
+bool ReadCdToc(TDisk& Disk, TCdToc& Toc) { return Disk.Device != nullptr && Disk.Device->ReadToc(Toc, *Disk.Reports); }
 
 TDiskError DispatchTransfer(uint8_t Operation, TDisk& Disk, uint32_t Sector, uint32_t Count, void* Buffer) {
   if (Disk.Device == nullptr) return deInternal;

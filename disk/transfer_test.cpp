@@ -184,7 +184,7 @@ TEST(MethodDevices, AbsentMethodsTheirLargestTransfersAndMediaClasses) {
     }
     EXPECT_EQ(c.Device.MaxTransferBytes(), c.Largest);
     EXPECT_EQ(c.Device.MediaClass(), c.Media);
-    EXPECT_EQ(c.Device.ReadToc(Toc), c.HasToc);
+    EXPECT_EQ(c.Device.ReadToc(Toc, QuietReports()), c.HasToc);
   }
   ResetDosBuffer();
 }

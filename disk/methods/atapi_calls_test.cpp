@@ -77,6 +77,23 @@ TEST_F(AtapiMethod, ReadTenSendsItsPacketAndGetsTheSectors) {
   EXPECT_TRUE(host::AtaPortTrace().empty()) << "a write never reaches the drive";
 }
 
+// Raw with 2352-byte sectors: READ CD of whole sectors, each with its sync and its header (the
+// address of sector 7 + i, 00:02:07 on, mode 1) before the user data.
+TEST_F(AtapiMethod, RawSectorsOfTheirFullSizeComeWithSyncAndHeader) {
+  host::TRecordingStore* Disc = UseDisc();
+  std::vector<uint8_t> Data(2 * 2352);
+  ASSERT_EQ(AtapiRead(xoRead, 0, true, 7, 2, Data.data(), uint32_t(Data.size())), deOk);
+  ASSERT_EQ(host::AtapiPacketTrace().size(), 1u);
+  EXPECT_EQ(host::AtapiPacketTrace()[0], (std::vector<uint8_t>{0xBE, 0, 0, 0, 0, 7, 0, 0, 2, 0xF8, 0, 0}));
+  const std::vector<uint8_t> Sync = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+  for (uint32_t I = 0; I < 2; ++I) {
+    const uint8_t* Sector = Data.data() + I * 2352;
+    EXPECT_TRUE(std::equal(Sync.begin(), Sync.end(), Sector)) << I;
+    EXPECT_EQ(std::vector<uint8_t>(Sector + 12, Sector + 16), (std::vector<uint8_t>{0x00, 0x02, uint8_t(0x07 + I), 1}));
+    EXPECT_TRUE(std::equal(Sector + 16, Sector + 16 + 2048, Disc->Bytes.begin() + (7 + I) * 2048)) << I;
+  }
+}
+
 TEST_F(AtapiMethod, ASixtyFourKibReadOffersABlockLimitThatIsNotZero) {
   host::TRecordingStore* Disc = UseDisc();
   std::vector<uint8_t> Data(32 * 2048);

@@ -42,7 +42,7 @@ bool CdromCheckDrive(uint8_t Drive) {
   return Regs.BX() == 0xADAD && Regs.AX() != 0;
 }
 
-bool CdromIoctlInput(uint8_t Drive, uint8_t* Block, uint16_t Length) {
+bool CdromIoctlInput(uint8_t Drive, uint8_t* Block, uint16_t Length, TEngineReports& Reports) {
   uint8_t Header[kHeaderSize] = {};
   Header[2] = 3;
   Header[0x0E] = uint8_t(DiskDosBuffer.DataOffset), Header[0x0F] = uint8_t(DiskDosBuffer.DataOffset >> 8);
@@ -54,36 +54,41 @@ bool CdromIoctlInput(uint8_t Drive, uint8_t* Block, uint16_t Length) {
   Regs.SetCX(Drive);
   Regs.ES = DiskDosBuffer.ControlSegment;
   Regs.SetBX(DiskDosBuffer.ControlOffset);
-  if (!CallRealModeInt(0x2F, Regs) || (Regs.Flags & rmfCarry) != 0) return false;
+  if (!CallRealModeInt(0x2F, Regs) || (Regs.Flags & rmfCarry) != 0) {
+    TFormatArgs Args;
+    Args.AddLong(Regs.Flags);
+    Reports.Status("%lx", &Args);
+    return false;
+  }
   // The driver was called; whether the device did the request is in the status word.
   const uint8_t* Status = RealModePointer(DiskDosBuffer.ControlSegment, uint16_t(DiskDosBuffer.ControlOffset + 3));
   if (Status == nullptr || (uint16_t(Status[0] | Status[1] << 8) & kStatusError) != 0) return false;
   return CopyFromDiskBuffer(Block, Length);
 }
 
-bool CdromVolumeSize(uint8_t Drive, TDriveIdentity& Identity) {
+bool CdromVolumeSize(uint8_t Drive, TDriveIdentity& Identity, TEngineReports& Reports) {
   uint8_t Block[5] = {0x08};
-  if (!CdromIoctlInput(Drive, Block, sizeof Block)) return false;
+  if (!CdromIoctlInput(Drive, Block, sizeof Block, Reports)) return false;
   SetCdGeometry(Identity, Dword(Block + 1));
   return true;
 }
 
-bool CdromGetDriveParams(uint8_t Drive, TDriveIdentity& Identity) {
+bool CdromGetDriveParams(uint8_t Drive, TDriveIdentity& Identity, TEngineReports& Reports) {
   if (!CdromCheckDrive(Drive)) return false;
-  if (!CdromVolumeSize(Drive, Identity)) SetCdGeometry(Identity, kUnknownSize);
+  if (!CdromVolumeSize(Drive, Identity, Reports)) SetCdGeometry(Identity, kUnknownSize);
   return true;
 }
 
-bool CdromReadToc(uint8_t Drive, TCdToc& Toc) {
+bool CdromReadToc(uint8_t Drive, TCdToc& Toc, TEngineReports& Reports) {
   uint8_t Disc[7] = {0x0A};
-  if (!CdromIoctlInput(Drive, Disc, sizeof Disc)) return false;
+  if (!CdromIoctlInput(Drive, Disc, sizeof Disc, Reports)) return false;
   // The track numbers are the driver's: they must make a table that fits.
   if (Disc[1] < 1 || Disc[1] > Disc[2] || Disc[2] > kMaxTrack) return false;
   Toc.FirstTrack = Disc[1];
   Toc.LastTrack = Disc[2];
   for (uint32_t T = Toc.FirstTrack; T <= Toc.LastTrack; ++T) {
     uint8_t Track[7] = {0x0B, uint8_t(T)};
-    if (!CdromIoctlInput(Drive, Track, sizeof Track)) continue;
+    if (!CdromIoctlInput(Drive, Track, sizeof Track, Reports)) continue;
     TCdTocEntry& E = Toc.Entries[T - Toc.FirstTrack];
     E = {};
     E.AdrControl = Track[6];

@@ -3,6 +3,7 @@
 #include "disk/methods/cdrom_calls.h"
 
 #include <cstring>
+#include <string>
 
 #include "disk/access_methods.h"
 #include "disk/disk_testing.h"
@@ -47,12 +48,12 @@ TEST(CdAddresses, RedBookToLogicalBlocks) {
 TEST_F(CdDriverMethod, SizeTrackTableAndSectors) {
   host::TRecordingStore* Disc = UseDisc(300);
   TDriveIdentity Id;
-  EXPECT_FALSE(CdromGetDriveParams(2, Id)) << "C: is no CD drive";
-  ASSERT_TRUE(CdromGetDriveParams(kDriveE, Id));
+  EXPECT_FALSE(CdromGetDriveParams(2, Id, QuietReports())) << "C: is no CD drive";
+  ASSERT_TRUE(CdromGetDriveParams(kDriveE, Id, QuietReports()));
   EXPECT_EQ(Id.Geometry.TotalSectors, 300u);
   EXPECT_EQ(Id.Geometry.BytesPerSector, 2048);
   TCdToc Toc = {};
-  ASSERT_TRUE(CdromReadToc(kDriveE, Toc));
+  ASSERT_TRUE(CdromReadToc(kDriveE, Toc, QuietReports()));
   EXPECT_EQ(Toc.FirstTrack, 1);
   EXPECT_EQ(Toc.LastTrack, 1);
   EXPECT_EQ(Toc.Entries[0].Start, 0u);
@@ -73,23 +74,33 @@ TEST_F(CdDriverMethod, NoDiscIsNoSizeNorTrackTable) {
   host::InstallCdDriver();
   SetupDosBuffer(kDefaultBuffer);
   TDriveIdentity Id;
-  ASSERT_TRUE(CdromGetDriveParams(kDriveE, Id)) << "the drive is there";
+  ASSERT_TRUE(CdromGetDriveParams(kDriveE, Id, QuietReports())) << "the drive is there";
   EXPECT_EQ(Id.Geometry.TotalSectors, 0x40010000u) << "the size the driver could not give";
   TCdToc Toc = {};
-  EXPECT_FALSE(CdromReadToc(kDriveE, Toc));
+  EXPECT_FALSE(CdromReadToc(kDriveE, Toc, QuietReports()));
 }
 
-// A driver answering the disc information with Lowest..Highest and every track at 00:02:00.
-void AnswerTracks(uint8_t Lowest, uint8_t Highest) {
-  host::SetMultiplexHandler(0x15, [Lowest, Highest](host::TRmRegs& Regs, uint8_t*) {
-    if (Regs.AL() == 0x0B) {
-      Regs.SetBX(0xADAD);
-      Regs.SetAX(Regs.CX() == kDriveD ? 1 : 0);
-      return;
-    }
+// The drive check of a test driver whose one CD drive is D:; false for its other calls.
+bool AnsweredDriveCheck(host::TRmRegs& Regs) {
+  if (Regs.AL() != 0x0B) return false;
+  Regs.SetBX(0xADAD);
+  Regs.SetAX(Regs.CX() == kDriveD ? 1 : 0);
+  return true;
+}
+
+// A driver answering the disc information with Lowest..Highest and every track at 00:02:00,
+// but the request for track Refused, which comes back with carry.
+void AnswerTracks(uint8_t Lowest, uint8_t Highest, uint8_t Refused = 0) {
+  host::SetMultiplexHandler(0x15, [Lowest, Highest, Refused](host::TRmRegs& Regs, uint8_t*) {
+    if (AnsweredDriveCheck(Regs)) return;
     const uint32_t Header = host::Physical(Regs.ES, Regs.BX());
     const uint32_t Block =
         host::Physical(uint16_t(host::ReadWord(Header + 0x10)), uint16_t(host::ReadWord(Header + 0x0E)));
+    if (host::ReadByte(Block) == 0x0B && Refused != 0 && host::ReadByte(Block + 1) == Refused) {
+      Regs.SetAX(15);
+      Regs.SetCarry(true);
+      return;
+    }
     if (host::ReadByte(Block) == 0x0A) {
       host::WriteByte(Block + 1, Lowest);
       host::WriteByte(Block + 2, Highest);
@@ -111,11 +122,84 @@ TEST_F(CdDriverMethod, TrackNumbersThatMakeNoTableAreRefused) {
   for (const auto& c : kCases) {
     AnswerTracks(c.Lowest, c.Highest);
     TCdToc Toc = {};
-    EXPECT_EQ(CdromReadToc(kDriveD, Toc), c.Ok) << int(c.Lowest) << "-" << int(c.Highest);
+    EXPECT_EQ(CdromReadToc(kDriveD, Toc, QuietReports()), c.Ok) << int(c.Lowest) << "-" << int(c.Highest);
     if (c.Ok) {
       EXPECT_EQ(Toc.Entries[c.Highest - c.Lowest + 1].Start, uint32_t(75)) << "the lead-out at 00:03:00";
     }
   }
+}
+
+// Reports that keep the last status text.
+struct TStatusReports : TTextReports {
+  std::string Text;
+  int Count = 0;
+  void StatusText(const char* Line) override { Text = Line, ++Count; }
+};
+
+// A driver whose IOCTL input request comes back with Carry, or with an error in the request's
+// status word, for drive D:.
+void AnswerIoctl(bool Carry, uint16_t Status) {
+  host::SetMultiplexHandler(0x15, [Carry, Status](host::TRmRegs& Regs, uint8_t*) {
+    if (AnsweredDriveCheck(Regs)) return;
+    host::WriteWord(host::Physical(Regs.ES, Regs.BX()) + 3, Status);
+    if (Carry) Regs.SetAX(15);
+    Regs.SetCarry(Carry);
+  });
+}
+
+// A refused request fails quietly but for the returned flags in hexadecimal on the status line;
+// a device error in the status word is a failure too, with no flags to show.
+TEST_F(CdDriverMethod, RefusedRequestShowsTheFlagsInHexadecimal) {
+  SetupDosBuffer(kDefaultBuffer);
+  const struct {
+    bool Carry;
+    uint16_t Status;
+    bool Ok;
+  } kCases[] = {{true, 0x0100, false}, {false, 0x8102, false}, {false, 0x0100, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "carry " << c.Carry << " status " << std::hex << c.Status);
+    AnswerIoctl(c.Carry, c.Status);
+    TStatusReports Seen;
+    uint8_t Block[5] = {0x08};
+    EXPECT_EQ(CdromIoctlInput(kDriveD, Block, sizeof Block, Seen), c.Ok);
+    if (!c.Carry) {
+      EXPECT_EQ(Seen.Count, 0) << Seen.Text;
+      continue;
+    }
+    ASSERT_EQ(Seen.Count, 1);
+    ASSERT_FALSE(Seen.Text.empty());
+    EXPECT_EQ(Seen.Text.find_first_not_of("0123456789abcdef"), std::string::npos) << Seen.Text;
+    EXPECT_EQ(std::stoul(Seen.Text, nullptr, 16) & 1, 1u) << "the carry flag is in the text";
+  }
+  // Through the whole table read: the disc information request is the one refused.
+  AnswerIoctl(true, 0x0100);
+  TStatusReports Seen;
+  TCdToc Toc = {};
+  EXPECT_FALSE(CdromReadToc(kDriveD, Toc, Seen));
+  EXPECT_EQ(Seen.Count, 1);
+  TDriveIdentity Id;
+  ASSERT_TRUE(CdromGetDriveParams(kDriveD, Id, Seen)) << "a drive whose size is refused still opens";
+  EXPECT_EQ(Id.Geometry.TotalSectors, 0x40010000u);
+  EXPECT_EQ(Seen.Count, 2);
+}
+
+// A track whose request is refused keeps what its descriptor held; the others and the lead-out
+// are filled, and the refusal leaves its flags on the status line.
+TEST_F(CdDriverMethod, ARefusedTrackKeepsItsDescriptor) {
+  SetupDosBuffer(kDefaultBuffer);
+  AnswerTracks(1, 3, 2);
+  TStatusReports Seen;
+  TCdToc Toc = {};
+  Toc.Entries[1].Start = 12345;
+  Toc.Entries[1].Track = 77;
+  ASSERT_TRUE(CdromReadToc(kDriveD, Toc, Seen));
+  EXPECT_EQ(Toc.Entries[0].Track, 1);
+  EXPECT_EQ(Toc.Entries[0].Start, 0u);
+  EXPECT_EQ(Toc.Entries[1].Track, 77);
+  EXPECT_EQ(Toc.Entries[1].Start, 12345u);
+  EXPECT_EQ(Toc.Entries[2].Start, 0u);
+  EXPECT_EQ(Toc.Entries[3].Start, 75u) << "the lead-out at 00:03:00";
+  EXPECT_EQ(Seen.Count, 1);
 }
 
 }  // namespace

@@ -33,4 +33,4 @@ TDiskError TCdDriverDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_
 }
 
 uint32_t TCdDriverDevice::MaxTransferBytes() const { return DiskDosBuffer.DataSize; }
-bool TCdDriverDevice::ReadToc(TCdToc& Toc) { return CdromReadToc(Drive, Toc); }
+bool TCdDriverDevice::ReadToc(TCdToc& Toc, TEngineReports& Reports) { return CdromReadToc(Drive, Toc, Reports); }

@@ -31,7 +31,7 @@ class TAtapiDevice : public TDiskDevice {
   TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
   uint32_t MaxTransferBytes() const override { return 255u * BytesPerSector; }
   TMediaClass MediaClass() const override { return mcOptical; }
-  bool ReadToc(TCdToc& Toc) override;
+  bool ReadToc(TCdToc& Toc, TEngineReports& Reports) override;
 
  private:
   int32_t Position;
@@ -83,7 +83,7 @@ class TCdDriverDevice : public TDiskDevice {
   TDiskError Transfer(uint8_t Operation, uint32_t Sector, uint32_t Count, void* Buffer) override;
   uint32_t MaxTransferBytes() const override;
   TMediaClass MediaClass() const override { return mcOptical; }
-  bool ReadToc(TCdToc& Toc) override;
+  bool ReadToc(TCdToc& Toc, TEngineReports& Reports) override;
 
  private:
   uint8_t Drive;

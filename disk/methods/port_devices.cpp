@@ -19,4 +19,4 @@ TDiskError TAtapiDevice::Transfer(uint8_t Operation, uint32_t Sector, uint32_t C
   return AtapiRead(Operation, Position, Raw, Sector, uint16_t(Count), Buffer, Count * BytesPerSector);
 }
 
-bool TAtapiDevice::ReadToc(TCdToc& Toc) { return AtapiReadToc(Position, Toc); }
+bool TAtapiDevice::ReadToc(TCdToc& Toc, TEngineReports&) { return AtapiReadToc(Position, Toc); }

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
+#include "host/devices/cd_sector_code.h"
+
 namespace host {
 namespace {
 
 constexpr uint32_t kCdSector = 2048;
-constexpr uint32_t kRawSector = 2352;
+constexpr uint32_t kRawSector = kRawCdSector;
 
 // Sense keys and additional sense codes.
 constexpr uint8_t skNotReady = 2, skMediumError = 3, skHardwareError = 4, skIllegalRequest = 5, skUnitAttention = 6;
@@ -37,13 +39,14 @@ uint32_t PerCdSector(const TStore& disc) {
 uint8_t Bcd(uint32_t v) { return uint8_t((v / 10) << 4 | v % 10); }
 
 // A mode 1 sector as the disc holds it: sync, header (the address in minutes, seconds and
-// frames, BCD), the user data; the EDC and ECC bytes are left zero.
+// frames, BCD), the user data, then its EDC and ECC bytes.
 void PutRawSector(uint8_t* raw, uint32_t lba, const uint8_t* data) {
   std::fill(raw, raw + kRawSector, uint8_t(0));
   std::fill(raw + 1, raw + 11, uint8_t(0xFF));
   const uint32_t f = lba + 150;
   raw[12] = Bcd(f / 4500), raw[13] = Bcd(f / 75 % 60), raw[14] = Bcd(f % 75), raw[15] = 1;
   std::copy(data, data + kCdSector, raw + 16);
+  PutCdSectorCode(raw);
 }
 
 TPacketReply CheckOf(TAtapiState& state, TSectorOutcome outcome) {

@@ -10,6 +10,7 @@
 //   diskprobe [HOST OPTIONS] find DEVICE KIND [FIRST LAST]
 //   diskprobe [HOST OPTIONS] copy DEVICE FIRST COUNT DEST | copy DEVICE FIRST COUNT --to IMAGE2 START
 //   diskprobe [HOST OPTIONS] toc DEVICE                 a CD's tracks: "track N START", "lead-out START"
+//   diskprobe [HOST OPTIONS] readraw DEVICE FIRST COUNT whole 2352-byte sectors of an ATAPI drive's CD
 //
 // DEVICE is a device as the configuration file names one ("B80" the first BIOS hard disk,
 // "B0" the first floppy, "DC" the DOS drive C:, "A00" or "A0" the primary master and "A31" or
@@ -185,12 +186,13 @@ int Run(const std::vector<char*>& Args) {
   const std::string Command = N > 1 ? Args[1] : "";
   const bool Editor = IsEditorProbeCommand(Command) && N >= 4;
   const bool Known = Editor || (Command == "describe" && N == 3) || (Command == "read" && N == 5) ||
-                     (Command == "write" && N == 4) || (Command == "enum" && N == 2) || (Command == "toc" && N == 3);
+                     (Command == "write" && N == 4) || (Command == "enum" && N == 2) || (Command == "toc" && N == 3) ||
+                     (Command == "readraw" && N == 5);
   if (!Known)
     return Fail(
         "usage: diskprobe [HOST OPTIONS] describe DEVICE | read DEVICE FIRST COUNT | write DEVICE FIRST < DATA | enum "
         "| "
-        "toc DEVICE");
+        "toc DEVICE | readraw DEVICE FIRST COUNT");
   uint32_t First = 0, Count = 0;
   if (!Editor && N >= 4 && !ParseNumber(Args[3], First)) return Fail("FIRST is not a sector number");
   if (!Editor && N == 5 && !ParseNumber(Args[4], Count)) return Fail("COUNT is not a number of sectors");
@@ -202,13 +204,19 @@ int Run(const std::vector<char*>& Args) {
   TDeviceSpec Spec;
   int Code = 0;
   if (!DescribeArgument(Args[2], Spec, Code)) return Code;
+  if (Command == "readraw") {
+    // As the Select drive dialog's raw CD option opens the drive.
+    if (Spec.Method != amAtapi) return Fail("raw CD sectors come only from an ATAPI drive");
+    Spec.CheckBoxValues |= doRawCd;
+    Spec.Geometry.BytesPerSector = 2352;
+  }
   TDisk* Disk = OpenDisk(Spec, TDiskSettings{}, ScreenReports());
   if (Disk == nullptr) return Fail("not enough memory for the disk");
   if (Command == "search") Code = SearchDisk(*Disk, Args);
   else if (Command == "find") Code = FindSectors(*Disk, Args);
   else if (Command == "copy") Code = CopySectors(*Disk, Args);
   else if (Command == "describe") Code = Describe(*Disk);
-  else if (Command == "read") Code = Read(*Disk, First, Count);
+  else if (Command == "read" || Command == "readraw") Code = Read(*Disk, First, Count);
   else if (Command == "toc") Code = Toc(*Disk);
   else Code = Write(*Disk, First);
   FreeDisk(Disk);

@@ -2,8 +2,12 @@
 # diskprobe on a CD drive of the virtual PC (--cdrom=), through the CD-ROM driver's letter (DD)
 # and through packet commands (A0): the track table equal to what xorriso -toc reports, the
 # primary descriptor at sector 16, reads equal to dd's, writes refused; for a disc of 4 MiB and more and for one below.
+# Raw sectors through packet commands (readraw A0) carry the sync, the header with their
+# address, the user data, the EDC and the P and Q parity, as a checker written from ECMA-130
+# recomputes them.
 set -u
 probe=$(realpath "$1")
+checker=$(dirname "$(realpath "$0")")/cd_raw_check.py
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 failures=0
@@ -55,6 +59,29 @@ for iso in big small; do
   done
   dd if="$image" bs=2048 skip=20 count=1 status=none | cmp -s - "$work/data" && fail "$iso: the disc was written"
 done
+
+image=$work/big.iso
+sectors=$(($(stat -c %s "$image") / 2048))
+# The system area (zeros), the descriptors, the file's data and the disc's last sectors.
+for range in "0 20" "20 30" "$((sectors - 30)) 30"; do
+  read -r first count <<<"$range"
+  run --cdrom="$image" readraw A0 "$first" "$count"
+  [ "$status" -eq 0 ] || fail "readraw $first $count: exit $status $(cat "$work/err")"
+  [ "$(stat -c %s "$work/out")" -eq $((count * 2352)) ] || fail "readraw $first $count: $(stat -c %s "$work/out") bytes"
+  python3 "$checker" "$work/out" "$image" "$first" >"$work/check" ||
+    fail "readraw $first $count: $(head -5 "$work/check")"
+done
+# The checker itself sees one byte of the data or of the parity changed.
+run --cdrom="$image" readraw A0 16 1
+for offset in 100 2300; do
+  cp "$work/out" "$work/bad"
+  byte=$(od -An -tu1 -j "$offset" -N1 "$work/out")
+  printf "\\x$(printf %02x $((byte ^ 0xFF)))" | dd of="$work/bad" bs=1 seek="$offset" conv=notrunc status=none
+  python3 "$checker" "$work/bad" "$image" 16 >/dev/null && fail "the checker took a changed byte at $offset"
+done
+# Only the packet drive gives raw sectors; the CD-ROM driver's letter is refused.
+run --cdrom="$image" readraw DD 16 1
+[ "$status" -eq 2 ] && grep -q "ATAPI" "$work/err" || fail "readraw DD: exit $status $(cat "$work/err")"
 
 run --cdrom="$work/small.iso" enum
 grep -q "^DD	$(($(stat -c %s "$work/small.iso") / 2048))	2048	" "$work/out" || fail "enum: $(cat "$work/out")"
