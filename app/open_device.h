@@ -54,7 +54,7 @@ void OpenFilesWindow(TMainWindow& Main);
 void OpenFatVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy);
 void OpenNtfsVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy);
 // Scans over First..Last (-1: no range preset) and opens the chosen volume.
-void ScanForFatVolumes(TMainWindow& Main, int32_t First, int32_t Last);
+void ScanForFatVolumes(TMainWindow& Main, int64_t First, int64_t Last);
 void ScanForNtfsVolumes(TMainWindow& Main, int32_t First, int32_t Last, bool FromScan);
 void RunPartitionsDialog(TMainWindow& Main);
 // The volume the Partitions dialog chose with Command: at the boot sector Value (2032h-2035h,

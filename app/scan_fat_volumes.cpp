@@ -17,7 +17,7 @@ constexpr uint32_t BootBytes = 512;
 
 }  // namespace
 
-void ScanForFatVolumes(TMainWindow& Main, int32_t First, int32_t Last) {
+void ScanForFatVolumes(TMainWindow& Main, int64_t First, int64_t Last) {
   if (Main.Disk == nullptr || Main.Partitions == nullptr) return;
   TPartitionInfo& Info = *Main.Partitions;
   if (!RunFatVolumeScan(Info, First, Last)) return;
