@@ -185,6 +185,21 @@ TEST_F(FatParamsTest, DifferingFirstSectorsOfTheCopiesAskWhichToUse) {
   EXPECT_EQ(G.FatCopyOption, fcSecondFat);
 }
 
+TEST_F(FatParamsTest, DetectionOnFat12ReadsTheFirstCopyWithoutATest) {
+  TFatImage Image(ftFat12, 2000);
+  Image.PutEntries(Image.RootData(), {fattest::ShortEntry("README  TXT", daArchive, 0, 0)});
+  Mount(Image);
+  TScriptedUi Ui;
+  Ui.Edits.push_back([](TFatGeometry& X) { X.FatCopyOption = fcDetectFat; });
+  Ui.CopyChoice = fcSecondFat;
+  bool Offer = false;
+  TFatGeometry G = Fs->Geometry;
+  EXPECT_TRUE(CheckFatParams(*Disk, G, Offer, Ui));
+  EXPECT_EQ(Ui.CopyTests, 0);
+  EXPECT_EQ(G.FatCopyOption, fcFirstFat);
+  EXPECT_EQ(Ui.Messages, std::vector<int>{});
+}
+
 TEST_F(FatParamsTest, TheCopyTestProposesTheCopyWithFewerBadSectors) {
   const int32_t Highest = int32_t(5000 + 1);
   struct TCase {
