@@ -194,5 +194,8 @@ TFatFs* ConfirmFatParams(TDisk& Disk, const TFatGeometry& Geometry, bool& OfferD
   TFatGeometry G = Geometry;
   if (!CheckFatParams(Disk, G, OfferDetection, Ui)) return nullptr;
   if (!SameFatGeometry(G, Geometry)) G.Primary = G.Backup = 0;
-  return OpenFatFs(Disk, G);
+  TFatFs* Fs = OpenFatFs(Disk, G);
+  // Without memory for the volume the user still chose no detection: no scan may follow.
+  if (Fs == nullptr) OfferDetection = false;
+  return Fs;
 }
