@@ -58,7 +58,7 @@ void OpenNtfsVolumeAt(TMainWindow& Main, uint32_t Sector, bool Copy);
 // the user asks for detection instead. FromScan as OpenNtfsVolume takes it.
 void OpenNtfsVolumeFrom(TMainWindow& Main, const TNtfsBootParams& Params, bool FromScan);
 // Scans over First..Last (-1: no range preset) and opens the chosen volume.
-void ScanForFatVolumes(TMainWindow& Main, int32_t First, int32_t Last);
+void ScanForFatVolumes(TMainWindow& Main, int64_t First, int64_t Last);
 void ScanForNtfsVolumes(TMainWindow& Main, int32_t First, int32_t Last, bool FromScan);
 void RunPartitionsDialog(TMainWindow& Main);
 // The volume the Partitions dialog chose with Command: at the boot sector Value (2032h-2035h,

@@ -2,6 +2,7 @@
 // before and whose parameters its item keeps.
 #include <cstdint>
 
+#include "app/dialogs/fat_params.h"
 #include "app/dialogs/partitions_dialog.h"
 #include "app/main_commands.h"
 #include "app/main_window.h"
@@ -29,7 +30,9 @@ void OpenListedVolume(TMainWindow& Main, uint32_t Command, uint32_t Value) {
     if (V.FsKind == ovNtfs) {
       OpenNtfsVolumeFrom(Main, *static_cast<const TNtfsBootParams*>(V.Parameters), true);
     } else {
-      OpenFatVolume(Main, OpenFatFs(*Main.Disk, *static_cast<const TFatGeometry*>(V.Parameters)));
+      // The kept values are confirmed again; no detection is offered, as no scan would follow it.
+      bool Offer = false;
+      OpenFatVolume(Main, EditFatParams(*Main.Disk, *static_cast<const TFatGeometry*>(V.Parameters), Offer));
     }
     return;
   }

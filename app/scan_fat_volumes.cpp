@@ -4,6 +4,7 @@
 #include "app/dialogs/fat_params.h"
 #include "app/dialogs/fat_scan_dialog.h"
 #include "app/fat_candidate_geometry.h"
+#include "app/main_commands.h"
 #include "app/main_window.h"
 #include "app/open_device.h"
 #include "app/volumes/fat_volume_commands.h"
@@ -17,8 +18,12 @@ constexpr uint32_t BootBytes = 512;
 
 }  // namespace
 
-void ScanForFatVolumes(TMainWindow& Main, int32_t First, int32_t Last) {
+void ScanForFatVolumes(TMainWindow& Main, int64_t First, int64_t Last) {
   if (Main.Disk == nullptr || Main.Partitions == nullptr) return;
+  if (Main.FilesWindow != nullptr && !Main.FilesWindow->Valid(cmdLeaveObject)) return;
+  if (Main.EditorWindow != nullptr && !Main.EditorWindow->Valid(cmdLeaveObject)) return;
+  // The volume found replaces the open one: the user agrees before the scan starts.
+  if (!CloseVolume(Main, true)) return;
   TPartitionInfo& Info = *Main.Partitions;
   if (!RunFatVolumeScan(Info, First, Last)) return;
   const TFatCandidate& Candidate = Info.FatScan->Candidates[Info.FatScan->Selected];

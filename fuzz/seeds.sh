@@ -3,8 +3,8 @@
 #
 #     fuzz/seeds.sh TARGET FIXTURES OUTDIR [REPLAY]
 #
-# fat_volume: the part of each FAT volume that holds its boot sector, FATs, root and first
-# clusters. ntfs_*: records, runlists, attribute lists, index blocks, compressed units or the
+# fat_volume, fat_params: the part of each FAT volume that holds its boot sector, FATs, root and
+# first clusters. ntfs_*: records, runlists, attribute lists, index blocks, compressed units or the
 # volume start of each NTFS volume of FIXTURES, and of a small volume made here with mkntfs
 # (exits 77 without it). partition, dos_drives and boot_views: the tables and boot sectors of
 # every image. saved_tables: the saved configuration of every partitioned image. cd_toc: track
@@ -203,7 +203,7 @@ PY
 }
 
 case $target in
-  fat_volume) fat_seeds ;;
+  fat_volume | fat_params) fat_seeds ;;
   fat_scan) fat_scan_seeds ;;
   editor_search) editor_search_seeds ;;
   saved_tables) saved_tables_seeds ;;

@@ -10,6 +10,8 @@
 
 struct TDisk;
 struct TFatFs;
+class TDialog;
+class TFormatArgs;
 class TView;
 
 // The dialog's FAT copy option "detect": resolved before the volume is opened.
@@ -27,13 +29,35 @@ class TFatParamsUi : public TParamsQuestions {
                           int32_t HighestCluster, int32_t& Option, int32_t& Check) = 0;
 };
 
+// The program's answers: the "Open FAT volume" dialog and its message boxes. Init makes the
+// dialog (false when it cannot be made); the dialog goes with the object.
+class TScreenFatParamsUi : public TFatParamsUi {
+ public:
+  TScreenFatParamsUi() = default;
+  TScreenFatParamsUi(const TScreenFatParamsUi&) = delete;
+  TScreenFatParamsUi& operator=(const TScreenFatParamsUi&) = delete;
+  ~TScreenFatParamsUi() override;
+  bool Init();
+  bool EditValues(TFatGeometry& G) override;
+  void Report(int Message, const TFormatArgs* Args) override;
+  int32_t AskProblem(int Message, bool CanContinue, int ChoicesMessage, bool OfferDetection) override;
+  void TestCopies(TDisk& Disk, uint32_t FirstFatSector, uint32_t SectorsPerFat, uint32_t FatCount, bool IsFat32,
+                  int32_t HighestCluster, int32_t& Option, int32_t& Check) override;
+
+ private:
+  TDialog* Dialog = nullptr;
+};
+
 // The checks of the edited values, dialog pass after dialog pass. True with G ready to open;
 // false for no volume: OfferDetection is cleared on Cancel or a start outside the device and
 // left set when the user chose automatic detection.
 bool CheckFatParams(TDisk& Disk, TFatGeometry& G, bool& OfferDetection, TFatParamsUi& Ui);
 
-// The dialog, the checks and the volume: the new file system, or nullptr (see CheckFatParams).
-// Geometry is not changed.
+// The checks under Ui and the volume they allow: the new file system, or nullptr (see
+// CheckFatParams). Geometry is not changed; values the user or the checks changed no longer
+// count as the boot sector's own.
+TFatFs* ConfirmFatParams(TDisk& Disk, const TFatGeometry& Geometry, bool& OfferDetection, TFatParamsUi& Ui);
+// ConfirmFatParams with the "Open FAT volume" dialog and the program's message boxes.
 TFatFs* EditFatParams(TDisk& Disk, const TFatGeometry& Geometry, bool& OfferDetection);
 
 // A problem box: 1 automatic detection chosen, 0 go on, -1 back to the dialog. Choices is a

@@ -6,6 +6,7 @@
 #include "app/dialogs/fat_params.h"
 #include "disk/disk.h"
 #include "disk/sector_io.h"
+#include "fs/fat/fat_fs.h"
 #include "fs/fat/fat_folder_start.h"
 #include "fs/fat/fat_plausible.h"
 
@@ -169,4 +170,14 @@ bool CheckFatParams(TDisk& Disk, TFatGeometry& G, bool& OfferDetection, TFatPara
   }
   delete[] Buffer;
   return End == ceOpen;
+}
+
+TFatFs* ConfirmFatParams(TDisk& Disk, const TFatGeometry& Geometry, bool& OfferDetection, TFatParamsUi& Ui) {
+  TFatGeometry G = Geometry;
+  if (!CheckFatParams(Disk, G, OfferDetection, Ui)) return nullptr;
+  if (!SameFatGeometry(G, Geometry)) G.Primary = G.Backup = 0;
+  TFatFs* Fs = OpenFatFs(Disk, G);
+  // Without memory for the volume the user still chose no detection: no scan may follow.
+  if (Fs == nullptr) OfferDetection = false;
+  return Fs;
 }

@@ -4,7 +4,6 @@
 #include "app/dialogs/fat_params.h"
 #include "app/dialogs/params_question.h"
 #include "disk/disk.h"
-#include "fs/fat/fat_fs.h"
 #include "platform/base_object.h"
 #include "platform/text/format_args.h"
 #include "platform/text/messages.h"
@@ -139,28 +138,37 @@ class TFatParamsDialog : public TDialog {
   }
 };
 
-class TScreenFatParamsUi : public TFatParamsUi {
- public:
-  TDialog* Dialog = nullptr;
-
-  bool EditValues(TFatGeometry& G) override {
-    uint8_t Record[RecordBytes];
-    LoadRecord(G, Record);
-    if (RunDialog(Dialog, Record) != cmdOk) return false;
-    StoreRecord(Record, G);
-    return true;
-  }
-  void Report(int Message, const TFormatArgs* Args) override { MessageBox(nullptr, Msg(Message), Args, mbError); }
-  int32_t AskProblem(int Message, bool CanContinue, int ChoicesMessage, bool OfferDetection) override {
-    return AskFatParamsProblem(Msg(Message), CanContinue, ChoicesMessage, OfferDetection);
-  }
-  void TestCopies(TDisk& Disk, uint32_t First, uint32_t PerFat, uint32_t Count, bool IsFat32, int32_t Highest,
-                  int32_t& Option, int32_t& Check) override {
-    TestFatCopies(nullptr, Disk, First, PerFat, Count, IsFat32, Highest, Option, Check);
-  }
-};
-
 }  // namespace
+
+TScreenFatParamsUi::~TScreenFatParamsUi() {
+  if (Dialog != nullptr) DisposeView(Dialog);
+}
+
+bool TScreenFatParamsUi::Init() {
+  if (Dialog == nullptr) Dialog = NewObject<TFatParamsDialog>();
+  return Dialog != nullptr;
+}
+
+bool TScreenFatParamsUi::EditValues(TFatGeometry& G) {
+  uint8_t Record[RecordBytes];
+  LoadRecord(G, Record);
+  if (Dialog == nullptr || RunDialog(Dialog, Record) != cmdOk) return false;
+  StoreRecord(Record, G);
+  return true;
+}
+
+void TScreenFatParamsUi::Report(int Message, const TFormatArgs* Args) {
+  MessageBox(nullptr, Msg(Message), Args, mbError);
+}
+
+int32_t TScreenFatParamsUi::AskProblem(int Message, bool CanContinue, int ChoicesMessage, bool OfferDetection) {
+  return AskFatParamsProblem(Msg(Message), CanContinue, ChoicesMessage, OfferDetection);
+}
+
+void TScreenFatParamsUi::TestCopies(TDisk& Disk, uint32_t First, uint32_t PerFat, uint32_t Count, bool IsFat32,
+                                    int32_t Highest, int32_t& Option, int32_t& Check) {
+  TestFatCopies(nullptr, Disk, First, PerFat, Count, IsFat32, Highest, Option, Check);
+}
 
 int32_t AskFatParamsProblem(const char* Text, bool CanContinue, int ChoicesMessage, bool OfferDetection) {
   return AskParamsQuestion(Text, CanContinue, ChoicesMessage != 0 ? Msg(ChoicesMessage) : nullptr, OfferDetection,
@@ -169,17 +177,9 @@ int32_t AskFatParamsProblem(const char* Text, bool CanContinue, int ChoicesMessa
 
 TFatFs* EditFatParams(TDisk& Disk, const TFatGeometry& Geometry, bool& OfferDetection) {
   TScreenFatParamsUi Ui;
-  Ui.Dialog = NewObject<TFatParamsDialog>();
-  if (Ui.Dialog == nullptr) {
+  if (!Ui.Init()) {
     OfferDetection = false;
     return nullptr;
   }
-  TFatGeometry G = Geometry;
-  TFatFs* Fs = nullptr;
-  if (CheckFatParams(Disk, G, OfferDetection, Ui)) {
-    if (!SameFatGeometry(G, Geometry)) G.Primary = G.Backup = 0;
-    Fs = OpenFatFs(Disk, G);
-  }
-  DisposeView(Ui.Dialog);
-  return Fs;
+  return ConfirmFatParams(Disk, Geometry, OfferDetection, Ui);
 }

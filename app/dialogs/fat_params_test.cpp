@@ -7,43 +7,13 @@
 #include <functional>
 #include <vector>
 
-#include "app/dialogs/fat_params.h"
+#include "app/dialogs/fat_params_testing.h"
 #include "fs/fat/fat_disk_testing.h"
 
 namespace {
 
+using fatparamstest::TScriptedUi;
 using fattest::TFatImage;
-
-// Answers as a test scripts them: each dialog pass applies the next edit (none left: Cancel).
-class TScriptedUi : public TFatParamsUi {
- public:
-  std::deque<std::function<void(TFatGeometry&)>> Edits;
-  std::deque<int32_t> Answers;  // of the problem boxes; none left: -1
-  std::vector<int> Messages;    // every box shown, problems included
-  int Passes = 0;
-  int CopyTests = 0;
-  int32_t CopyChoice = fcFirstFat;
-
-  bool EditValues(TFatGeometry& G) override {
-    Passes++;
-    if (Edits.empty()) return false;
-    Edits.front()(G);
-    Edits.pop_front();
-    return true;
-  }
-  void Report(int Message, const TFormatArgs*) override { Messages.push_back(Message); }
-  int32_t AskProblem(int Message, bool, int, bool) override {
-    Messages.push_back(Message);
-    if (Answers.empty()) return -1;
-    const int32_t A = Answers.front();
-    Answers.pop_front();
-    return A;
-  }
-  void TestCopies(TDisk&, uint32_t, uint32_t, uint32_t, bool, int32_t, int32_t& Option, int32_t&) override {
-    CopyTests++;
-    Option = CopyChoice;
-  }
-};
 
 // A FAT16 volume with a file in its root and a chain that fills its first FAT sectors.
 TFatImage SmallFat16() {
@@ -213,6 +183,21 @@ TEST_F(FatParamsTest, DifferingFirstSectorsOfTheCopiesAskWhichToUse) {
   EXPECT_TRUE(CheckFatParams(*Disk, G, Offer, Ui));
   EXPECT_EQ(Ui.CopyTests, 1);
   EXPECT_EQ(G.FatCopyOption, fcSecondFat);
+}
+
+TEST_F(FatParamsTest, DetectionOnFat12ReadsTheFirstCopyWithoutATest) {
+  TFatImage Image(ftFat12, 2000);
+  Image.PutEntries(Image.RootData(), {fattest::ShortEntry("README  TXT", daArchive, 0, 0)});
+  Mount(Image);
+  TScriptedUi Ui;
+  Ui.Edits.push_back([](TFatGeometry& X) { X.FatCopyOption = fcDetectFat; });
+  Ui.CopyChoice = fcSecondFat;
+  bool Offer = false;
+  TFatGeometry G = Fs->Geometry;
+  EXPECT_TRUE(CheckFatParams(*Disk, G, Offer, Ui));
+  EXPECT_EQ(Ui.CopyTests, 0);
+  EXPECT_EQ(G.FatCopyOption, fcFirstFat);
+  EXPECT_EQ(Ui.Messages, std::vector<int>{});
 }
 
 TEST_F(FatParamsTest, TheCopyTestProposesTheCopyWithFewerBadSectors) {

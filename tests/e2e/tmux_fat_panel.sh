@@ -34,6 +34,8 @@ t send-keys -t main C-o
 expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
 t send-keys -t main -l 'D:\fat32.img'
 t send-keys -t main Enter
+expect_screen main "Open FAT volume" "the boot sector's values wait for confirmation"
+t send-keys -t main M-o
 expect_row 2 'Name +Size +Last modified +Cluster' "the panel's header"
 expect_row 3 '\[\.\.\]' "the parent row first"
 expect_row 4 'DOCS +\[Folder\] 14\.11\.2023 22:13 +3' "the folder row"

@@ -20,6 +20,8 @@ t send-keys -t main C-o
 expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
 t send-keys -t main -l 'D:\fat32.img'
 t send-keys -t main Enter
+expect_screen main "Open FAT volume" "the boot sector's values wait for confirmation"
+t send-keys -t main M-o
 expect_screen main "DOCS" "the panel's rows"
 t send-keys -t main Down
 t send-keys -t main C-u
