@@ -19,6 +19,8 @@ t send-keys -t main C-o
 expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
 t send-keys -t main -l 'D:\map.img'
 t send-keys -t main Enter
+expect_screen main "Open FAT volume" "the boot sector's values wait for confirmation"
+t send-keys -t main M-o
 expect_screen main "View: FAT directory" "the volume opens on its root"
 
 t send-keys -t main M-m
