@@ -90,15 +90,7 @@ class TWriteObjDialog : public TDialog {
     if (Event.Kind != ekCommand) return;
     const uintptr_t From = Event.Message.Info;
     if (Event.Message.Command == cmdChoiceChanged && From == uintptr_t(Modes)) ShowRange();
-    if (Event.Message.Command == cmdChooseRange) {
-      PickRangeIntoInputs(*Disk, Inputs);
-      MarkHandled(Event);
-      return;
-    }
-    if (Event.Message.Command != cmdInputChanged) return;
-    for (int32_t I = 0; I < 3; ++I) {
-      if (From == uintptr_t(Inputs[I])) KeepRangeInStep(Inputs, I);
-    }
+    HandleRangeInputs(*this, Event, *Disk, Inputs);
   }
 
   bool Valid(uint32_t Command) override {
@@ -157,6 +149,20 @@ bool IsSourceImage(const char* Path, const char* SourceImage) {
 }
 
 }  // namespace
+
+bool HandleRangeInputs(TView& Owner, TEventRecord& Event, TDisk& Disk, TValueInput* const Inputs[3]) {
+  if (Event.Kind != ekCommand) return false;
+  if (Event.Message.Command == cmdChooseRange) {
+    PickRangeIntoInputs(Disk, Inputs);
+    Owner.MarkHandled(Event);
+    return true;
+  }
+  if (Event.Message.Command != cmdInputChanged) return false;
+  for (int32_t I = 0; I < 3; ++I) {
+    if (Event.Message.Info == uintptr_t(Inputs[I])) KeepRangeInStep(Inputs, I);
+  }
+  return true;
+}
 
 bool ReadRangeInputs(TView* Owner, TValueInput* const Inputs[3], const TDisk& Disk, uint32_t& First, uint32_t& Count) {
   First = 0, Count = 0;

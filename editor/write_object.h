@@ -10,6 +10,7 @@
 class TDialog;
 class TValueInput;
 class TView;
+struct TEventRecord;
 
 // The image file the open disk was read from (a DOS path; empty for a device): a file target
 // that is this image is refused. The main window sets it when it opens a disk.
@@ -35,6 +36,10 @@ TDialog* BuildWriteObjDialog(TDisk& Disk, uint32_t ModeMask);
 // 2) was edited: a count sets the last sector, first and last set the count; a first beyond the
 // last moves the last to it; what does not parse gives 0.
 void KeepRangeInStep(TValueInput* const Inputs[3], int32_t Changed);
+// The range inputs' share of a dialog's events: "Partition..." (cmdChooseRange) fills them from
+// a picked partition and is handled; an edit of one keeps the three in step. True for either
+// command, so that the dialog can follow with what depends on the range.
+bool HandleRangeInputs(TView& Owner, TEventRecord& Event, TDisk& Disk, TValueInput* const Inputs[3]);
 // The first sector and count of those inputs when both parse and the range lies on Disk; else
 // the error box of the disk's sector range (owned by Owner) and false.
 bool ReadRangeInputs(TView* Owner, TValueInput* const Inputs[3], const TDisk& Disk, uint32_t& First, uint32_t& Count);

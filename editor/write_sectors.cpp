@@ -131,24 +131,19 @@ class TWriteSectorsDialog : public TDialog {
   void HandleEvent(TEventRecord& Event) override {
     TDialog::HandleEvent(Event);
     if (Event.Kind != ekCommand) return;
+    if (HandleRangeInputs(*this, Event, *Disk, Inputs)) return ApplyOptions();
     const uintptr_t From = Event.Message.Info;
     switch (Event.Message.Command) {
-      case cmdChooseRange: PickRangeIntoInputs(*Disk, Inputs); break;
       case cmdBrowse: Browse(); break;
       case cmdChoiceChanged:
         // Hex values again: the file is let go.
         if (From == uintptr_t(Sources) && Sources->Value == skHex) File->Close();
         if (From != uintptr_t(Sources) && From != uintptr_t(Options)) return;
         break;
-      case cmdInputChanged:
-        for (int32_t I = 0; I < 3; ++I) {
-          if (From == uintptr_t(Inputs[I])) KeepRangeInStep(Inputs, I);
-        }
-        break;
       default: return;
     }
     ApplyOptions();
-    if (Event.Message.Command != cmdInputChanged) MarkHandled(Event);
+    MarkHandled(Event);
   }
 
   bool Valid(uint32_t Command) override {

@@ -66,17 +66,7 @@ class TWriteDiskDialog : public TDialog {
 
   void HandleEvent(TEventRecord& Event) override {
     TDialog::HandleEvent(Event);
-    if (Event.Kind != ekCommand) return;
-    const uintptr_t From = Event.Message.Info;
-    if (Event.Message.Command == cmdChooseRange) {
-      PickRangeIntoInputs(*Disk, Inputs);
-      MarkHandled(Event);
-      return;
-    }
-    if (Event.Message.Command != cmdInputChanged) return;
-    for (int32_t I = 0; I < 3; ++I) {
-      if (From == uintptr_t(Inputs[I])) KeepRangeInStep(Inputs, I);
-    }
+    HandleRangeInputs(*this, Event, *Disk, Inputs);
   }
 
   // The range must lie on the target; fewer sectors than the data needs only when the user
