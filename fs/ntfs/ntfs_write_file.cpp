@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "disk/disk.h"
+#include "disk/engine_reports.h"
 #include "fs/fs_errors.h"
 #include "fs/ntfs/ntfs_attr.h"
 #include "fs/ntfs/ntfs_bytes.h"
@@ -175,7 +177,13 @@ int32_t AddFileName(TNtfsFile& File, TNtfsFile& Parent, uint32_t Length, uint8_t
   int32_t Index = -1;
   int32_t Error = AddResidentAttr(File, atFileName, nullptr, 0, Value, 0x42 + 2 * Length, Index);
   if (Error != 0) return Error;
-  return AddIndexEntry(Parent, File, Index, Times);
+  Error = AddIndexEntry(Parent, File, Index, Times);
+  // The folder's index is as it was; the user may keep the file all the same, listed in no
+  // folder and reached through its MFT record only (a check of the volume lists it again).
+  TDisk* Disk = File.Fs != nullptr ? File.Fs->Disk : nullptr;
+  if (Error != 0 && Disk != nullptr && Disk->Reports != nullptr && Disk->Reports->Ask(qnAddFileName, nullptr) == anYes)
+    return 0;
+  return Error;
 }
 
 int32_t AddEmptyData(TNtfsFile& File) {

@@ -242,6 +242,61 @@ TEST_P(NtfsWriteFiles, AFailedMoveIntoABlockKeepsTheRoot) {
   EXPECT_GT(Added, 2);
 }
 
+// A name its folder cannot take (no cluster left for the index's first block) is asked about:
+// No, the default, gives the error; Yes keeps the name in the file's record only. The folder's
+// index is as it was either way.
+TEST_P(NtfsWriteFiles, ANameTheFolderCannotTakeIsAskedAbout) {
+  TNtfsFile Root{}, Folder{};
+  ASSERT_EQ(OpenNtfsFile(Root, *Fs, 5), 0);
+  const std::vector<uint16_t> Name = Units("full");
+  ASSERT_EQ(CreateFolder(Root, Name.data(), uint32_t(Name.size()), Folder), 0);
+  for (;;) {
+    int32_t Start = 0, Count = INT32_MAX;
+    if (FindFreeClusters(*Fs->Bitmap, Start, Count, ffFromStart) != 0) break;
+    ASSERT_EQ(SetBitmapRange(*Fs->Bitmap, Start, Count, true), 0);
+  }
+  int32_t Last = 0;
+  for (const TAnswer Answer : {anNo, anYes}) {
+    SCOPED_TRACE(Answer == anYes ? "yes" : "no");
+    Reports.Answers[qnAddFileName] = Answer;
+    Reports.Questions.clear();
+    for (int32_t Added = 0; Added < 100; Added++) {
+      const std::vector<uint16_t> n = Units(std::string(Answer == anYes ? "kept " : "refused ") +
+                                            "a rather long name to fill the root " + std::to_string(Added));
+      TNtfsFile File{};
+      InitNtfsFile(File, Fs, Disk, 60 + Added, -1,
+                   static_cast<uint8_t*>(AllocZeroBlock(int32_t(Fs->BytesPerMftRecord))), Fs->BytesPerMftRecord, false);
+      InitNewFileRecord(File.RecordBuffer, *Fs, 60 + Added, 1);
+      ASSERT_EQ(AddExtRecord(File, File.RecordNumber), 0);
+      const std::vector<uint8_t> Before = Device.Sectors;
+      const int32_t Error = AddFileName(File, Folder, uint32_t(n.size()), 0, n.data(), nullptr);
+      FreeNtfsFile(File);
+      if (Reports.Questions.empty()) {
+        ASSERT_EQ(Error, 0);
+        continue;
+      }
+      EXPECT_EQ(Reports.Questions, std::vector<TQuestion>{qnAddFileName});
+      EXPECT_EQ(Error, Answer == anYes ? 0 : fseNoSpace);
+      EXPECT_TRUE(Device.Sectors == Before);
+      if (Answer == anNo) Last = Added;
+      break;
+    }
+    ASSERT_FALSE(Reports.Questions.empty());
+  }
+  // The names listed before the first refused one are all still found.
+  EXPECT_GT(Last, 0);
+  TNtfsFile Again{};
+  ASSERT_EQ(OpenNtfsFile(Again, *Fs, Folder.RecordNumber), 0);
+  for (int32_t i = 0; i < Last; i++) {
+    const std::vector<uint16_t> n = Units("refused a rather long name to fill the root " + std::to_string(i));
+    int32_t Found = 0;
+    EXPECT_GE(FindNtfsName(Again, n.data(), uint32_t(n.size()), Found), 0) << i;
+  }
+  FreeNtfsFile(Again);
+  FreeNtfsFile(Folder);
+  FreeNtfsFile(Root);
+}
+
 // Deleting a file its folder no longer lists still frees its clusters and record; a rebuild
 // lists a file the index lost.
 TEST_P(NtfsWriteFiles, DeletionAndRebuildWithoutTheEntry) {
