@@ -11,6 +11,7 @@
 #include "partitions/partition_tests.h"
 #include "partitions/scan/ntfs_record_checks.h"
 #include "partitions/scan/ntfs_scan_parts.h"
+#include "partitions/scan/ntfs_scan_progress.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ void GrowFragment(TNtfsScanState& State, TGrowing& G, uint32_t Sector, bool Forw
   const uint32_t Bytes = r * Bps;
   const uint32_t PerBatch = NtfsScanRecordMax / Bytes ? NtfsScanRecordMax / Bytes : 1;
   uint64_t Position = Sector;  // forward: the next record; backward: the end of the next batch
+  TProgressShown Shown(Disk.Reports);
   while (true) {
     uint64_t From = Position;
     uint32_t n = PerBatch;
@@ -136,6 +138,8 @@ void GrowFragment(TNtfsScanState& State, TGrowing& G, uint32_t Sector, bool Forw
       if (n > Position / r) n = uint32_t(Position / r);
       From = Position - uint64_t(n) * r;
     }
+    if (Forward && Shown.Reports != nullptr)
+      ReportFragmentRead(*Shown.Reports, State.Fragments->Count, G.F.Count), Shown.Any = true;
     ReadSectors(Disk, uint32_t(From), 0, State.Batch, n * Bytes);
     for (uint32_t k = 0; k < n; k++) {
       const uint32_t i = Forward ? k : n - 1 - k;
@@ -252,6 +256,8 @@ int32_t BuildFragment(TNtfsScanState& State, int32_t FirstMft, uint32_t Sector, 
 
 void ExploreMftArea(TNtfsScanState& State, int32_t FirstMft, uint32_t RecordSectors, uint32_t Sector, uint32_t Span) {
   TFragmentTable& Table = *State.Fragments;
+  // The walk's texts (fragments read, sectors left) go when it ends.
+  TProgressShown Shown(State.Disk->Reports);
   uint32_t Size = 0;
   bool New = false;
   uint64_t t = RecordSectors, Low = 0, High = uint64_t(Sector) + RecordSectors;
@@ -284,6 +290,7 @@ void ExploreMftArea(TNtfsScanState& State, int32_t FirstMft, uint32_t RecordSect
       High = End > High ? End : High + t;
     } else {
       if (High >= Goal) break;
+      if (Shown.Reports != nullptr) ReportFragmentNotFound(*Shown.Reports, Goal - High), Shown.Any = true;
       High += t;
     }
   }

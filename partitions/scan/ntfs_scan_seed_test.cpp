@@ -112,6 +112,16 @@ TEST(NtfsScanSeedImage, APartitionsBackupBootSectorLeadsToItsMft) {
   const int32_t Mft = FindFragmentAt(*State.Fragments, 147456 + 4 * 8);
   ASSERT_GE(Mft, 0);
   EXPECT_EQ(State.Fragments->Items[Mft].FirstMft, 0);
+  // The walk through the MFT area says what it reads and, past the fragment, what is left.
+  auto Shown = [&](int Message) {
+    const std::string Text = Msg(Message), Start = Text.substr(0, Text.find('%'));
+    for (const std::string& T : Recorder.ProgressTexts)
+      if (T.rfind(Start, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(Shown(401));  // "Wait... Reading MFT fragment #%ld: %ld"
+  EXPECT_TRUE(Shown(402));  // "Wait... MFT fragment not found %lu"
+  EXPECT_EQ(Recorder.ProgressTexts.back(), "(end)");
   FreePartitionInfo(Info);
   FreeNtfsScanState(State);
   FreeDisk(Disk);
