@@ -139,7 +139,9 @@ TCheckEnd CheckPass(TDisk& Disk, TFatGeometry& G, bool& Offer, TFatParamsUi& Ui,
       !FirstFatSectorsAgree(Disk, G, Highest, Buffer))
     G.FatCopyOption = fcDetectFat;
   if (G.FatCopyOption == fcDetectFat) {
-    if (G.FatType == ftFat12) {
+    // The test rates the disk's sectors from the first FAT on: with volume sectors of another
+    // size they are not the FATs' sectors, so such a volume reads its first copy, as FAT12 does.
+    if (G.FatType == ftFat12 || G.BytesPerSector != Disk.Geometry.BytesPerSector) {
       G.FatCopyOption = fcFirstFat;
     } else {
       Ui.TestCopies(Disk, G.StartSector + G.ReservedSectors, G.SectorsPerFat, G.FatCount, IsFat32, Highest,

@@ -200,6 +200,23 @@ TEST_F(FatParamsTest, DetectionOnFat12ReadsTheFirstCopyWithoutATest) {
   EXPECT_EQ(Ui.Messages, std::vector<int>{});
 }
 
+// The copy test counts the disk's sectors: a volume whose sectors are larger than the disk's
+// reads its first copy untested instead of rating sectors that are not the FATs'.
+TEST_F(FatParamsTest, DetectionOnLargerSectorsThanTheDisksReadsTheFirstCopyWithoutATest) {
+  TFatImage Image(ftFat16, 5000, 1024);
+  Image.PutEntries(Image.RootData(), {fattest::ShortEntry("README  TXT", daArchive, 0, 0)});
+  Mount(Image);
+  ASSERT_EQ(Fs->Geometry.BytesPerSector, 1024);
+  TScriptedUi Ui;
+  Ui.Edits.push_back([](TFatGeometry& X) { X.FatCopyOption = fcDetectFat; });
+  Ui.CopyChoice = fcSecondFat;
+  bool Offer = false;
+  TFatGeometry G = Fs->Geometry;
+  EXPECT_TRUE(CheckFatParams(*Disk, G, Offer, Ui));
+  EXPECT_EQ(Ui.CopyTests, 0);
+  EXPECT_EQ(G.FatCopyOption, fcFirstFat);
+}
+
 TEST_F(FatParamsTest, TheCopyTestProposesTheCopyWithFewerBadSectors) {
   const int32_t Highest = int32_t(5000 + 1);
   struct TCase {
