@@ -11,25 +11,18 @@
 # device to read (default B80; bench/ata_read.sh gives A0, the same disk on the ATA ports).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-probe=${1:-}
-if [ -z "$probe" ]; then
-  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSALVAGE_TESTS=OFF >/dev/null
-  cmake --build build-bench --target diskprobe -j 3 >/dev/null
-  probe=build-bench/diskprobe
-fi
-probe=$(realpath "$probe")
+. bench/timing.sh
+probe=$(bench_probe "${1:-}" diskprobe)
 mib=${BENCH_MIB:-1024}
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/bios-read-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-{ openssl enc -aes-128-ctr -nosalt -K 00000000000000000000000000000001 -iv 0 </dev/zero 2>/dev/null || true; } |
-  head -c $((mib * 1048576)) >"$work/disk.img"
+random_image "$work/disk.img" "$mib" 00000000000000000000000000000001
 sectors=$((mib * 2048))
 spec=${BENCH_SPEC:-B80}
 cat "$work/disk.img" >/dev/null  # into the page cache
 
 runs=5
-. bench/timing.sh
 
 "$probe" --disk="$work/disk.img" read "$spec" 0 "$sectors" | cmp -s - "$work/disk.img" ||
   { echo "diskprobe read other bytes" >&2; exit 1; }

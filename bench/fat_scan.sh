@@ -9,21 +9,15 @@
 # goes (default: a temporary folder); BENCH_MIB its size in MiB (default 2048).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-probe=${1:-}
-if [ -z "$probe" ]; then
-  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSALVAGE_TESTS=OFF >/dev/null
-  cmake --build build-bench --target scanprobe -j 3 >/dev/null
-  probe=build-bench/scanprobe
-fi
-probe=$(realpath "$probe")
+. bench/timing.sh
+probe=$(bench_probe "${1:-}" scanprobe)
 mib=${BENCH_MIB:-2048}
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/fat-scan-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # Pseudo-random bytes from a fixed key, and a filled FAT32 volume at 1 GiB, so that the scan
 # has a candidate to evaluate.
-{ openssl enc -aes-128-ctr -nosalt -K 00000000000000000000000000000001 -iv 0 </dev/zero 2>/dev/null || true; } |
-  head -c $((mib * 1048576)) >"$work/disk.img"
+random_image "$work/disk.img" "$mib" 00000000000000000000000000000001
 export MTOOLS_SKIP_CHECK=1
 truncate -s 64M "$work/vol.img"
 mkfs.fat -F 32 -s 1 -n BENCH "$work/vol.img" >/dev/null
@@ -35,7 +29,6 @@ dd if="$work/vol.img" of="$work/disk.img" bs=1M seek=$((mib / 2)) conv=notrunc s
 cat "$work/disk.img" >/dev/null  # into the page cache
 
 runs=3
-. bench/timing.sh
 "$probe" "$work/disk.img" fat | grep -q "^FAT32	$((mib / 2 * 2048))	" || { echo "the scan missed the volume" >&2; exit 1; }
 
 cat_time=$(best cat "$work/disk.img")

@@ -10,19 +10,13 @@
 # goes (default: a temporary folder); BENCH_MIB its size in MiB (default 2048).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-probe=${1:-}
-if [ -z "$probe" ]; then
-  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSALVAGE_TESTS=OFF >/dev/null
-  cmake --build build-bench --target scanprobe -j 3 >/dev/null
-  probe=build-bench/scanprobe
-fi
-probe=$(realpath "$probe")
+. bench/timing.sh
+probe=$(bench_probe "${1:-}" scanprobe)
 mib=${BENCH_MIB:-2048}
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/ntfs-scan-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-{ openssl enc -aes-128-ctr -nosalt -K 00000000000000000000000000000002 -iv 0 </dev/zero 2>/dev/null || true; } |
-  head -c $((mib * 1048576)) >"$work/disk.img"
+random_image "$work/disk.img" "$mib" 00000000000000000000000000000002
 start=$((mib * 1024 + 1001))
 truncate -s $((50000 * 512)) "$work/ntfs.part"
 mkntfs -q -F -Q -c 4096 -s 512 -p "$start" -L BENCH "$work/ntfs.part" >/dev/null 2>&1
@@ -30,7 +24,6 @@ dd if="$work/ntfs.part" of="$work/disk.img" bs=512 seek="$start" conv=notrunc st
 cat "$work/disk.img" >/dev/null  # into the page cache
 
 runs=3
-. bench/timing.sh
 
 "$probe" "$work/disk.img" ntfs | grep -q "^NTFS	$start	" || { echo "the scan missed the volume at $start" >&2; exit 1; }
 cat_time=$(best cat "$work/disk.img")
