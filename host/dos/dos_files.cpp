@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/cpu/memory.h"
@@ -15,6 +16,7 @@
 #include "host/dos/dos_errors.h"
 #include "host/dos/dos_paths.h"
 #include "host/dos/dos_times.h"
+#include "host/read_ahead.h"
 #include "host/stores/machine_disks.h"
 
 namespace host {
@@ -37,6 +39,10 @@ struct TOpenFile {
   // (a duplicate), nor across a transfer through the store.
   int64_t Known = -1;
   bool Shared = false;
+  // A plain file read in order is read ahead (made at its first read, given back at the close;
+  // a duplicate shares the position and reads without it).
+  enum : uint8_t { fkUnknown, fkPlain, fkOther } Kind = fkUnknown;
+  TReadAhead* Ahead = nullptr;
   // Times set through 5701h/5705h are set again at the close, so that writes after them do
   // not move them (DOS keeps them the same way).
   bool WriteTimeSet = false, AccessTimeSet = false;
@@ -103,6 +109,7 @@ void AdoptHostFile(int fd, bool plain, uint8_t access, TStore* store, uint16_t h
   TOpenFile& f = Table[handle];
   f = {};
   f.Fd = fd;
+  if (plain) f.Kind = TOpenFile::fkPlain;
   f.Access = access;
   f.Store = store;
 }
@@ -118,7 +125,7 @@ uint16_t OpenHostFile(const TDosPath& path, uint8_t access, bool create, bool tr
   }
   // A new file is a plain one: its open has nothing to wait for.
   if (create) flags = (flags & ~O_NONBLOCK) | O_CREAT | O_EXCL;
-  if (truncate) flags |= O_TRUNC;
+  if (truncate) flags |= O_TRUNC, NoteHostFileWrite();
   const int fd = create ? MakeDosFile(path, flags) : open(path.Host.c_str(), flags, 0666);
   if (fd < 0) {
     if (create && errno == EEXIST) return deFileExists;
@@ -154,6 +161,13 @@ bool OpenExactFile(const std::string& dos, uint16_t handle, TDosPath& path, uint
   }
   AdoptHostFile(fd, S_ISREG(path.Info.st_mode), 0, store, handle);
   return true;
+}
+
+// Closes F's descriptor, its reading ahead first; 0 or -1 with errno as close gives.
+int CloseDescriptor(TOpenFile& f) {
+  delete f.Ahead;
+  f.Ahead = nullptr;
+  return close(f.Fd);
 }
 
 // The file's position: the one kept, else lseek's (then kept).
@@ -286,7 +300,7 @@ void SetTimes(const TOpenFile& f) {
 
 void ResetDosFiles(uint16_t handles, bool devicesWritable) {
   for (TOpenFile& f : Table) {
-    if (f.Fd >= 0) close(f.Fd);
+    if (f.Fd >= 0) CloseDescriptor(f);
   }
   Table.assign(handles < kFirstFileHandle ? kFirstFileHandle : handles, TOpenFile{});
   SystemFiles = kDefaultSystemFiles;
@@ -364,12 +378,32 @@ void ServeCloseFile(TRmRegs& regs) {
   TOpenFile* f = FileOf(regs.BX());
   if (!f) return DosFail(regs, deInvalidHandle);
   if (f->WriteTimeSet || f->AccessTimeSet) SetTimes(*f);
-  const int result = close(f->Fd);
+  const int result = CloseDescriptor(*f);
   const int error = errno;
   *f = {};
   if (result != 0 && error != EINTR) return DosFail(regs, DosErrorFromErrno(error, TDosOp::Write));
   DosSucceed(regs);
 }
+
+namespace {
+
+// A read of a plain file at its known position: through its reading ahead, the descriptor's
+// position then set where the read ended, as read would have left it.
+void ReadAhead(TRmRegs& regs, TOpenFile& f, uint8_t* target, uint32_t want) {
+  const int64_t at = f.Known;
+  const ssize_t n = f.Ahead->ReadAt(target, want, uint64_t(at));
+  if (n < 0) {
+    f.Known = -1;
+    return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Read));
+  }
+  f.Known = -1;
+  if (lseek(f.Fd, off_t(at + n), SEEK_SET) < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Read));
+  f.Known = at + n;
+  regs.SetAX(uint16_t(n));
+  DosSucceed(regs);
+}
+
+}  // namespace
 
 void ServeReadFile(TRmRegs& regs) {
   TOpenFile* f = FileOf(regs.BX());
@@ -386,6 +420,14 @@ void ServeReadFile(TRmRegs& regs) {
     if (const uint16_t error = ReadThroughStore(*f, target, want, got)) return DosFail(regs, error);
     regs.SetAX(uint16_t(got));
     return DosSucceed(regs);
+  }
+  if (f->Kind == TOpenFile::fkUnknown) {
+    struct stat info;
+    f->Kind = fstat(f->Fd, &info) == 0 && S_ISREG(info.st_mode) ? TOpenFile::fkPlain : TOpenFile::fkOther;
+  }
+  if (f->Kind == TOpenFile::fkPlain && !f->Shared && f->Known >= 0 && want > 0) {
+    if (f->Ahead == nullptr) f->Ahead = new (std::nothrow) TReadAhead(f->Fd);
+    if (f->Ahead != nullptr) return ReadAhead(regs, *f, target, want);
   }
   while (got < want) {
     const ssize_t n = read(f->Fd, target + got, want - got);
@@ -409,6 +451,7 @@ void ServeWriteFile(TRmRegs& regs) {
   if (regs.CX() == 0) {
     // CX = 0 sets the end of the file at the position, shorter or longer; a disk keeps its size.
     if (f->Store) return DosFail(regs, deAccessDenied);
+    NoteHostFileWrite();
     if (ftruncate(f->Fd, off_t(Position(*f))) != 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Write));
     regs.SetAX(0);
     return DosSucceed(regs);
@@ -429,6 +472,7 @@ void ServeWriteFile(TRmRegs& regs) {
     regs.SetAX(uint16_t(put));
     return DosSucceed(regs);
   }
+  if (want > 0) NoteHostFileWrite();
   while (put < want) {
     const ssize_t n = write(f->Fd, source + put, want - put);
     if (n < 0 && errno == EINTR) continue;
@@ -509,8 +553,9 @@ void Duplicate(TRmRegs& regs, uint16_t target) {
   // The two descriptors share one file position: neither may keep its own.
   f->Shared = true;
   f->Known = -1;
-  const TOpenFile copy = *f;
-  if (Table[target].Fd >= 0) close(Table[target].Fd);
+  TOpenFile copy = *f;
+  copy.Ahead = nullptr;
+  if (Table[target].Fd >= 0) CloseDescriptor(Table[target]);
   Table[target] = copy;
   Table[target].Fd = fd;
   regs.SetAX(target);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <new>
 
 namespace host {
 namespace {
@@ -57,9 +60,13 @@ TSectorOutcome OutcomeFromErrno(int error, bool write) {
 }
 
 TFileStore::TFileStore(int fd, uint64_t bytes, uint32_t sectorSize, bool readOnly)
-    : Fd(fd), Bytes(bytes), Size(sectorSize), Count((bytes + sectorSize - 1) / sectorSize), IsReadOnly(readOnly) {}
+    : Fd(fd), Bytes(bytes), Size(sectorSize), Count((bytes + sectorSize - 1) / sectorSize), IsReadOnly(readOnly) {
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) Ahead.reset(new (std::nothrow) TReadAhead(fd));
+}
 
 TFileStore::~TFileStore() {
+  Ahead.reset();  // its reads in flight finish before the descriptor goes
   if (Fd >= 0) close(Fd);
 }
 
@@ -73,7 +80,7 @@ TStoreResult TFileStore::Read(uint64_t lba, uint32_t count, uint8_t* buffer) {
   const uint32_t inside = SectorsInStore(*this, lba, count, buffer, result);
   if (inside == 0) return result;
   const size_t wanted = BytesInFile(lba, inside);
-  const ssize_t got = ReadAt(Fd, buffer, wanted, lba * Size);
+  const ssize_t got = Ahead ? Ahead->ReadAt(buffer, wanted, lba * Size) : ReadAt(Fd, buffer, wanted, lba * Size);
   if (got >= 0) {
     // The part after the end of the file (a partial last sector, a file cut since) is zeros.
     std::memset(buffer + got, 0, size_t(inside) * Size - size_t(got));
@@ -97,6 +104,7 @@ TStoreResult TFileStore::Write(uint64_t lba, uint32_t count, const uint8_t* data
   if (IsReadOnly) return WriteProtectedResult(lba, count);
   TStoreResult result;
   const uint32_t inside = SectorsInStore(*this, lba, count, nullptr, result);
+  if (inside > 0) NoteHostFileWrite();
   if (inside == 0 || WriteAt(Fd, data, BytesInFile(lba, inside), lba * Size)) return result;
   std::vector<TSectorFailure> failures;
   for (uint32_t i = 0; i < inside; ++i) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "host/read_ahead.h"
 #include "host/stores/store.h"
 
 namespace host {
@@ -11,7 +13,8 @@ namespace host {
 // sectors the last sector is partial: it reads with zeros after the end of the file, and a
 // write keeps only its part inside the file, so the file never changes size. When the host
 // fails a transfer, the sectors are tried one by one, so that the result names the ones
-// that failed.
+// that failed. A plain file is read ahead while it is read in order (host/read_ahead.h); a
+// block device reads only what is asked.
 class TFileStore : public TStore {
  public:
   // Takes Fd over: the store closes it.
@@ -36,6 +39,7 @@ class TFileStore : public TStore {
   uint32_t Size;
   uint64_t Count;
   bool IsReadOnly;
+  std::unique_ptr<TReadAhead> Ahead;  // plain files only
 };
 
 // How a host error of a read or a write shows as a sector outcome.
