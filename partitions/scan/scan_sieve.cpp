@@ -22,6 +22,7 @@ void ForgetAfterWrites(TScanSieve& Sieve, const TDisk& Disk) {
   if (Sieve.Stretched != nullptr) {
     const uint64_t Stretches = WordsFor((Sieve.Count + Sieve.StretchSectors - 1) / Sieve.StretchSectors);
     for (uint64_t i = 0; i < Stretches; i++) Sieve.Stretched[i] = 0;
+    Sieve.NextStretch = 0;
   }
   Sieve.WriteCount = Disk.WriteCount;
 }
@@ -113,27 +114,38 @@ bool PrepareStretches(TScanSieve& Sieve, const TDisk& Disk, TSieveTest Test) {
 
 }  // namespace
 
+namespace {
+
+// Reads stretch K (unless it was read) and notes the kinds of its sectors.
+void ReadStretch(TScanSieve& Sieve, TDisk& Disk, uint64_t K) {
+  if ((Sieve.Stretched[K / kWordBits] >> (K % kWordBits) & 1) != 0) return;
+  Sieve.Stretched[K / kWordBits] |= uint64_t(1) << (K % kWordBits);
+  const uint32_t Bytes = Disk.Geometry.BytesPerSector;
+  const uint64_t At = K * Sieve.StretchSectors;
+  const uint64_t N = Sieve.Count - At < Sieve.StretchSectors ? Sieve.Count - At : Sieve.StretchSectors;
+  // A stretch that fails leaves its sectors to the scan's own reads, with their retries.
+  if (ReadSectors(Disk, uint32_t(Sieve.First + At), 0, Sieve.Stretch, uint32_t(N * Bytes)) != deOk) return;
+  for (uint64_t i = 0; i < N; i++) {
+    const TSectorKind Kind = Sieve.Test(Sieve.Stretch + size_t(i) * Bytes, Bytes);
+    if (Kind == skUnknown) continue;
+    uint64_t* Bits = Kind == skPassed ? Sieve.Passed : Sieve.Within;
+    Bits[(At + i) / kWordBits] |= uint64_t(1) << ((At + i) % kWordBits);
+  }
+}
+
+}  // namespace
+
 void ReadSieveAhead(TScanSieve& Sieve, TDisk& Disk, uint64_t First, uint64_t Count, TSieveTest Test) {
   ForgetAfterWrites(Sieve, Disk);
   if (Count == 0 || First < Sieve.First || First - Sieve.First >= Sieve.Count) return;
   if (!PrepareStretches(Sieve, Disk, Test)) return;
-  const uint32_t Bytes = Disk.Geometry.BytesPerSector;
   const uint64_t From = (First - Sieve.First) / Sieve.StretchSectors;
   uint64_t To = (First - Sieve.First + Count - 1) / Sieve.StretchSectors;
   const uint64_t Last = (Sieve.Count - 1) / Sieve.StretchSectors;
   if (To > Last) To = Last;
-  for (uint64_t k = From; k <= To; k++) {
-    if ((Sieve.Stretched[k / kWordBits] >> (k % kWordBits) & 1) != 0) continue;
-    Sieve.Stretched[k / kWordBits] |= uint64_t(1) << (k % kWordBits);
-    const uint64_t At = k * Sieve.StretchSectors;
-    const uint64_t N = Sieve.Count - At < Sieve.StretchSectors ? Sieve.Count - At : Sieve.StretchSectors;
-    // A stretch that fails leaves its sectors to the scan's own reads, with their retries.
-    if (ReadSectors(Disk, uint32_t(Sieve.First + At), 0, Sieve.Stretch, uint32_t(N * Bytes)) != deOk) continue;
-    for (uint64_t i = 0; i < N; i++) {
-      const TSectorKind Kind = Test(Sieve.Stretch + size_t(i) * Bytes, Bytes);
-      if (Kind == skUnknown) continue;
-      uint64_t* Bits = Kind == skPassed ? Sieve.Passed : Sieve.Within;
-      Bits[(At + i) / kWordBits] |= uint64_t(1) << ((At + i) % kWordBits);
-    }
-  }
+  // The next stretches in order first, so that the range is read as one run however the passes
+  // jump; then the block's own, if the run has not reached them yet.
+  const uint64_t Until = Sieve.NextStretch + kSieveStretchesPerCall;
+  while (Sieve.NextStretch <= Last && Sieve.NextStretch < Until) ReadStretch(Sieve, Disk, Sieve.NextStretch++);
+  for (uint64_t k = From; k <= To; k++) ReadStretch(Sieve, Disk, k);
 }

@@ -15,6 +15,8 @@
 constexpr uint64_t kSieveMaxSectors = uint64_t(1) << 28;
 // Bytes of the stretches a sieve reads ahead on a device that reads ahead freely.
 constexpr uint32_t kSieveStretchBytes = 1 << 20;
+// Stretches a call reads in order besides a block's own: a scan step stays short.
+constexpr uint32_t kSieveStretchesPerCall = 4;
 
 enum TSectorKind : uint8_t {
   skUnknown = 0,  // not read yet, or a sector the scan looks into
@@ -35,8 +37,9 @@ struct TScanSieve {
   // range in long stretches, each once, and testing every sector of them.
   TSieveTest Test;  // nullptr: no reading ahead
   uint32_t StretchSectors;
-  uint64_t* Stretched;  // a bit per stretch: read ahead already
-  uint8_t* Stretch;     // one stretch
+  uint64_t* Stretched;   // a bit per stretch: read ahead already
+  uint64_t NextStretch;  // every stretch before it was read ahead (or failed)
+  uint8_t* Stretch;      // one stretch
 };
 
 // A sieve for the sectors from First to Last of Disk (cut to the disk and to kSieveMaxSectors);
@@ -51,7 +54,9 @@ TSectorKind SieveSectorKind(TScanSieve& Sieve, const TDisk& Disk, uint64_t Secto
 // every one is.
 uint64_t SkipPassedSectors(TScanSieve& Sieve, const TDisk& Disk, uint64_t First, uint64_t End);
 // On a device that reads ahead freely, reads the stretches holding the Count sectors from
-// First that were not read yet, and notes the kind Test gives every sector of them.
-// Nothing on other devices (a drive reads the blocks the scan asks for, in its order), or
-// when memory runs out.
+// First that were not read yet, and notes the kind Test gives every sector of them. Each call
+// also reads the next kSieveStretchesPerCall stretches in order from the sieve's first: the
+// passes visit the range coarse to fine, and an image is read fastest as one long run, which
+// then holds nearly every stretch before the passes ask for it. Nothing on other devices (a
+// drive reads the blocks the scan asks for, in its order), or when memory runs out.
 void ReadSieveAhead(TScanSieve& Sieve, TDisk& Disk, uint64_t First, uint64_t Count, TSieveTest Test);

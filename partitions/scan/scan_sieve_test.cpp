@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "disk/disk_testing.h"
 
 namespace {
@@ -58,25 +60,63 @@ TEST_F(ScanSieve, SkipsPassedSectorsOverWordEnds) {
   for (const auto& C : Cases) EXPECT_EQ(SkipPassedSectors(*Sieve, *Disk, C.First, C.End), C.Want) << C.First;
 }
 
-TEST_F(ScanSieve, ReadsEachStretchOnceAndOnlyFromAnImageFile) {
+TEST_F(ScanSieve, ReadsOnlyFromAnImageFile) {
   Sieve = MakeScanSieve(*Disk, 0, kSectors - 1);
   ASSERT_NE(Sieve, nullptr);
   // A drive reads only what the scan asks for.
   ReadSieveAhead(*Sieve, *Disk, 10, 64, ByFirstByte);
   EXPECT_EQ(Device.Reads(), 0u);
   EXPECT_EQ(SieveSectorKind(*Sieve, *Disk, 10), skUnknown);
+}
+
+// A disk of 3 x kSieveStretchesPerCall + 2 stretches.
+constexpr uint32_t kStretch = kSieveStretchBytes / 512;
+constexpr uint32_t kStretches = 3 * kSieveStretchesPerCall + 2;
+
+class ScanSieveLong : public disktest::TFakeDiskTest<kStretches * kStretch> {
+ protected:
+  TScanSieve* Sieve = nullptr;
+  void TearDown() override {
+    DisposeScanSieve(Sieve);
+    TFakeDiskTest::TearDown();
+  }
+  // The stretches the device was asked for, in order.
+  std::vector<uint32_t> StretchesRead() const {
+    std::vector<uint32_t> Read;
+    for (const disktest::TFakeCall& Call : Device.Calls) {
+      EXPECT_EQ(Call.Sector % kStretch, 0u);
+      EXPECT_EQ(Call.Count, kStretch);
+      Read.push_back(Call.Sector / kStretch);
+    }
+    return Read;
+  }
+};
+
+TEST_F(ScanSieveLong, ReadsTheRangeInOrderWhereverTheBlocksAreAndEachStretchOnce) {
   Device.FreeReadAhead = true;
-  const uint32_t Stretch = kSieveStretchBytes / 512;
-  // A block over the first stretch's end reads both stretches, then neither again.
-  ReadSieveAhead(*Sieve, *Disk, Stretch - 10, 64, ByFirstByte);
+  Sieve = MakeScanSieve(*Disk, 0, kStretches * kStretch - 1);
+  ASSERT_NE(Sieve, nullptr);
+  const uint32_t N = kSieveStretchesPerCall;
+  // A block far ahead: the first stretches in order, then its own.
+  const uint32_t Far = kStretches - 3;
+  ReadSieveAhead(*Sieve, *Disk, uint64_t(Far) * kStretch + 5, 64, ByFirstByte);
+  std::vector<uint32_t> Want;
+  for (uint32_t k = 0; k < N; k++) Want.push_back(k);
+  Want.push_back(Far);
+  EXPECT_EQ(StretchesRead(), Want);
+  // A block behind the run reads nothing of its own; the run goes on.
   ReadSieveAhead(*Sieve, *Disk, 0, 64, ByFirstByte);
-  ReadSieveAhead(*Sieve, *Disk, Stretch + 100, 64, ByFirstByte);
-  ASSERT_EQ(Device.Calls.size(), 2u);
-  EXPECT_EQ(Device.Calls[0], (disktest::TFakeCall{xoRead, 0, Stretch}));
-  EXPECT_EQ(Device.Calls[1], (disktest::TFakeCall{xoRead, Stretch, Stretch}));
-  for (uint32_t s : {0u, 5u, Stretch - 1, Stretch + 7, 2 * Stretch - 1})
+  for (uint32_t k = N; k < 2 * N; k++) Want.push_back(k);
+  EXPECT_EQ(StretchesRead(), Want);
+  // A block over two stretches' border; the run passes over the stretch read already.
+  ReadSieveAhead(*Sieve, *Disk, uint64_t(2 * N + 1) * kStretch - 10, 64, ByFirstByte);
+  ReadSieveAhead(*Sieve, *Disk, 0, 64, ByFirstByte);
+  ReadSieveAhead(*Sieve, *Disk, 0, 64, ByFirstByte);
+  for (uint32_t k = 2 * N; k < kStretches; k++)
+    if (k != Far) Want.push_back(k);
+  EXPECT_EQ(StretchesRead(), Want);
+  for (uint32_t s : {0u, 5u, kStretch - 1, kStretch + 7, Far * kStretch + 3, kStretches * kStretch - 1})
     EXPECT_EQ(SieveSectorKind(*Sieve, *Disk, s), ByFirstByte(Device.At(s), 512)) << s;
-  EXPECT_EQ(SieveSectorKind(*Sieve, *Disk, 2 * Stretch), skUnknown);
 }
 
 TEST_F(ScanSieve, AStretchThatFailsTeachesNothing) {
