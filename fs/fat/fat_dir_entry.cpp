@@ -1,6 +1,11 @@
 #include "fs/fat/fat_dir_entry.h"
 
+#include <bit>
 #include <cstring>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <initializer_list>
 
 #include "fs/fat/fat_bytes.h"
@@ -134,4 +139,59 @@ bool CheckDirSector(uint32_t BytesPerSector, const uint8_t* Sector, int32_t High
   Invalid = Bad;
   // A lone label is what a freshly labelled root holds.
   return WithData > 0 || ((Empty > 0 || Labels > 0) && Bad == 0);
+}
+
+namespace {
+
+// Bit i: entry i of a 512-byte sector has a cluster below 10000000h, the first test an entry
+// with data must pass (the top nibble of byte 15h).
+#if defined(__SSE2__)
+// Byte 15h of each entry is moved to byte i of one vector, the rest masked away, so that one
+// compare tests all sixteen.
+template <int I>
+inline __m128i PlaceClusterTop(const uint8_t* Sector, __m128i Mask) {
+  const __m128i V = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Sector + I * 32 + 16)), Mask);
+  if constexpr (I < 5) return _mm_srli_si128(V, 5 - I);
+  else if constexpr (I > 5) return _mm_slli_si128(V, I - 5);
+  else return V;
+}
+
+template <int... I>
+inline uint32_t LowClusterEntries(const uint8_t* Sector, std::integer_sequence<int, I...>) {
+  const __m128i Mask = _mm_setr_epi8(0, 0, 0, 0, 0, char(0xF0), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i Tops = (PlaceClusterTop<I>(Sector, Mask) | ...);
+  return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(Tops, _mm_setzero_si128())));
+}
+
+inline uint32_t LowClusterEntries(const uint8_t* Sector) {
+  return LowClusterEntries(Sector, std::make_integer_sequence<int, 16>{});
+}
+#else
+inline uint32_t LowClusterEntries(const uint8_t* Sector) {
+  uint32_t Bits = 0;
+  for (uint32_t i = 0; i < 16; i++) Bits |= uint32_t((Sector[i * 32 + deClusterHigh + 1] & 0xF0) == 0) << i;
+  return Bits;
+}
+#endif
+
+}  // namespace
+
+// CheckDirSector says no when no entry has data and one is invalid. An entry can have data only
+// with a cluster below 10000000h, as no long-name part and no label, and with a valid name; an
+// entry in use with a larger cluster is invalid unless it is a long-name part. A sector begun by
+// a dot entry may start a folder and is left to the full test.
+bool IsSurelyNoDirSector(uint32_t BytesPerSector, const uint8_t* Sector) {
+  if (BytesPerSector != 512 || Sector[0] == '.') return false;
+  const uint32_t Low = LowClusterEntries(Sector);
+  for (uint32_t Left = Low; Left != 0; Left &= Left - 1) {
+    const uint8_t* Entry = Sector + std::countr_zero(Left) * FatDirEntrySize;
+    if (Entry[0] != deEndOfFolder && !IsLongNameEntry(Entry) && (Entry[deAttributes] & daLabel) == 0 &&
+        IsNameValid(Entry))
+      return false;
+  }
+  for (uint32_t Left = ~Low & 0xFFFF; Left != 0; Left &= Left - 1) {
+    const uint8_t* Entry = Sector + std::countr_zero(Left) * FatDirEntrySize;
+    if (Entry[0] != deEndOfFolder && !IsLongNameEntry(Entry)) return true;
+  }
+  return false;
 }

@@ -62,3 +62,8 @@ int32_t ClassifyDirEntry(const uint8_t* Entry, int32_t HighestCluster);
 // and it holds empty files, long-name parts or a label.
 bool CheckDirSector(uint32_t BytesPerSector, const uint8_t* Sector, int32_t HighestCluster, bool& StartsFolder,
                     bool& HasEnd, int32_t& Invalid);
+
+// True when CheckDirSector surely answers false for the sector, whatever the highest cluster: a
+// look at a few bytes of each entry that settles nearly every sector of a disk that holds no
+// folder, for the scans that test every sector. False says nothing.
+bool IsSurelyNoDirSector(uint32_t BytesPerSector, const uint8_t* Sector);

@@ -135,6 +135,9 @@ void ExpectSame(uint32_t Bytes, const uint8_t* Sector, int32_t Highest, const ch
   ASSERT_EQ(StartsA, StartsB) << What << " " << Index;
   ASSERT_EQ(EndA, EndB) << What << " " << Index;
   ASSERT_EQ(InvalidA, InvalidB) << What << " " << Index;
+  if (IsSurelyNoDirSector(Bytes, Sector)) {
+    ASSERT_FALSE(B) << "quick answer, " << What << " " << Index;
+  }
   for (uint32_t i = 0; i + 32 <= Bytes; i += 32)
     ASSERT_EQ(ClassifyDirEntry(Sector + i, Highest), plain::ClassifyDirEntry(Sector + i, Highest))
         << What << " " << Index << " entry " << i / 32;
@@ -182,6 +185,17 @@ TEST(FatDirSector, TunedTestAnswersAsThePlainOne) {
     ExpectSame(Bytes, Sector.data(), Highest, What, size_t(Round));
     if (HasFatalFailure()) return;
   }
+}
+
+TEST(FatDirSector, TheQuickAnswerSettlesNearlyEveryRandomSector) {
+  std::mt19937 Random(7);
+  std::vector<uint8_t> Sector(512);
+  int Settled = 0;
+  for (int Round = 0; Round < 2000; Round++) {
+    for (uint8_t& b : Sector) b = uint8_t(Random());
+    Settled += IsSurelyNoDirSector(512, Sector.data());
+  }
+  EXPECT_GT(Settled, 1900);
 }
 
 // Every byte value in each place the tests look at, on an otherwise valid entry of each kind.

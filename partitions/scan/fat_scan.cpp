@@ -58,6 +58,7 @@ struct THeldSectors {
 // The kind of a sector to the scan: no folder sector, one inside a folder, or a folder's start,
 // whose bytes the scan looks into.
 TSectorKind FatSectorKind(const uint8_t* Sector, uint32_t BytesPerSector) {
+  if (IsSurelyNoDirSector(BytesPerSector, Sector)) return skPassed;
   bool StartsFolder = false, HasEnd = false;
   int32_t Invalid = 0;
   if (!CheckDirSector(BytesPerSector, Sector, kAnyCluster, StartsFolder, HasEnd, Invalid)) return skPassed;
