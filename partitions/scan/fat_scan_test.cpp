@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disk/disk_testing.h"
+#include "disk/sector_cache.h"
 #include "fs/fat/fat_testing.h"
 #include "partitions/partition_info.h"
 
@@ -167,6 +168,10 @@ class FatScanReads : public FatScan {
     Info = AllocPartitionInfo(*Disk, psNone);
     EXPECT_TRUE(Info != nullptr && EnsureFatScanState(*Info));
     Device.FreeReadAhead = Reading == TScanReading::ImageFile;
+    // Each scan meets the disk as freshly opened: nothing of the scan before it in the cache.
+    for (uint32_t s = 0; s < kSectors; s++) CacheDropSector(*Disk, s);
+    Disk->ReadAhead.First = kNoSector;
+    Disk->ReadAhead.Held = 0;
     Device.Calls.clear();
     EXPECT_TRUE(AllocFatScanBuffer(State()));
     SetFatScanRange(State(), 0, kSectors - 1);

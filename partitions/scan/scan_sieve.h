@@ -14,9 +14,9 @@
 // Sectors a sieve covers at most (a 32 MiB bitmap); a longer range is covered from its start.
 constexpr uint64_t kSieveMaxSectors = uint64_t(1) << 28;
 // Bytes of the stretches a sieve reads ahead on a device that reads ahead freely.
-constexpr uint32_t kSieveStretchBytes = 1 << 20;
+constexpr uint32_t kSieveStretchBytes = 128 << 10;
 // Stretches a call reads in order besides a block's own: a scan step stays short.
-constexpr uint32_t kSieveStretchesPerCall = 4;
+constexpr uint32_t kSieveStretchesPerCall = 32;
 
 enum TSectorKind : uint8_t {
   skUnknown = 0,  // not read yet, or a sector the scan looks into
