@@ -43,6 +43,9 @@ struct TOpenFile {
   // a duplicate shares the position and reads without it).
   enum : uint8_t { fkUnknown, fkPlain, fkOther } Kind = fkUnknown;
   TReadAhead* Ahead = nullptr;
+  // Reads through it leave the descriptor's own position behind Known; whatever uses that
+  // position moves it there first (CatchUp).
+  bool Behind = false;
   // Times set through 5701h/5705h are set again at the close, so that writes after them do
   // not move them (DOS keeps them the same way).
   bool WriteTimeSet = false, AccessTimeSet = false;
@@ -168,6 +171,15 @@ int CloseDescriptor(TOpenFile& f) {
   delete f.Ahead;
   f.Ahead = nullptr;
   return close(f.Fd);
+}
+
+// Puts the descriptor's position where reads ahead left the file's; false with errno set when
+// the host cannot.
+bool CatchUp(TOpenFile& f) {
+  if (!f.Behind) return true;
+  if (lseek(f.Fd, off_t(f.Known), SEEK_SET) < 0) return false;
+  f.Behind = false;
+  return true;
 }
 
 // The file's position: the one kept, else lseek's (then kept).
@@ -387,18 +399,13 @@ void ServeCloseFile(TRmRegs& regs) {
 
 namespace {
 
-// A read of a plain file at its known position: through its reading ahead, the descriptor's
-// position then set where the read ended, as read would have left it.
+// A read of a plain file at its known position, through its reading ahead: the position moves
+// on as read would move it (the descriptor's own follows when something needs it).
 void ReadAhead(TRmRegs& regs, TOpenFile& f, uint8_t* target, uint32_t want) {
-  const int64_t at = f.Known;
-  const ssize_t n = f.Ahead->ReadAt(target, want, uint64_t(at));
-  if (n < 0) {
-    f.Known = -1;
-    return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Read));
-  }
-  f.Known = -1;
-  if (lseek(f.Fd, off_t(at + n), SEEK_SET) < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Read));
-  f.Known = at + n;
+  const ssize_t n = f.Ahead->ReadAt(target, want, uint64_t(f.Known));
+  if (n < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Read));
+  f.Known += n;
+  f.Behind = true;
   regs.SetAX(uint16_t(n));
   DosSucceed(regs);
 }
@@ -429,6 +436,7 @@ void ServeReadFile(TRmRegs& regs) {
     if (f->Ahead == nullptr) f->Ahead = new (std::nothrow) TReadAhead(f->Fd);
     if (f->Ahead != nullptr) return ReadAhead(regs, *f, target, want);
   }
+  if (!CatchUp(*f)) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Read));
   while (got < want) {
     const ssize_t n = read(f->Fd, target + got, want - got);
     if (n < 0 && errno == EINTR) continue;
@@ -472,6 +480,7 @@ void ServeWriteFile(TRmRegs& regs) {
     regs.SetAX(uint16_t(put));
     return DosSucceed(regs);
   }
+  if (!CatchUp(*f)) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Write));
   if (want > 0) NoteHostFileWrite();
   while (put < want) {
     const ssize_t n = write(f->Fd, source + put, want - put);
@@ -515,6 +524,7 @@ void ServeSeekFile(TRmRegs& regs) {
   // A position outside 0..FFFFFFFEh would wrap in 32 bits onto another place of the file.
   if (target < 0 || target > int64_t(kLastPosition)) return DosFail(regs, deSeek);
   f->Known = -1;
+  f->Behind = false;
   if (lseek(f->Fd, off_t(target), SEEK_SET) < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
   if (!f->Shared) f->Known = target;
   regs.SetAX(uint16_t(target));
@@ -548,6 +558,7 @@ void Duplicate(TRmRegs& regs, uint16_t target) {
     return DosFail(regs, deInvalidHandle);
   }
   if (&Table[target] == f) return DosSucceed(regs);
+  if (!CatchUp(*f)) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
   const int fd = fcntl(f->Fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Other));
   // The two descriptors share one file position: neither may keep its own.

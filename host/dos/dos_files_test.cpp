@@ -315,6 +315,50 @@ TEST_F(DosFilesTest, TransfersAndDuplicatesMoveOnePosition) {
   EXPECT_EQ(ReadHostFile("f"), "0123XY6789abcdefghij");
 }
 
+// The same on a file long enough to be read ahead: what follows a run of reads (a write, a
+// duplicate, a seek from the position) finds the position where the reads left it.
+TEST_F(DosFilesTest, AfterReadsAheadThePositionIsWhereTheReadsLeftIt) {
+  std::string data(3 << 20, '\0');
+  std::mt19937 random(7);
+  for (char& c : data) c = char(random());
+  WriteHostFile("long.bin", data);
+  const uint16_t h = Open("D:\\long.bin", 0x2002, 0x01);
+  ASSERT_NE(h, 0);
+  auto Where = [&](uint16_t handle) {
+    TRmRegs r = Regs(0x4201);
+    r.EBX = handle;
+    r = Call(r);
+    return uint32_t(r.DX()) << 16 | r.AX();
+  };
+  auto Bytes = [&](int n) { return std::string(reinterpret_cast<const char*>(TbBytes(0)), size_t(n)); };
+  uint32_t at = 0;
+  while (at < (5u << 19)) {
+    const int got = Transfer(0x3F, h, uint16_t(Tb.Size));
+    ASSERT_EQ(got, int(Tb.Size));
+    ASSERT_EQ(Bytes(got), data.substr(at, size_t(got))) << at;
+    at += uint32_t(got);
+  }
+  // No seek between: it would put the position right by itself.
+  std::memcpy(ConventionalMemory() + TbAddress(0), "XY", 2);
+  ASSERT_EQ(Transfer(0x40, h, 2), 2);
+  data.replace(at, 2, "XY");
+  at += 2;
+  EXPECT_EQ(Where(h), at);
+  // Read on past the write: the bytes read ahead before it are not what comes back.
+  ASSERT_EQ(Transfer(0x3F, h, 100), 100);
+  EXPECT_EQ(Bytes(100), data.substr(at, 100));
+  at += 100;
+  TRmRegs dup = Regs(0x4500);
+  dup.EBX = h;
+  const uint16_t d = Call(dup).AX();
+  ASSERT_NE(d, h);
+  ASSERT_EQ(Transfer(0x3F, d, 10), 10);
+  EXPECT_EQ(Bytes(10), data.substr(at, 10)) << "the duplicate goes on where the original stands";
+  Close(d);
+  Close(h);
+  EXPECT_EQ(ReadHostFile("long.bin"), data);
+}
+
 TEST_F(DosFilesTest, SeeksStayInsideThe32BitRange) {
   // A sparse file past 4 GiB: DOS sees it FFFFFFFEh bytes long.
   const int fd = open(HostPath("big.img").c_str(), O_CREAT | O_WRONLY, 0666);
