@@ -27,6 +27,29 @@ constexpr uint32_t kLastPosition = 0xFFFFFFFEu;
 constexpr uint32_t kMaxHandleTable = 0xFFFE;
 constexpr uint16_t kDefaultSystemFiles = 255;
 
+// The reading ahead of one open file: owned by its table entry, so that clearing the entry or
+// the table gives it back; a copy of the entry (a duplicate handle) starts without one.
+class TOwnedReadAhead {
+ public:
+  TOwnedReadAhead() = default;
+  TOwnedReadAhead(const TOwnedReadAhead&) {}
+  TOwnedReadAhead& operator=(const TOwnedReadAhead& other) {
+    if (this != &other) Reset();
+    return *this;
+  }
+  ~TOwnedReadAhead() { Reset(); }
+  TReadAhead* operator->() const { return Ahead; }
+  explicit operator bool() const { return Ahead != nullptr; }
+  void Make(int fd) { Ahead = new (std::nothrow) TReadAhead(fd); }
+  void Reset() {
+    delete Ahead;
+    Ahead = nullptr;
+  }
+
+ private:
+  TReadAhead* Ahead = nullptr;
+};
+
 struct TOpenFile {
   int Fd = -1;
   uint8_t Access = 0;  // 0 read, 1 write, 2 both
@@ -42,7 +65,7 @@ struct TOpenFile {
   // A plain file read in order is read ahead (made at its first read, given back at the close;
   // a duplicate shares the position and reads without it).
   enum : uint8_t { fkUnknown, fkPlain, fkOther } Kind = fkUnknown;
-  TReadAhead* Ahead = nullptr;
+  TOwnedReadAhead Ahead;
   // Reads through it leave the descriptor's own position behind Known; whatever uses that
   // position moves it there first (CatchUp).
   bool Behind = false;
@@ -168,8 +191,7 @@ bool OpenExactFile(const std::string& dos, uint16_t handle, TDosPath& path, uint
 
 // Closes F's descriptor, its reading ahead first; 0 or -1 with errno as close gives.
 int CloseDescriptor(TOpenFile& f) {
-  delete f.Ahead;
-  f.Ahead = nullptr;
+  f.Ahead.Reset();
   return close(f.Fd);
 }
 
@@ -433,8 +455,8 @@ void ServeReadFile(TRmRegs& regs) {
     f->Kind = fstat(f->Fd, &info) == 0 && S_ISREG(info.st_mode) ? TOpenFile::fkPlain : TOpenFile::fkOther;
   }
   if (f->Kind == TOpenFile::fkPlain && !f->Shared && f->Known >= 0 && want > 0) {
-    if (f->Ahead == nullptr) f->Ahead = new (std::nothrow) TReadAhead(f->Fd);
-    if (f->Ahead != nullptr) return ReadAhead(regs, *f, target, want);
+    if (!f->Ahead) f->Ahead.Make(f->Fd);
+    if (f->Ahead) return ReadAhead(regs, *f, target, want);
   }
   if (!CatchUp(*f)) return DosFail(regs, DosErrorFromErrno(errno, TDosOp::Read));
   while (got < want) {
@@ -564,8 +586,7 @@ void Duplicate(TRmRegs& regs, uint16_t target) {
   // The two descriptors share one file position: neither may keep its own.
   f->Shared = true;
   f->Known = -1;
-  TOpenFile copy = *f;
-  copy.Ahead = nullptr;
+  const TOpenFile copy = *f;
   if (Table[target].Fd >= 0) CloseDescriptor(Table[target]);
   Table[target] = copy;
   Table[target].Fd = fd;
