@@ -24,19 +24,6 @@ constexpr uint32_t kReadsBeforeAhead = 2;
 
 uint64_t WriteGeneration = 0;
 
-// pread over its short reads: fewer bytes only at the end of the file.
-ssize_t ReadWhole(int fd, uint8_t* buffer, size_t bytes, uint64_t offset) {
-  size_t done = 0;
-  while (done < bytes) {
-    const ssize_t n = pread(fd, buffer + done, bytes - done, off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += size_t(n);
-  }
-  return ssize_t(done);
-}
-
 int Enter(int ring, unsigned submit, unsigned complete, unsigned flags) {
   return int(syscall(__NR_io_uring_enter, ring, submit, complete, flags, nullptr, 0));
 }
@@ -131,11 +118,11 @@ ssize_t TReadAhead::ReadAt(uint8_t* buffer, size_t bytes, uint64_t offset) {
       done = PeekAhead(buffer, bytes, offset);
       SkipNext = offset + done;
       if (done == bytes) return ssize_t(done);
-      const ssize_t rest = ReadWhole(Fd, buffer + done, bytes - done, offset + done);
+      const ssize_t rest = ReadHostFileAt(Fd, buffer + done, bytes - done, offset + done);
       return rest < 0 ? -1 : ssize_t(done) + rest;
     }
   }
-  const ssize_t got = ReadWhole(Fd, buffer + done, bytes - done, offset + done);
+  const ssize_t got = ReadHostFileAt(Fd, buffer + done, bytes - done, offset + done);
   if (got < 0) return -1;
   const uint64_t end = offset + done + uint64_t(got);
   if (done > 0) {
@@ -314,6 +301,18 @@ size_t TReadAhead::ServeAhead(uint8_t* buffer, size_t bytes, uint64_t offset) {
 }
 
 void NoteHostFileWrite() { ++WriteGeneration; }
+
+ssize_t ReadHostFileAt(int fd, uint8_t* buffer, size_t bytes, uint64_t offset) {
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = pread(fd, buffer + done, bytes - done, off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return ssize_t(done);
+}
 
 bool HostReadsAhead() {
   static const bool Available = [] {

@@ -90,6 +90,10 @@ class TReadAhead {
   uint64_t ServedAhead = 0;
 };
 
+// pread over its short reads: Bytes at Offset into Buffer, fewer only at the end of the file;
+// -1 with errno set on an error.
+ssize_t ReadHostFileAt(int fd, uint8_t* buffer, size_t bytes, uint64_t offset);
+
 // Every write by the host to a file calls this: stretches read before it are not served.
 void NoteHostFileWrite();
 

@@ -11,20 +11,6 @@
 namespace host {
 namespace {
 
-// Reads Bytes at Offset, across short reads; fewer at the end of the file. -1 with errno set
-// on an error.
-ssize_t ReadAt(int fd, uint8_t* buffer, size_t bytes, uint64_t offset) {
-  size_t done = 0;
-  while (done < bytes) {
-    const ssize_t n = pread(fd, buffer + done, bytes - done, off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += size_t(n);
-  }
-  return ssize_t(done);
-}
-
 // Writes all Bytes at Offset; false with errno set when the host stores fewer.
 bool WriteAt(int fd, const uint8_t* data, size_t bytes, uint64_t offset) {
   size_t done = 0;
@@ -80,7 +66,8 @@ TStoreResult TFileStore::Read(uint64_t lba, uint32_t count, uint8_t* buffer) {
   const uint32_t inside = SectorsInStore(*this, lba, count, buffer, result);
   if (inside == 0) return result;
   const size_t wanted = BytesInFile(lba, inside);
-  const ssize_t got = Ahead ? Ahead->ReadAt(buffer, wanted, lba * Size) : ReadAt(Fd, buffer, wanted, lba * Size);
+  const ssize_t got =
+      Ahead ? Ahead->ReadAt(buffer, wanted, lba * Size) : ReadHostFileAt(Fd, buffer, wanted, lba * Size);
   if (got >= 0) {
     // The part after the end of the file (a partial last sector, a file cut since) is zeros.
     std::memset(buffer + got, 0, size_t(inside) * Size - size_t(got));
@@ -91,7 +78,7 @@ TStoreResult TFileStore::Read(uint64_t lba, uint32_t count, uint8_t* buffer) {
   for (uint32_t i = 0; i < inside; ++i) {
     uint8_t* sector = buffer + size_t(i) * Size;
     const size_t bytes = BytesInFile(lba + i, 1);
-    const ssize_t n = ReadAt(Fd, sector, bytes, (lba + i) * Size);
+    const ssize_t n = ReadHostFileAt(Fd, sector, bytes, (lba + i) * Size);
     if (n < 0) failures.push_back({lba + i, OutcomeFromErrno(errno, false)});
     std::memset(sector + std::max<ssize_t>(n, 0), 0, Size - size_t(std::max<ssize_t>(n, 0)));
   }
