@@ -69,6 +69,26 @@ void Write8(uint16_t port, uint8_t value) {
   if (h && h->Out8) h->Out8(h->Context, port, value);
 }
 
+// A string access of a device without string handlers, word by word. Kept out of line: the
+// string handlers' path stays short.
+[[gnu::noinline]] void ReadWordsSingly(const TPortHandlers* h, uint16_t port, uint16_t* words, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (h && h->In16) words[i] = h->In16(h->Context, port);
+    else words[i] = uint16_t(Read8(port) | Read8(uint16_t(port + 1)) << 8);
+  }
+}
+
+[[gnu::noinline]] void WriteWordsSingly(const TPortHandlers* h, uint16_t port, const uint16_t* words, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (h && h->Out16) {
+      h->Out16(h->Context, port, words[i]);
+    } else {
+      Write8(port, uint8_t(words[i]));
+      Write8(uint16_t(port + 1), uint8_t(words[i] >> 8));
+    }
+  }
+}
+
 }  // namespace
 
 int AddPortDevice(uint16_t first, uint16_t last, TPortDevice device) {
@@ -124,24 +144,14 @@ void In16String(uint16_t port, uint16_t* words, uint32_t count) {
   InterruptPoint();
   const TPortHandlers* h = Find(port);
   if (h && h->In16String) return h->In16String(h->Context, port, words, count);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (h && h->In16) words[i] = h->In16(h->Context, port);
-    else words[i] = uint16_t(Read8(port) | Read8(uint16_t(port + 1)) << 8);
-  }
+  ReadWordsSingly(h, port, words, count);
 }
 
 void Out16String(uint16_t port, const uint16_t* words, uint32_t count) {
   InterruptPoint();
   const TPortHandlers* h = Find(port);
   if (h && h->Out16String) return h->Out16String(h->Context, port, words, count);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (h && h->Out16) {
-      h->Out16(h->Context, port, words[i]);
-    } else {
-      Write8(port, uint8_t(words[i]));
-      Write8(uint16_t(port + 1), uint8_t(words[i] >> 8));
-    }
-  }
+  WriteWordsSingly(h, port, words, count);
 }
 
 void ResetPorts() {

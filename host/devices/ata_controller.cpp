@@ -297,10 +297,11 @@ void WriteData(TChannel& c, uint16_t w) {
 // The data register's words are little-endian, as the host's: runs copy byte for byte.
 static_assert(std::endian::native == std::endian::little);
 
-// A string read of Count words: whole words inside the offered block are copied at once, from
-// the drive's buffer straight into the host's, and a block taken in full moves the transfer on
-// exactly as single reads do. What is left (an odd last byte, no data offered) goes word by word.
-void ReadDataWords(TChannel& c, uint16_t* words, uint32_t count) {
+// A string read of Count words that is not one whole block: whole words inside the offered
+// block are copied at once, from the drive's buffer straight into the host's, and a block taken
+// in full moves the transfer on exactly as single reads do. What is left (an odd last byte, no
+// data offered) goes word by word. Out of line, so that the usual case below stays short.
+[[gnu::noinline]] void ReadDataRuns(TChannel& c, uint16_t* words, uint32_t count) {
   uint32_t i = 0;
   while (i < count) {
     TDrive& d = c.Selected();
@@ -315,6 +316,17 @@ void ReadDataWords(TChannel& c, uint16_t* words, uint32_t count) {
     i += uint32_t(run);
     if (d.Pos == d.BlockEnd) EndReadBlock(c, d);
   }
+}
+
+void ReadDataWords(TChannel& c, uint16_t* words, uint32_t count) {
+  TDrive& d = c.Selected();
+  // What a PIO transfer does: one string read of exactly the offered block.
+  if (count != 0 && d.Phase == TPhase::DataIn && (d.Status & stDrq) != 0 && d.BlockEnd <= d.Data.size() &&
+      d.BlockEnd - d.Pos == 2 * size_t(count)) {
+    std::memcpy(words, d.Data.data() + d.Pos, 2 * size_t(count));
+    return EndReadBlock(c, d);
+  }
+  ReadDataRuns(c, words, count);
 }
 
 void WriteDataWords(TChannel& c, const uint16_t* words, uint32_t count) {
