@@ -39,8 +39,35 @@ echo "diskprobe read $spec:        ${probe_time} s   ratio $(ratio "$cat_time" "
 echo "  of which start-up:        ${start_time} s (a one-sector read)"
 echo "  the read itself:          ${read_time} s   rate ratio $(ratio "$cat_time" "$read_time")"
 echo "goal: ratio 0.8 or better"
+echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg)"
 if command -v strace >/dev/null; then
   strace -c -f -o "$work/strace" "$probe" --disk="$work/disk.img" read "$spec" 0 "$sectors" >/dev/null 2>&1 || true
-  echo "system calls of one run (the rest of the time is copies through the DOS buffer):"
+  # The ATA method reads the data register straight into the caller's buffer: no DOS buffer.
+  case $spec in
+    A*) echo "system calls of one run:" ;;
+    *) echo "system calls of one run (the rest of the time is copies through the DOS buffer):" ;;
+  esac
   awk 'NR > 2 && $NF != "total" && $1 ~ /^[0-9.]+$/ && $1 > 1 { print "  " $0 }' "$work/strace"
+fi
+# Where the read's time goes: the samples of one run under perf, less the start-up's (the
+# calibration and the CMOS reads and delays it makes; the commands' own delays are a few
+# thousand loops each), shared out over the read itself, per sector.
+if command -v perf >/dev/null &&
+  perf record -q -F 4999 -o "$work/perf.data" "$probe" --disk="$work/disk.img" read "$spec" 0 "$sectors" \
+    >/dev/null 2>&1; then
+  echo "where the read itself goes, per sector (perf samples of one run):"
+  perf report -i "$work/perf.data" --no-children --sort sym -q -t '|' 2>/dev/null |
+    awk -F'|' -v t="$read_time" -v n="$sectors" '
+      $1 ~ /%/ {
+        p = $1 + 0; s = $2
+        if (s ~ /CalibrateAtaTimer|ReadCmosRegister|AtaDelay/) start += p
+        else if (s ~ /^\[k\]|pread/) share["the store: pread, the kernel copying from the page cache"] += p
+        else if (s ~ /memmove|memcpy|memset/) share["copies in salvage (memmove, memset)"] += p
+        else share["the rest: the method (ports, protocol), the disk layer, output"] += p
+      }
+      END {
+        rest = 100 - start
+        if (rest <= 0) exit
+        for (g in share) printf "  %6.1f ns  %4.1f%%  %s\n", share[g] / rest * t * 1e9 / n, share[g] / rest * 100, g
+      }' | sort -rn
 fi

@@ -7,10 +7,17 @@
 #include "host/cpu/selectors.h"
 
 namespace host {
-namespace {
 
+namespace detail {
 bool InterruptFlag = true;
 bool InPoint = false;
+}  // namespace detail
+
+using detail::InPoint;
+using detail::InterruptFlag;
+
+namespace {
+
 uint16_t PendingIrqs = 0;
 int NextSourceId = 1;
 std::map<int, std::function<void()>> Sources;
@@ -54,7 +61,7 @@ void RestoreInterrupts(bool enabled) {
   if (enabled) InterruptPoint();
 }
 
-void InterruptPoint() {
+void detail::RunInterruptPoint() {
   if (!InterruptFlag || InPoint) return;
   InPoint = true;
   RefreshBiosTicks();

@@ -16,9 +16,19 @@ bool InterruptsEnabled();
 // Sets the flag to a saved state (a POPF); setting it from clear is an interrupt point.
 void RestoreInterrupts(bool enabled);
 
+namespace detail {
+// The flag, and whether an interrupt point is running. Every port access is an interrupt
+// point, mostly with interrupts disabled: the test is inline, so that it costs no call.
+extern bool InterruptFlag;
+extern bool InPoint;
+void RunInterruptPoint();
+}  // namespace detail
+
 // Runs the pending work when the flag is set: the BIOS tick count, a termination request,
 // pending IRQs, then every interrupt source. Not re-entered from within itself.
-void InterruptPoint();
+inline void InterruptPoint() {
+  if (detail::InterruptFlag && !detail::InPoint) detail::RunInterruptPoint();
+}
 
 // An interrupt source (keyboard, mouse, signals) is pumped at every interrupt point; it may
 // call DeliverIrq or a real-mode callback from there.

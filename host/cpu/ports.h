@@ -18,8 +18,22 @@ struct TPortDevice {
   std::function<void(uint16_t port, const uint16_t* words, uint32_t count)> Out16String;
 };
 
+// The same handlers as plain functions over the device's own context, for registers that a
+// transfer loop reaches millions of times: the bus calls them without std::function's
+// indirection. A null handler is a missing one, as above.
+struct TPortHandlers {
+  void* Context = nullptr;
+  uint8_t (*In8)(void* context, uint16_t port) = nullptr;
+  void (*Out8)(void* context, uint16_t port, uint8_t value) = nullptr;
+  uint16_t (*In16)(void* context, uint16_t port) = nullptr;
+  void (*Out16)(void* context, uint16_t port, uint16_t value) = nullptr;
+  void (*In16String)(void* context, uint16_t port, uint16_t* words, uint32_t count) = nullptr;
+  void (*Out16String)(void* context, uint16_t port, const uint16_t* words, uint32_t count) = nullptr;
+};
+
 // An id for RemovePortDevice, or 0 when the range overlaps a claimed one or First > Last.
 int AddPortDevice(uint16_t first, uint16_t last, TPortDevice device);
+int AddPortHandlers(uint16_t first, uint16_t last, const TPortHandlers& handlers);
 void RemovePortDevice(int id);
 
 // The processor's IN and OUT; each is a host call (an interrupt point).

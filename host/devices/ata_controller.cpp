@@ -41,6 +41,7 @@ struct TDrive {
   // how the one after those fails.
   bool Writing = false;
   uint64_t Lba = 0;
+  uint32_t SectorBytes = 0;  // the store's sector size, taken once a transfer
   uint32_t Blocks = 0, Done = 0, Good = 0;
   TSectorOutcome Failure = TSectorOutcome::Unreadable;
   // A packet's reply and its byte count limit.
@@ -49,6 +50,7 @@ struct TDrive {
 };
 
 struct TChannel {
+  uint16_t Base = 0;
   TDrive Drives[2];
   uint8_t Features = 0;
   uint8_t Count[2] = {};  // [0] the last written, [1] the one before (48-bit commands)
@@ -106,14 +108,10 @@ void FailWith(TDrive& d, TSectorOutcome outcome, bool writing) {
 void NextBlock(TDrive& d) {
   if (d.Done == d.Blocks) return Finish(d, stReady | stSeek);
   if (d.Done >= d.Good) return FailWith(d, d.Failure, d.Writing);
-  const size_t size = d.Store->SectorSize();
-  if (d.Writing) {
-    d.Pos = 0;
-    d.Data.assign(size, 0);
-  } else {
-    d.Pos = d.Done * size;
-  }
-  d.BlockEnd = d.Pos + size;
+  // A written block fills the whole buffer before it goes to the store, so the buffer is
+  // sized once, when the transfer starts.
+  d.Pos = d.Writing ? 0 : size_t(d.Done) * d.SectorBytes;
+  d.BlockEnd = d.Pos + d.SectorBytes;
   d.Status = stReady | stSeek | stDrq;
 }
 
@@ -144,17 +142,19 @@ void StartTransfer(TChannel& c, TDrive& d, bool writing, bool wide) {
   d.Blocks = count;
   d.Done = 0;
   d.Good = count;
+  d.SectorBytes = d.Store->SectorSize();
   if (lba + count > d.Store->SectorCount()) {
     d.Good = lba < d.Store->SectorCount() ? uint32_t(d.Store->SectorCount() - lba) : 0;
     d.Failure = TSectorOutcome::NotFound;
   }
   if (writing) {
     if (!Writable || d.Store->ReadOnly()) d.Good = 0, d.Failure = TSectorOutcome::WriteProtected;
+    if (d.Data.size() < d.SectorBytes) d.Data.resize(d.SectorBytes);
     d.Phase = TPhase::DataOut;
   } else {
     // Every byte offered is first written by the store's read: blocks it did not deliver are
-    // never offered.
-    d.Data.resize(size_t(d.Good) * d.Store->SectorSize());
+    // never offered. The buffer only grows, so that a run of commands allocates nothing.
+    if (d.Data.size() < size_t(d.Good) * d.SectorBytes) d.Data.resize(size_t(d.Good) * d.SectorBytes);
     if (d.Good > 0) {
       TSectorOutcome failure;
       const uint32_t good = GoodSectors(d.Store->Read(lba, d.Good, d.Data.data()), lba, d.Good, failure);
@@ -260,6 +260,20 @@ void WriteBlock(TDrive& d) {
   NextBlock(d);
 }
 
+// The host has taken the whole offered block: the next one is offered, or the command ends.
+void EndReadBlock(TChannel& c, TDrive& d) {
+  d.Pos = d.BlockEnd;
+  if (d.Kind == TKind::Optical) return NextPacketBlock(c, d);
+  ++d.Done;
+  NextBlock(d);
+}
+
+// The host has given the whole block: a packet runs, a disk block goes to the store.
+void EndWrittenBlock(TChannel& c, TDrive& d) {
+  if (d.Phase == TPhase::Packet) return RunPacketCommand(c, d);
+  WriteBlock(d);
+}
+
 // One word through the data register; reads of no data give FFFFh, writes outside a data
 // phase are lost.
 uint16_t ReadData(TChannel& c) {
@@ -267,15 +281,7 @@ uint16_t ReadData(TChannel& c) {
   if (d.Phase != TPhase::DataIn || (d.Status & stDrq) == 0 || d.Pos + 1 >= d.Data.size() + 1) return 0xFFFF;
   const uint16_t w = uint16_t(d.Data[d.Pos] | (d.Pos + 1 < d.Data.size() ? d.Data[d.Pos + 1] << 8 : 0));
   d.Pos += 2;
-  if (d.Pos >= d.BlockEnd) {
-    d.Pos = d.BlockEnd;
-    if (d.Kind == TKind::Optical) {
-      NextPacketBlock(c, d);
-    } else {
-      ++d.Done;
-      NextBlock(d);
-    }
-  }
+  if (d.Pos >= d.BlockEnd) EndReadBlock(c, d);
   return w;
 }
 
@@ -285,32 +291,42 @@ void WriteData(TChannel& c, uint16_t w) {
   d.Data[d.Pos] = uint8_t(w);
   d.Data[d.Pos + 1] = uint8_t(w >> 8);
   d.Pos += 2;
-  if (d.Pos < d.BlockEnd) return;
-  if (d.Phase == TPhase::Packet) return RunPacketCommand(c, d);
-  WriteBlock(d);
+  if (d.Pos >= d.BlockEnd) EndWrittenBlock(c, d);
 }
 
 // The data register's words are little-endian, as the host's: runs copy byte for byte.
 static_assert(std::endian::native == std::endian::little);
 
-// A string read of Count words: whole runs inside the offered block are copied at once, the
-// rest word by word, so every block boundary moves the transfer on exactly as single reads do.
-void ReadDataWords(TChannel& c, uint16_t* words, uint32_t count) {
+// A string read of Count words that is not one whole block: whole words inside the offered
+// block are copied at once, from the drive's buffer straight into the host's, and a block taken
+// in full moves the transfer on exactly as single reads do. What is left (an odd last byte, no
+// data offered) goes word by word. Out of line, so that the usual case below stays short.
+[[gnu::noinline]] void ReadDataRuns(TChannel& c, uint16_t* words, uint32_t count) {
   uint32_t i = 0;
   while (i < count) {
     TDrive& d = c.Selected();
     const bool offered = d.Phase == TPhase::DataIn && (d.Status & stDrq) != 0 && d.BlockEnd <= d.Data.size();
     const size_t run = offered ? std::min<size_t>(count - i, (d.BlockEnd - d.Pos) / 2) : 0;
-    if (run < 2) {
+    if (run == 0) {
       words[i++] = ReadData(c);
       continue;
     }
-    // One word fewer than the run: the last word of a block is read singly to end the block.
-    const size_t bulk = d.Pos + 2 * run >= d.BlockEnd ? run - 1 : run;
-    std::memcpy(words + i, d.Data.data() + d.Pos, 2 * bulk);
-    d.Pos += 2 * bulk;
-    i += uint32_t(bulk);
+    std::memcpy(words + i, d.Data.data() + d.Pos, 2 * run);
+    d.Pos += 2 * run;
+    i += uint32_t(run);
+    if (d.Pos == d.BlockEnd) EndReadBlock(c, d);
   }
+}
+
+void ReadDataWords(TChannel& c, uint16_t* words, uint32_t count) {
+  TDrive& d = c.Selected();
+  // What a PIO transfer does: one string read of exactly the offered block.
+  if (count != 0 && d.Phase == TPhase::DataIn && (d.Status & stDrq) != 0 && d.BlockEnd <= d.Data.size() &&
+      d.BlockEnd - d.Pos == 2 * size_t(count)) {
+    std::memcpy(words, d.Data.data() + d.Pos, 2 * size_t(count));
+    return EndReadBlock(c, d);
+  }
+  ReadDataRuns(c, words, count);
 }
 
 void WriteDataWords(TChannel& c, const uint16_t* words, uint32_t count) {
@@ -320,14 +336,14 @@ void WriteDataWords(TChannel& c, const uint16_t* words, uint32_t count) {
     const bool taken = (d.Phase == TPhase::DataOut || d.Phase == TPhase::Packet) && (d.Status & stDrq) != 0 &&
                        d.BlockEnd <= d.Data.size();
     const size_t run = taken ? std::min<size_t>(count - i, (d.BlockEnd - d.Pos) / 2) : 0;
-    if (run < 2) {
+    if (run == 0) {
       WriteData(c, words[i++]);
       continue;
     }
-    const size_t bulk = d.Pos + 2 * run >= d.BlockEnd ? run - 1 : run;
-    std::memcpy(d.Data.data() + d.Pos, words + i, 2 * bulk);
-    d.Pos += 2 * bulk;
-    i += uint32_t(bulk);
+    std::memcpy(d.Data.data() + d.Pos, words + i, 2 * run);
+    d.Pos += 2 * run;
+    i += uint32_t(run);
+    if (d.Pos == d.BlockEnd) EndWrittenBlock(c, d);
   }
 }
 
@@ -376,50 +392,78 @@ void Record(uint16_t port, uint8_t value) {
   if (Tracing) Trace.push_back({port, value});
 }
 
+TChannel& ChannelOf(void* context) { return *static_cast<TChannel*>(context); }
+
+// The channel's registers. A transfer reads the status, the data register and the alternate
+// status for every block: these are plain functions, called by the bus without an indirection.
+uint8_t InRegister8(void* context, uint16_t port) {
+  TChannel& c = ChannelOf(context);
+  AddBusTime(kAccessNs);
+  return port == c.Base ? uint8_t(ReadData(c)) : ReadRegister(c, port - c.Base);
+}
+
+void OutRegister8(void* context, uint16_t port, uint8_t value) {
+  TChannel& c = ChannelOf(context);
+  AddBusTime(kAccessNs);
+  Record(port, value);
+  if (port != c.Base) WriteRegister(c, port - c.Base, value);
+}
+
+uint16_t InRegister16(void* context, uint16_t port) {
+  TChannel& c = ChannelOf(context);
+  AddBusTime(kAccessNs);
+  if (port == c.Base) return c.Present() ? ReadData(c) : 0xFFFF;
+  return ReadRegister(c, port - c.Base);
+}
+
+void OutRegister16(void* context, uint16_t port, uint16_t value) {
+  TChannel& c = ChannelOf(context);
+  AddBusTime(kAccessNs);
+  if (port == c.Base) return WriteData(c, value);
+  Record(port, uint8_t(value));
+  WriteRegister(c, port - c.Base, uint8_t(value));
+}
+
+void InRegisterWords(void* context, uint16_t port, uint16_t* words, uint32_t count) {
+  TChannel& c = ChannelOf(context);
+  AddBusTime(kAccessNs);
+  if (port == c.Base && c.Present()) return ReadDataWords(c, words, count);
+  for (uint32_t i = 0; i < count; ++i) words[i] = 0xFFFF;
+}
+
+void OutRegisterWords(void* context, uint16_t port, const uint16_t* words, uint32_t count) {
+  TChannel& c = ChannelOf(context);
+  AddBusTime(kAccessNs);
+  if (port == c.Base) WriteDataWords(c, words, count);
+}
+
+uint8_t InAltStatus(void* context, uint16_t) {
+  AddBusTime(kAccessNs);
+  return ReadRegister(ChannelOf(context), 7);
+}
+
+void OutControl(void* context, uint16_t port, uint8_t value) {
+  Record(port, value);
+  WriteControl(ChannelOf(context), value);
+}
+
 void ClaimChannel(int index) {
-  TChannel* c = &Channels[index];
-  const uint16_t base = kBases[index];
-  TPortDevice registers;
-  registers.In8 = [c, base](uint16_t port) -> uint8_t {
-    AddBusTime(kAccessNs);
-    return port == base ? uint8_t(ReadData(*c)) : ReadRegister(*c, port - base);
-  };
-  registers.Out8 = [c, base](uint16_t port, uint8_t value) {
-    AddBusTime(kAccessNs);
-    Record(port, value);
-    if (port != base) WriteRegister(*c, port - base, value);
-  };
-  registers.In16 = [c, base](uint16_t port) -> uint16_t {
-    AddBusTime(kAccessNs);
-    if (port == base) return c->Present() ? ReadData(*c) : 0xFFFF;
-    return ReadRegister(*c, port - base);
-  };
-  registers.Out16 = [c, base](uint16_t port, uint16_t value) {
-    AddBusTime(kAccessNs);
-    if (port == base) return WriteData(*c, value);
-    Record(port, uint8_t(value));
-    WriteRegister(*c, port - base, uint8_t(value));
-  };
-  registers.In16String = [c, base](uint16_t port, uint16_t* words, uint32_t count) {
-    AddBusTime(kAccessNs);
-    if (port == base && c->Present()) return ReadDataWords(*c, words, count);
-    for (uint32_t i = 0; i < count; ++i) words[i] = 0xFFFF;
-  };
-  registers.Out16String = [c, base](uint16_t port, const uint16_t* words, uint32_t count) {
-    AddBusTime(kAccessNs);
-    if (port == base) WriteDataWords(*c, words, count);
-  };
-  Claims.push_back(AddPortDevice(base, uint16_t(base + 7), registers));
-  TPortDevice control;
-  control.In8 = [c](uint16_t) -> uint8_t {
-    AddBusTime(kAccessNs);
-    return ReadRegister(*c, 7);
-  };
-  control.Out8 = [c](uint16_t port, uint8_t value) {
-    Record(port, value);
-    WriteControl(*c, value);
-  };
-  Claims.push_back(AddPortDevice(uint16_t(base + kControlOffset), uint16_t(base + kControlOffset), control));
+  TChannel& c = Channels[index];
+  c.Base = kBases[index];
+  TPortHandlers registers;
+  registers.Context = &c;
+  registers.In8 = InRegister8;
+  registers.Out8 = OutRegister8;
+  registers.In16 = InRegister16;
+  registers.Out16 = OutRegister16;
+  registers.In16String = InRegisterWords;
+  registers.Out16String = OutRegisterWords;
+  Claims.push_back(AddPortHandlers(c.Base, uint16_t(c.Base + 7), registers));
+  TPortHandlers control;
+  control.Context = &c;
+  control.In8 = InAltStatus;
+  control.Out8 = OutControl;
+  Claims.push_back(AddPortHandlers(uint16_t(c.Base + kControlOffset), uint16_t(c.Base + kControlOffset), control));
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ namespace {
 constexpr uint64_t kCmosReadNs = 1000000;
 
 bool Virtual = false;
-uint64_t BusNs = 0;
 uint8_t Index = 0;
 
 uint8_t Bcd(uint32_t value) { return uint8_t((value / 10) << 4 | value % 10); }
@@ -34,13 +33,11 @@ uint8_t ReadRegister(uint8_t index) {
 
 }  // namespace
 
-void AddBusTime(uint64_t ns) {
-  if (Virtual) BusNs += ns;
-}
+uint64_t CmosBusNs = 0;
 
 uint32_t CmosSecondsOfDay() {
   if (Virtual) {
-    const uint64_t ns = CurrentTicks() * kPitDivisor * 1000000000ull / kPitHz + BusNs;
+    const uint64_t ns = CurrentTicks() * kPitDivisor * 1000000000ull / kPitHz + CmosBusNs;
     return uint32_t(ns / 1000000000ull % 86400);
   }
   const time_t now = time(nullptr);
@@ -51,7 +48,7 @@ uint32_t CmosSecondsOfDay() {
 
 void InstallCmos(bool virtualClock) {
   Virtual = virtualClock;
-  BusNs = 0;
+  CmosBusNs = 0;
   Index = 0;
   TPortDevice device;
   device.In8 = [](uint16_t port) -> uint8_t {

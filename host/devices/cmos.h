@@ -11,8 +11,10 @@ namespace host {
 // wait bounded by the CMOS seconds ends in a repeatable number of polls.
 void InstallCmos(bool virtualClock);
 
-// Virtual time spent by a device on the bus, in nanoseconds; only a virtual clock takes it.
-void AddBusTime(uint64_t ns);
+// Virtual time spent by devices on the bus, in nanoseconds; only a virtual clock shows it. A
+// device adds to it at every register access, so the addition is inline.
+extern uint64_t CmosBusNs;
+inline void AddBusTime(uint64_t ns) { CmosBusNs += ns; }
 
 // Seconds since midnight as the CMOS shows them now (for tests).
 uint32_t CmosSecondsOfDay();
