@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The FAT volume scan (scanprobe) over a 2 GiB image of pseudo-random bytes with a FAT32 volume
 # placed inside, against cat of the same file in the same run. Prints both times (the best of
-# three runs, from the page cache) and the ratio cat / scanprobe (1.0 is cat's speed).
+# five runs, from the page cache) and the ratio cat / scanprobe (1.0 is cat's speed).
 #
 #   bench/fat_scan.sh [SCANPROBE]
 #
@@ -28,7 +28,7 @@ mcopy -i "$work/vol.img" "$work/big.bin" ::A/BIG.BIN
 dd if="$work/vol.img" of="$work/disk.img" bs=1M seek=$((mib / 2)) conv=notrunc status=none
 cat "$work/disk.img" >/dev/null  # into the page cache
 
-runs=3
+runs=5
 "$probe" "$work/disk.img" fat | grep -q "^FAT32	$((mib / 2 * 2048))	" || { echo "the scan missed the volume" >&2; exit 1; }
 
 cat_time=$(best cat "$work/disk.img")
