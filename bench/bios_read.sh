@@ -61,7 +61,7 @@ if command -v perf >/dev/null &&
       $1 ~ /%/ {
         p = $1 + 0; s = $2
         if (s ~ /CalibrateAtaTimer|ReadCmosRegister|AtaDelay/) start += p
-        else if (s ~ /^\[k\]|pread/) share["the store: pread, the kernel copying from the page cache"] += p
+        else if (s ~ /^\[k\]|pread/) share["the kernel: page-cache copies (on its own workers when read ahead), system calls"] += p
         else if (s ~ /memmove|memcpy|memset/) share["copies in salvage (memmove, memset)"] += p
         else share["the rest: the method (ports, protocol), the disk layer, output"] += p
       }
