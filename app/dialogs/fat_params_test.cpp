@@ -185,36 +185,35 @@ TEST_F(FatParamsTest, DifferingFirstSectorsOfTheCopiesAskWhichToUse) {
   EXPECT_EQ(G.FatCopyOption, fcSecondFat);
 }
 
-TEST_F(FatParamsTest, DetectionOnFat12ReadsTheFirstCopyWithoutATest) {
-  TFatImage Image(ftFat12, 2000);
-  Image.PutEntries(Image.RootData(), {fattest::ShortEntry("README  TXT", daArchive, 0, 0)});
-  Mount(Image);
-  TScriptedUi Ui;
-  Ui.Edits.push_back([](TFatGeometry& X) { X.FatCopyOption = fcDetectFat; });
-  Ui.CopyChoice = fcSecondFat;
-  bool Offer = false;
-  TFatGeometry G = Fs->Geometry;
-  EXPECT_TRUE(CheckFatParams(*Disk, G, Offer, Ui));
-  EXPECT_EQ(Ui.CopyTests, 0);
-  EXPECT_EQ(G.FatCopyOption, fcFirstFat);
-  EXPECT_EQ(Ui.Messages, std::vector<int>{});
-}
-
-// The copy test counts the disk's sectors: a volume whose sectors are larger than the disk's
-// reads its first copy untested instead of rating sectors that are not the FATs'.
-TEST_F(FatParamsTest, DetectionOnLargerSectorsThanTheDisksReadsTheFirstCopyWithoutATest) {
-  TFatImage Image(ftFat16, 5000, 1024);
-  Image.PutEntries(Image.RootData(), {fattest::ShortEntry("README  TXT", daArchive, 0, 0)});
-  Mount(Image);
-  ASSERT_EQ(Fs->Geometry.BytesPerSector, 1024);
-  TScriptedUi Ui;
-  Ui.Edits.push_back([](TFatGeometry& X) { X.FatCopyOption = fcDetectFat; });
-  Ui.CopyChoice = fcSecondFat;
-  bool Offer = false;
-  TFatGeometry G = Fs->Geometry;
-  EXPECT_TRUE(CheckFatParams(*Disk, G, Offer, Ui));
-  EXPECT_EQ(Ui.CopyTests, 0);
-  EXPECT_EQ(G.FatCopyOption, fcFirstFat);
+// Detection reads the first copy untested where the copy test cannot rate the copies: on FAT12,
+// and on a volume whose sectors are larger than the disk's (the test counts the disk's sectors
+// and would rate sectors that are not the FATs').
+TEST_F(FatParamsTest, DetectionReadsTheFirstCopyWithoutATestWhereTheTestCannotRate) {
+  struct TCase {
+    const char* What;
+    TFatType Type;
+    uint32_t Clusters;
+    uint32_t BytesPerSector;
+  } const Cases[] = {
+      {"FAT12", ftFat12, 2000, 512},
+      {"1024-byte sectors", ftFat16, 5000, 1024},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TFatImage Image(Case.Type, Case.Clusters, Case.BytesPerSector);
+    Image.PutEntries(Image.RootData(), {fattest::ShortEntry("README  TXT", daArchive, 0, 0)});
+    Mount(Image);
+    ASSERT_EQ(Fs->Geometry.BytesPerSector, Case.BytesPerSector);
+    TScriptedUi Ui;
+    Ui.Edits.push_back([](TFatGeometry& X) { X.FatCopyOption = fcDetectFat; });
+    Ui.CopyChoice = fcSecondFat;
+    bool Offer = false;
+    TFatGeometry G = Fs->Geometry;
+    EXPECT_TRUE(CheckFatParams(*Disk, G, Offer, Ui));
+    EXPECT_EQ(Ui.CopyTests, 0);
+    EXPECT_EQ(G.FatCopyOption, fcFirstFat);
+    EXPECT_EQ(Ui.Messages, std::vector<int>{});
+  }
 }
 
 TEST_F(FatParamsTest, TheCopyTestProposesTheCopyWithFewerBadSectors) {
