@@ -131,3 +131,30 @@ finish() {
   fi
   echo "${1:-tmux checks passed}"
 }
+
+# The program in pane main (80x25, in English) with the fixture folder as drive D:, up to its
+# first screen.
+start_on_fixture() {
+  launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
+  wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+}
+
+# Ctrl+O in pane main and the image's DOS name typed into the dialog, then Enter.
+open_image() {  # dos-name
+  t send-keys -t main C-o
+  expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
+  t send-keys -t main -l "$1"
+  t send-keys -t main Enter
+}
+
+# Row Row of pane main (counted from 0), and a wait up to 5 s for it to match Pattern.
+row_of() { screen_of main | sed -n "$(($1 + 1))p"; }
+expect_row() {
+  local row=$1 pattern=$2 what=$3 shown
+  for _ in $(seq 50); do
+    shown=$(row_of "$row")
+    [[ "$shown" =~ $pattern ]] && return 0
+    sleep 0.1
+  done
+  fail "$what: row $row is \"$shown\""
+}

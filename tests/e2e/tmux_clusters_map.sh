@@ -12,13 +12,9 @@ done
 
 bash "$here/scripts/fat_clusters_map.fixture" "$work/fixture" >/dev/null 2>&1 || { echo "FAIL: the fixture failed" >&2; exit 1; }
 before=$(md5sum <"$work/fixture/map.img")
-launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
-wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+start_on_fixture
 
-t send-keys -t main C-o
-expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
-t send-keys -t main -l 'D:\map.img'
-t send-keys -t main Enter
+open_image 'D:\map.img'
 expect_screen main "Open FAT volume" "the boot sector's values wait for confirmation"
 t send-keys -t main M-o
 expect_screen main "View: FAT directory" "the volume opens on its root"

@@ -16,24 +16,10 @@ image=$work/fixture/fat32.img
 # Ctrl+Tab reaches the program only with extended keys, which is a server option.
 t new-session -d -s keys "sleep 600"
 t set -s extended-keys on
-launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
-wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+start_on_fixture
 
-row_of() { screen_of main | sed -n "$(($1 + 1))p"; }
-expect_row() {
-  local row=$1 pattern=$2 what=$3 shown
-  for _ in $(seq 50); do
-    shown=$(row_of "$row")
-    [[ "$shown" =~ $pattern ]] && return 0
-    sleep 0.1
-  done
-  fail "$what: row $row is \"$shown\""
-}
 
-t send-keys -t main C-o
-expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
-t send-keys -t main -l 'D:\fat32.img'
-t send-keys -t main Enter
+open_image 'D:\fat32.img'
 expect_screen main "Open FAT volume" "the boot sector's values wait for confirmation"
 t send-keys -t main M-o
 expect_row 2 'Name +Size +Last modified +Cluster' "the panel's header"

@@ -16,10 +16,7 @@ mkdir "$work/out"
 launch main 80 25 "cd '$work/out' && '$demo' --drive=D:'$work/fixture' e"
 wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
 
-t send-keys -t main C-o
-expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
-t send-keys -t main -l 'D:\fat32.img'
-t send-keys -t main Enter
+open_image 'D:\fat32.img'
 expect_screen main "Open FAT volume" "the boot sector's values wait for confirmation"
 t send-keys -t main M-o
 expect_screen main "DOCS" "the panel's rows"

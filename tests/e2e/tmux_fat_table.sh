@@ -10,13 +10,9 @@ for tool in mkfs.fat mcopy; do
 done
 
 bash "$here/scripts/fat_table_view.fixture" "$work/fixture" >/dev/null 2>&1 || { echo "FAIL: the fixture failed" >&2; exit 1; }
-launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
-wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+start_on_fixture
 
-t send-keys -t main C-o
-expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
-t send-keys -t main -l 'D:\fat.img'
-t send-keys -t main Enter
+open_image 'D:\fat.img'
 expect_screen main "Open FAT volume" "the boot sector's values wait for confirmation"
 t send-keys -t main M-o
 expect_screen main "View: FAT directory" "the volume opens on its root folder"

@@ -16,13 +16,9 @@ mkdir -p "$work/fixture"
 bash "$here/../fixtures/build.sh" "$work/fixture" wiped.img >/dev/null || { echo "FAIL: the fixture failed" >&2; exit 1; }
 image=$work/fixture/wiped.img
 md5sum <"$image" >"$work/fixture/wiped.md5"
-launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
-wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+start_on_fixture
 
-t send-keys -t main C-o
-expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
-t send-keys -t main -l 'D:\wiped.img'
-t send-keys -t main Enter
+open_image 'D:\wiped.img'
 expect_screen main "Sectors 0-262143" "the disk opens in the editor"
 # Scan NTFS in the Partitions dialog scans the whole disk's row at once.
 t send-keys -t main C-p

@@ -12,13 +12,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 command -v mkntfs >/dev/null 2>&1 && command -v ntfs-3g >/dev/null 2>&1 || { echo "no ntfs-3g: skipped"; exit 77; }
 
 bash "$here/scripts/ntfs_panel.fixture" "$work/fixture" >/dev/null || { echo "no mount for the fixture: skipped"; exit 77; }
-launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
-wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+start_on_fixture
 
-t send-keys -t main C-o
-expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
-t send-keys -t main -l 'D:\ntfs.img'
-t send-keys -t main Enter
+open_image 'D:\ntfs.img'
 expect_screen main "Open NTFS volume" "the volume's parameters to confirm"
 t send-keys -t main Enter
 expect_screen main "[Folders tree (all files)]" "the panel at the root"

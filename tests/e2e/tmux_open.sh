@@ -9,13 +9,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 command -v sfdisk >/dev/null 2>&1 || { echo "sfdisk is not installed: skipped"; exit 77; }
 
 bash "$here/scripts/open_image.fixture" "$work/fixture" >/dev/null || { echo "FAIL: the fixture failed" >&2; exit 1; }
-launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
-wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+start_on_fixture
 
-t send-keys -t main C-o
-expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
-t send-keys -t main -l 'D:\disk.img'
-t send-keys -t main Enter
+open_image 'D:\disk.img'
 expect_screen main "Use larger size?" "the size question"
 t send-keys -t main Enter
 expect_screen main "Use geometry from MBR?" "the geometry question"
@@ -33,16 +29,6 @@ row0=$(screen_of main | sed -n 1p)
   fail "row 0 is not the editor's menu bar: \"$row0\""
 # View > View context on and off, View > Status string on and off: each change shows at once,
 # with no row left from the layout before it.
-row_of() { screen_of main | sed -n "$(($1 + 1))p"; }
-expect_row() {
-  local row=$1 pattern=$2 what=$3 shown
-  for _ in $(seq 50); do
-    shown=$(row_of "$row")
-    [[ "$shown" =~ $pattern ]] && return 0
-    sleep 0.1
-  done
-  fail "$what: row $row is \"$shown\""
-}
 t send-keys -t main M-v
 t send-keys -t main c
 expect_row 17 '^║ +║$' "the splitter above the pane"

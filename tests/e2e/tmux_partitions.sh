@@ -29,13 +29,9 @@ with open(sys.argv[1], "r+b") as f:
         at = data.find(b"FAT16VOL   ", at + 1)
 PY
 md5sum <"$image" >"$work/fixture/del6.md5"
-launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
-wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+start_on_fixture
 
-t send-keys -t main C-o
-expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
-t send-keys -t main -l 'D:\dos-del6.img'
-t send-keys -t main Enter
+open_image 'D:\dos-del6.img'
 # No keeps the image's own geometry, the one partprobe lists with.
 expect_screen main "Use geometry from MBR?" "the geometry question"
 t send-keys -t main n

@@ -9,8 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 command -v sfdisk >/dev/null 2>&1 || { echo "sfdisk is not installed: skipped"; exit 77; }
 
 bash "$here/scripts/open_image.fixture" "$work/fixture" >/dev/null || { echo "FAIL: the fixture failed" >&2; exit 1; }
-launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
-wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+start_on_fixture
 paste() {
   t set-buffer -- "$1"
   t paste-buffer -p -r -t main

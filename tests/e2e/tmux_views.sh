@@ -14,13 +14,9 @@ done
 mkdir -p "$work/fixture"
 bash "$here/../fixtures/build.sh" "$work/fixture" views.img >/dev/null 2>&1 || { echo "FAIL: the fixture failed" >&2; exit 1; }
 before=$(md5sum <"$work/fixture/views.img")
-launch main 80 25 "cd '$work' && '$demo' --drive=D:'$work/fixture' e"
-wait_for main "Alt+D: open disk" || { fail "the program did not start"; screen_of main >&2; }
+start_on_fixture
 
-t send-keys -t main C-o
-expect_screen main "Open drive image" "Ctrl+O opens the image dialog"
-t send-keys -t main -l 'D:\views.img'
-t send-keys -t main Enter
+open_image 'D:\views.img'
 # The geometry the table was written with may be offered; it is taken.
 for _ in 1 2 3; do
   wait_for main " Sectors 0-" && break
