@@ -27,6 +27,35 @@ const uint16_t I30[4] = {'$', 'I', '3', '0'};
 
 std::vector<uint16_t> Units(const std::string& Text) { return std::vector<uint16_t>(Text.begin(), Text.end()); }
 
+// Every free cluster of the volume marked in use.
+void TakeEveryFreeCluster(TNtfsFs& Fs) {
+  for (;;) {
+    int32_t Start = 0, Count = INT32_MAX;
+    if (FindFreeClusters(*Fs.Bitmap, Start, Count, ffFromStart) != 0) break;
+    ASSERT_EQ(SetBitmapRange(*Fs.Bitmap, Start, Count, true), 0);
+  }
+}
+
+// File as a new, empty record Number of the volume, with its extension list.
+void MakeNewRecord(TNtfsFs* Fs, TDisk* Disk, int32_t Number, TNtfsFile& File) {
+  InitNtfsFile(File, Fs, Disk, Number, -1, static_cast<uint8_t*>(AllocZeroBlock(int32_t(Fs->BytesPerMftRecord))),
+               Fs->BytesPerMftRecord, false);
+  InitNewFileRecord(File.RecordBuffer, *Fs, Number, 1);
+  ASSERT_EQ(AddExtRecord(File, File.RecordNumber), 0);
+}
+
+// The folder in record Folder, read again from the disk, lists Prefix followed by 0 to Count - 1.
+void ExpectNamesListed(TNtfsFs& Fs, int32_t Folder, const std::string& Prefix, int32_t Count) {
+  TNtfsFile Again{};
+  ASSERT_EQ(OpenNtfsFile(Again, Fs, Folder), 0);
+  for (int32_t i = 0; i < Count; i++) {
+    const std::vector<uint16_t> n = Units(Prefix + std::to_string(i));
+    int32_t Found = 0;
+    EXPECT_GE(FindNtfsName(Again, n.data(), uint32_t(n.size()), Found), 0) << i;
+  }
+  FreeNtfsFile(Again);
+}
+
 struct TLayoutCase {
   uint32_t ModelOffset, RecordSize;
   uint32_t WantOffset, WantCount, WantFirst;
@@ -201,21 +230,14 @@ TEST_P(NtfsWriteFiles, AFailedMoveIntoABlockKeepsTheRoot) {
   ASSERT_EQ(OpenNtfsFile(Root, *Fs, 5), 0);
   const std::vector<uint16_t> Name = Units("full");
   ASSERT_EQ(CreateFolder(Root, Name.data(), uint32_t(Name.size()), Folder), 0);
-  for (;;) {
-    int32_t Start = 0, Count = INT32_MAX;
-    if (FindFreeClusters(*Fs->Bitmap, Start, Count, ffFromStart) != 0) break;
-    ASSERT_EQ(SetBitmapRange(*Fs->Bitmap, Start, Count, true), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(TakeEveryFreeCluster(*Fs));
   std::vector<uint8_t> Before;
   int32_t Added = 0, Error = 0;
   for (; Added < 100 && Error == 0; Added++) {
     const std::vector<uint16_t> n = Units("a rather long name to fill the root " + std::to_string(Added));
     int32_t Index = -1;
     TNtfsFile File{};
-    InitNtfsFile(File, Fs, Disk, 60 + Added, -1, static_cast<uint8_t*>(AllocZeroBlock(int32_t(Fs->BytesPerMftRecord))),
-                 Fs->BytesPerMftRecord, false);
-    InitNewFileRecord(File.RecordBuffer, *Fs, 60 + Added, 1);
-    ASSERT_EQ(AddExtRecord(File, File.RecordNumber), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeNewRecord(Fs, Disk, 60 + Added, File));
     uint8_t Value[0x42 + 2 * 64] = {};
     NtStore32(Value, 5);
     Value[0x40] = uint8_t(n.size());
@@ -229,14 +251,7 @@ TEST_P(NtfsWriteFiles, AFailedMoveIntoABlockKeepsTheRoot) {
   EXPECT_TRUE(Device.Sectors == Before);
   int32_t Alloc = -1;
   EXPECT_EQ(FindAttrDesc(Folder, atIndexAllocation, I30, 4, Alloc), nullptr);
-  TNtfsFile Again{};
-  ASSERT_EQ(OpenNtfsFile(Again, *Fs, Folder.RecordNumber), 0);
-  for (int32_t i = 0; i + 1 < Added; i++) {
-    const std::vector<uint16_t> n = Units("a rather long name to fill the root " + std::to_string(i));
-    int32_t Found = 0;
-    EXPECT_GE(FindNtfsName(Again, n.data(), uint32_t(n.size()), Found), 0) << i;
-  }
-  FreeNtfsFile(Again);
+  ExpectNamesListed(*Fs, Folder.RecordNumber, "a rather long name to fill the root ", Added - 1);
   FreeNtfsFile(Folder);
   FreeNtfsFile(Root);
   EXPECT_GT(Added, 2);
@@ -250,11 +265,7 @@ TEST_P(NtfsWriteFiles, ANameTheFolderCannotTakeIsAskedAbout) {
   ASSERT_EQ(OpenNtfsFile(Root, *Fs, 5), 0);
   const std::vector<uint16_t> Name = Units("full");
   ASSERT_EQ(CreateFolder(Root, Name.data(), uint32_t(Name.size()), Folder), 0);
-  for (;;) {
-    int32_t Start = 0, Count = INT32_MAX;
-    if (FindFreeClusters(*Fs->Bitmap, Start, Count, ffFromStart) != 0) break;
-    ASSERT_EQ(SetBitmapRange(*Fs->Bitmap, Start, Count, true), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(TakeEveryFreeCluster(*Fs));
   int32_t Last = 0;
   for (const TAnswer Answer : {anNo, anYes}) {
     SCOPED_TRACE(Answer == anYes ? "yes" : "no");
@@ -264,10 +275,7 @@ TEST_P(NtfsWriteFiles, ANameTheFolderCannotTakeIsAskedAbout) {
       const std::vector<uint16_t> n = Units(std::string(Answer == anYes ? "kept " : "refused ") +
                                             "a rather long name to fill the root " + std::to_string(Added));
       TNtfsFile File{};
-      InitNtfsFile(File, Fs, Disk, 60 + Added, -1,
-                   static_cast<uint8_t*>(AllocZeroBlock(int32_t(Fs->BytesPerMftRecord))), Fs->BytesPerMftRecord, false);
-      InitNewFileRecord(File.RecordBuffer, *Fs, 60 + Added, 1);
-      ASSERT_EQ(AddExtRecord(File, File.RecordNumber), 0);
+      ASSERT_NO_FATAL_FAILURE(MakeNewRecord(Fs, Disk, 60 + Added, File));
       const std::vector<uint8_t> Before = Device.Sectors;
       const int32_t Error = AddFileName(File, Folder, uint32_t(n.size()), 0, n.data(), nullptr);
       FreeNtfsFile(File);
@@ -285,14 +293,7 @@ TEST_P(NtfsWriteFiles, ANameTheFolderCannotTakeIsAskedAbout) {
   }
   // The names listed before the first refused one are all still found.
   EXPECT_GT(Last, 0);
-  TNtfsFile Again{};
-  ASSERT_EQ(OpenNtfsFile(Again, *Fs, Folder.RecordNumber), 0);
-  for (int32_t i = 0; i < Last; i++) {
-    const std::vector<uint16_t> n = Units("refused a rather long name to fill the root " + std::to_string(i));
-    int32_t Found = 0;
-    EXPECT_GE(FindNtfsName(Again, n.data(), uint32_t(n.size()), Found), 0) << i;
-  }
-  FreeNtfsFile(Again);
+  ExpectNamesListed(*Fs, Folder.RecordNumber, "refused a rather long name to fill the root ", Last);
   FreeNtfsFile(Folder);
   FreeNtfsFile(Root);
 }
